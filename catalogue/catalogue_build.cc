@@ -1,0 +1,82 @@
+#include "catalogue/catalogue_build.h"
+
+#include "catalogue/exe_folder.h"
+
+namespace rovanta {
+
+namespace {
+
+// What the output folder adds to the program folder; the whole must fit the platform's paths.
+constexpr std::size_t kOutputFolderTail = sizeof("script\\random\\") - 1;
+
+}  // namespace
+
+void MakeRelativePath(const std::string& path, const std::string& prefix, std::string* out) {
+  if (path.size() <= prefix.size()) {
+    out->clear();
+  } else {
+    out->assign(path, prefix.size());
+  }
+}
+
+ProgramPaths MakeProgramPaths(const FileSystem& fs, std::string program_folder) {
+  const char sep = fs.Separator();
+  if (program_folder.empty() || program_folder.back() != sep) program_folder.push_back(sep);
+  ProgramPaths paths;
+  paths.script_folder = program_folder + "script" + sep;
+  paths.output_folder = paths.script_folder + "random" + sep;
+  paths.list_file = program_folder + "list.txt";
+  paths.program_folder = std::move(program_folder);
+  return paths;
+}
+
+Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths) {
+  if (paths.program_folder.size() + kOutputFolderTail <= fs.MaxPathBytes()) return Status::Ok();
+  return Status(ErrorKind::kInvalidArgument,
+                "the program folder " + paths.program_folder + " is " +
+                    std::to_string(paths.program_folder.size()) +
+                    " bytes long, but the file functions of this system take at most " +
+                    std::to_string(fs.MaxPathBytes() - kOutputFolderTail) +
+                    " bytes for it: move the engine to a folder with a shorter path");
+}
+
+int ScanCatalogue(FileSystem& fs, const ProgramPaths& paths,
+                  std::vector<std::string>& script_paths, std::vector<std::string>& script_titles,
+                  const ScanOptions& options, ScanReport* report) {
+  // The scan's paths start with the program folder's own bytes, whatever they are; only the
+  // part below it is in the engine's form, and that is all that is kept.
+  SearchScripts(fs, paths.script_folder, paths.program_folder + "script\\", 1, &script_paths,
+                &script_titles, options, report);
+  std::string relative;
+  for (std::string& path : script_paths) {
+    MakeRelativePath(path, paths.program_folder, &relative);
+    path = std::string(relative);  // A fresh string: the full path's larger buffer goes.
+  }
+  return static_cast<int>(script_paths.size());
+}
+
+int BuildCatalogue(FileSystem& fs, const std::string& program_folder,
+                   std::vector<std::string>& script_paths,
+                   std::vector<std::string>& script_titles, const ScanOptions& options,
+                   BuildReport* report) {
+  const ProgramPaths paths = MakeProgramPaths(fs, program_folder);
+  report->fatal = ProgramFolderFits(fs, paths);
+  if (!report->fatal.ok()) return 0;
+
+  if (!PathProbe(fs, paths.output_folder, 1)) {
+    const std::string bare(paths.output_folder, 0, paths.output_folder.size() - 1);
+    Status made = fs.MakeFolder(bare);
+    if (!made.ok() && made.kind() != ErrorKind::kAlreadyExists) {
+      report->write_errors.push_back(made);
+    }
+  }
+
+  ScanCatalogue(fs, paths, script_paths, script_titles, options, &report->scan);
+  std::string list;
+  for (const std::string& path : script_paths) list.append(path).append("\r\n");
+  Status written = fs.ReplaceFile(paths.list_file, list);
+  if (!written.ok()) report->write_errors.push_back(written);
+  return static_cast<int>(script_paths.size());
+}
+
+}  // namespace rovanta

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "catalogue/script_search.h"
+#include "platform/file_system.h"
+
+namespace rovanta {
+
+/// `path` without its first `prefix.size()` bytes (which are not compared); empty when the
+/// path is shorter.
+void MakeRelativePath(const std::string& path, const std::string& prefix, std::string* out);
+
+/// What the start-up build met besides the catalogue itself.
+struct BuildReport {
+  ScanReport scan;
+  /// Failures to write: the output folder, list.txt. The catalogue is usable all the same.
+  std::vector<Status> write_errors;
+  /// Set when nothing could be built at all (a program folder too long for the platform).
+  Status fatal;
+};
+
+/// The folder's own parts, formed once from the program folder.
+struct ProgramPaths {
+  std::string program_folder;  ///< Ends in the separator.
+  std::string script_folder;
+  std::string output_folder;  ///< Ends in the separator.
+  std::string list_file;
+};
+ProgramPaths MakeProgramPaths(const FileSystem& fs, std::string program_folder);
+
+/// An error when the program folder is too long for the platform to reach the output folder.
+Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths);
+
+/// The catalogue alone, writing nothing: walks the script folder and gives the paths relative
+/// to the program folder. `script_paths` and `script_titles` must be empty; they come back
+/// paired. Gives the catalogue size.
+int ScanCatalogue(FileSystem& fs, const ProgramPaths& paths,
+                  std::vector<std::string>& script_paths, std::vector<std::string>& script_titles,
+                  const ScanOptions& options, ScanReport* report);
+
+/// The start-up build: makes sure the output folder exists, walks the script folder, turns
+/// every catalogued path into one relative to the program folder (the bytes the engine reads:
+/// code page 932, backslashes) and replaces list.txt with them, one per line, each ending in
+/// CR LF. `script_paths` and `script_titles` must be empty; they come back paired. Gives the
+/// catalogue size.
+int BuildCatalogue(FileSystem& fs, const std::string& program_folder,
+                   std::vector<std::string>& script_paths,
+                   std::vector<std::string>& script_titles, const ScanOptions& options,
+                   BuildReport* report);
+
+}  // namespace rovanta

@@ -1,0 +1,110 @@
+#include "catalogue/script_check.h"
+
+namespace rovanta {
+
+std::vector<std::string> g_scriptTitles;
+
+namespace {
+
+// Keywords, as the code page 932 bytes the engine's scripts hold.
+constexpr std::string_view kHeader = "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97";  // #東方弾幕風
+constexpr std::string_view kPlural = "Plural";
+constexpr std::string_view kChained = "\x98\x41\x91\xB1\x8D\xC4\x90\xB6";  // 連続再生
+constexpr std::string_view kTitle = "#Title";
+constexpr std::string_view kVersion = "#ScriptVersion[2]";
+
+// The header as an editor that saves UTF-8 or UTF-16 writes it: the most common reason a
+// script the player can see goes missing.
+constexpr std::string_view kHeaderUtf8 =
+    "#\xE6\x9D\xB1\xE6\x96\xB9\xE5\xBC\xBE\xE5\xB9\x95\xE9\xA2\xA8";
+constexpr std::string_view kHeaderUtf16Le{"#\0\x71\x67\xB9\x65\x3E\x5F\x55\x5E\xA8\x98", 12};
+constexpr std::string_view kHeaderUtf16Be{"\0#\x67\x71\x65\xB9\x5F\x3E\x5E\x55\x98\xA8", 12};
+
+constexpr int kLinesAfterFirst = 10;
+constexpr std::size_t kTitleFrontBytes = 7;  // "#Title[".
+
+ScriptVerdict WhyNoHeader(std::string_view first_line) {
+  if (first_line.starts_with("\xFF\xFE") || first_line.starts_with("\xFE\xFF") ||
+      first_line.find(kHeaderUtf16Le) != std::string_view::npos ||
+      first_line.find(kHeaderUtf16Be) != std::string_view::npos) {
+    return ScriptVerdict::kSavedAsUtf16;
+  }
+  if (first_line.starts_with("\xEF\xBB\xBF") ||
+      first_line.find(kHeaderUtf8) != std::string_view::npos) {
+    return ScriptVerdict::kSavedAsUtf8;
+  }
+  return ScriptVerdict::kNoHeader;
+}
+
+ScriptVerdict Unreadable(const Status& status, Status* error) {
+  if (error != nullptr) *error = status;
+  return ScriptVerdict::kUnreadable;
+}
+
+}  // namespace
+
+bool IsScriptCandidateName(std::string_view path, const LeadByteTable& name_lead) {
+  const std::string_view extension = SplitPath(path, name_lead).extension;
+  return extension == ".txt" || extension == ".c";
+}
+
+std::string TrimTitleLine(std::string_view title_line) {
+  if (title_line.size() <= kTitleFrontBytes) return std::string();
+  title_line.remove_prefix(kTitleFrontBytes);
+  title_line.remove_suffix(1);
+  return std::string(title_line);
+}
+
+ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path,
+                              std::vector<std::string>& titles, LineReader* reader,
+                              Status* error) {
+  if (!IsScriptCandidateName(path, fs.NameLeadBytes())) return ScriptVerdict::kNotCandidate;
+
+  std::unique_ptr<FileReader> file;
+  Status status = fs.OpenForReading(path, &file);
+  if (!status.ok()) return Unreadable(status, error);
+
+  LineReader own_reader;
+  LineReader& lines = reader != nullptr ? *reader : own_reader;
+  lines.Reset(file.get());
+  const LeadByteTable& lead = ScriptTextLeadBytes();
+
+  std::string_view line;
+  switch (lines.Next(&line)) {
+    case LineReader::Result::kLine:
+      break;
+    case LineReader::Result::kEnd:
+      return ScriptVerdict::kNoHeader;
+    case LineReader::Result::kLineTooLong:
+      return ScriptVerdict::kLineTooLong;
+    case LineReader::Result::kError:
+      return Unreadable(lines.error(), error);
+  }
+  if (!ContainsMultibyte(line, kHeader, lead)) return WhyNoHeader(line);
+  if (ContainsMultibyte(line, kPlural, lead) || ContainsMultibyte(line, kChained, lead)) {
+    return ScriptVerdict::kPlural;
+  }
+
+  std::string title_line;
+  for (int i = 0; i < kLinesAfterFirst; ++i) {
+    switch (lines.Next(&line)) {
+      case LineReader::Result::kLine:
+        break;
+      case LineReader::Result::kEnd:
+        return ScriptVerdict::kNoVersionLine;
+      case LineReader::Result::kLineTooLong:
+        return ScriptVerdict::kLineTooLong;
+      case LineReader::Result::kError:
+        return Unreadable(lines.error(), error);
+    }
+    // The title test comes first: one line may be title line and version line at once.
+    if (ContainsMultibyte(line, kTitle, lead)) title_line.assign(line);
+    if (ContainsMultibyte(line, kVersion, lead)) {
+      titles.push_back(TrimTitleLine(title_line));
+      return ScriptVerdict::kAccepted;
+    }
+  }
+  return ScriptVerdict::kNoVersionLine;
+}
+
+}  // namespace rovanta

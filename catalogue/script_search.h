@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalogue/script_check.h"
+#include "platform/file_system.h"
+
+namespace rovanta {
+
+/// Why an entry the walk met is not in the catalogue.
+enum class ScanReason {
+  kNoHeader,
+  kPlural,
+  kNoVersionLine,
+  kSavedAsUtf8,
+  kSavedAsUtf16,
+  kLineTooLong,
+  kUnreadable,
+  kNotRegularFile,
+  kNameNotRepresentable,
+  kFolderLoop,
+  kFolderUnlistable,
+};
+
+/// The words `check` shows for a reason.
+const char* ScanReasonText(ScanReason reason);
+
+/// A warning is a problem the player should hear of even when not asking (a file that could
+/// not be read, a name left out); the rest only say why a file is not a usable script.
+bool IsWarning(ScanReason reason);
+
+struct ScanProblem {
+  std::string path;  ///< Native path of the entry.
+  ScanReason reason;
+  std::string detail;  ///< The failure behind it, when there is one.
+};
+
+struct ScanOptions {
+  /// Also record the candidates that are simply not usable scripts (for `check`).
+  bool record_rejections = false;
+  /// Called now and then with the folders and files seen so far.
+  std::function<void(std::size_t folders, std::size_t files)> progress;
+};
+
+struct ScanReport {
+  std::vector<ScanProblem> problems;
+  std::size_t folders_seen = 0;
+  std::size_t files_seen = 0;
+};
+
+/// Walks `folder` (native path) and, when `recurse` is nonzero, every folder below it, in the
+/// order the platform lists them, depth first. Each usable script's path is appended to
+/// `path_list`, its title to `titles`, in step. The paths appended are `engine_folder`
+/// followed by the engine's names of the folders below `folder` and of the file, joined by
+/// backslashes.
+///
+/// A bad entry never ends the walk: it is recorded in `report` and the walk goes on. Entries
+/// that are neither folders nor regular files are never opened, and a folder already on the
+/// walk's current path (reached again through a link) is not entered again.
+void SearchScripts(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
+                   int recurse, std::vector<std::string>* path_list,
+                   std::vector<std::string>* titles, const ScanOptions& options,
+                   ScanReport* report);
+
+}  // namespace rovanta

@@ -1,0 +1,38 @@
+#include <windows.h>
+
+#include <io.h>
+#include <stdio.h>
+
+#include "cli/terminal.h"
+
+namespace rovanta {
+
+namespace {
+
+// Text in the ANSI code page, re-encoded for the console when its code page differs.
+std::string AnsiForConsole(std::string_view text) {
+  const UINT console = GetConsoleOutputCP();
+  if (text.empty() || console == 0 || console == GetACP()) return std::string(text);
+  const int wide_size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                            nullptr, 0);
+  if (wide_size <= 0) return std::string(text);
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                      wide_size);
+  const int size =
+      WideCharToMultiByte(console, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return std::string(text);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(console, 0, wide.data(), wide_size, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::string EngineTextForTerminal(std::string_view text) { return AnsiForConsole(text); }
+
+std::string NativeTextForTerminal(std::string_view text) { return AnsiForConsole(text); }
+
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+}  // namespace rovanta

@@ -1,0 +1,66 @@
+#include "platform/file_system.h"
+
+namespace rovanta {
+
+namespace {
+
+// Enough for every other run that may be writing beside us, and for leftovers of runs that
+// were killed mid-write; past this, something else is wrong and we say so.
+constexpr int kTemporaryNameAttempts = 64;
+
+// The temporary file is ours, not the player's: a failure names the file they asked for.
+Status NamingTarget(const Status& status, const std::string& temp, const std::string& path) {
+  std::string message = status.message();
+  const std::size_t at = message.find(temp);
+  if (at != std::string::npos) message.replace(at, temp.size(), path);
+  return Status(status.kind(), std::move(message));
+}
+
+}  // namespace
+
+Status FileSystem::WriteTemporary(const std::string& path, std::string_view contents,
+                                  std::string* temp) {
+  std::unique_ptr<FileWriter> writer;
+  Status status;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    // Ends in ".tmp" so that the catalogue never takes a leftover for a script.
+    *temp = path + ".~" + std::to_string(attempt) + ".tmp";
+    status = CreateNewFile(*temp, &writer);
+    if (status.kind() != ErrorKind::kAlreadyExists) break;
+  }
+  if (status.kind() == ErrorKind::kAlreadyExists) {
+    // Not the target being taken: the caller must not read it so.
+    return Status(ErrorKind::kOther, "cannot create a temporary file beside " + path + ": " +
+                                         std::to_string(kTemporaryNameAttempts) +
+                                         " leftovers are in the way");
+  }
+  if (!status.ok()) return NamingTarget(status, *temp, path);
+  status = writer->Write(contents);
+  Status closed = writer->Close();
+  if (status.ok()) status = closed;
+  if (!status.ok()) {
+    RemoveFile(*temp);
+    return NamingTarget(status, *temp, path);
+  }
+  return status;
+}
+
+Status FileSystem::WriteNewFile(const std::string& path, std::string_view contents) {
+  std::string temp;
+  Status status = WriteTemporary(path, contents, &temp);
+  if (!status.ok()) return status;
+  status = RenameNoReplace(temp, path);
+  if (!status.ok()) RemoveFile(temp);
+  return NamingTarget(status, temp, path);
+}
+
+Status FileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
+  std::string temp;
+  Status status = WriteTemporary(path, contents, &temp);
+  if (!status.ok()) return status;
+  status = RenameReplacing(temp, path);
+  if (!status.ok()) RemoveFile(temp);
+  return NamingTarget(status, temp, path);
+}
+
+}  // namespace rovanta

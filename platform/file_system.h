@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/multibyte.h"
+#include "platform/status.h"
+
+namespace rovanta {
+
+/// How a folder listing classifies an entry. Links are resolved: a link to a folder is a
+/// folder (with `via_link` set), a link whose target is missing is `kBroken`.
+enum class EntryKind : std::uint8_t {
+  kFolder,
+  kRegularFile,
+  kOther,   ///< FIFO, socket, device: never opened.
+  kBroken,  ///< The entry exists but what it is could not be found out (dangling link).
+};
+
+struct FolderEntry {
+  std::string name;  ///< Native bytes of the entry's own name, no separator.
+  EntryKind kind = EntryKind::kOther;
+  bool via_link = false;
+};
+
+/// What a path names, as far as the probe can tell.
+enum class ProbeResult : std::uint8_t { kNothing, kFolder, kNonFolder };
+
+/// Identity of a folder on its volume, for telling a folder already on the walk path from a
+/// new one without comparing path texts.
+struct FolderIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+/// Outcome of turning a native entry name into the bytes the engine reads.
+enum class NameVerdict : std::uint8_t {
+  kOk,
+  kForbiddenCharacter,  ///< A control byte or one of \ / : * ? " < > |.
+  kNotRepresentable,    ///< Not valid in the native encoding, or not kept by code page 932.
+};
+
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  /// Reads up to `capacity` bytes into `buffer`; `*got` is 0 only at the end of the file.
+  virtual Status Read(char* buffer, std::size_t capacity, std::size_t* got) = 0;
+};
+
+class FileWriter {
+ public:
+  virtual ~FileWriter() = default;
+  /// Writes all of `bytes` or fails.
+  virtual Status Write(std::string_view bytes) = 0;
+  /// Flushes and closes; a failure here means the file is incomplete. Destroying a writer
+  /// that was not closed closes it without reporting.
+  virtual Status Close() = 0;
+};
+
+/// Everything the catalogue and the generator need of the file system. Paths are native
+/// byte strings joined with `Separator()`; nothing here converts them.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  /// The byte that joins native path components.
+  virtual char Separator() const = 0;
+
+  /// The longest path, in bytes, that the native calls accept.
+  virtual std::size_t MaxPathBytes() const = 0;
+
+  /// Lead bytes of the encoding native names are in, for splitting paths.
+  virtual const LeadByteTable& NameLeadBytes() const = 0;
+
+  /// The full native path of the running executable.
+  virtual Status ExecutablePath(std::string* path) = 0;
+
+  /// Checks a native entry name and gives the bytes the engine reads for it.
+  virtual NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const = 0;
+
+  /// Tells what `path` names. A path that ends in a separator names nothing, as the engine's
+  /// platform sees it, and any failure to look counts as nothing.
+  virtual ProbeResult Probe(const std::string& path) = 0;
+
+  /// Creates one folder level. An existing entry of that name gives kAlreadyExists.
+  virtual Status MakeFolder(const std::string& path) = 0;
+
+  /// Lists a folder's entries, "." and ".." left out, in the order the catalogue must see
+  /// them. `entries` is cleared first.
+  virtual Status ListFolder(const std::string& path, std::vector<FolderEntry>* entries) = 0;
+
+  /// The identity of the folder at `path`, following links.
+  virtual Status IdentifyFolder(const std::string& path, FolderIdentity* identity) = 0;
+
+  /// Opens an existing regular file for reading, sharing it with every other program.
+  virtual Status OpenForReading(const std::string& path, std::unique_ptr<FileReader>* reader) = 0;
+
+  /// Creates a file that must not exist yet (kAlreadyExists when any entry has that name).
+  virtual Status CreateNewFile(const std::string& path, std::unique_ptr<FileWriter>* writer) = 0;
+
+  /// Renames `from` to `to`, replacing `to` atomically when it exists.
+  virtual Status RenameReplacing(const std::string& from, const std::string& to) = 0;
+
+  /// Renames `from` to `to` only when no entry `to` exists (kAlreadyExists otherwise); never
+  /// replaces anything, even an entry that appears meanwhile.
+  virtual Status RenameNoReplace(const std::string& from, const std::string& to) = 0;
+
+  /// Removes a file.
+  virtual Status RemoveFile(const std::string& path) = 0;
+
+  // Composite operations, built once on the primitives above.
+
+  /// Writes `contents` as the new file `path`, all or nothing: the bytes go to a temporary
+  /// file beside it that is then renamed into place without replacing anything. Gives
+  /// kAlreadyExists, and leaves nothing behind, when `path` is taken.
+  Status WriteNewFile(const std::string& path, std::string_view contents);
+
+  /// Replaces (or creates) `path` with `contents` atomically: on failure the old file is
+  /// intact and no temporary file is left.
+  Status ReplaceFile(const std::string& path, std::string_view contents);
+
+ private:
+  /// Writes `contents` into a fresh temporary file beside `path`; gives its name.
+  Status WriteTemporary(const std::string& path, std::string_view contents, std::string* temp);
+};
+
+}  // namespace rovanta

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace rovanta {
+
+/// Reads a file line by line as a text-mode file delivers it: the bytes up to a line feed,
+/// without the line feed and without a carriage return right before it. A last line without
+/// a line feed is a line too.
+///
+/// A line may be at most `kMaxLineBytes` bytes long (line end excluded). A longer line is not
+/// read into memory: the reader stops there and reports kLineTooLong, so one huge file costs
+/// no more than that bound. The buffer is kept between files; reading the first lines of
+/// many files allocates nothing once it has grown.
+class LineReader {
+ public:
+  static constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
+  enum class Result { kLine, kEnd, kLineTooLong, kError };
+
+  /// Starts on a new file; forgets anything left of the previous one.
+  void Reset(FileReader* file);
+
+  /// Reads the next line into `*line`, which stays valid until the next call.
+  Result Next(std::string_view* line);
+
+  /// The read failure, after kError.
+  const Status& error() const { return error_; }
+
+ private:
+  // Small first reads: the lines that decide a script usually sit in its first few hundred
+  // bytes, and reading more of a file than that is wasted work.
+  static constexpr std::size_t kFirstReadBytes = 4096;
+
+  bool Fill();
+
+  FileReader* file_ = nullptr;
+  std::string buffer_;
+  std::size_t begin_ = 0;  // Start of the unread bytes in buffer_.
+  std::size_t end_ = 0;    // End of the bytes read into buffer_.
+  bool at_end_ = false;
+  Status error_;
+};
+
+}  // namespace rovanta

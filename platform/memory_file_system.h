@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace rovanta {
+
+/// An in-memory file system for tests: folders list their entries in the order they were
+/// made, as a platform that does not sort would, and any operation can be made to fail.
+/// Paths use '/' and start with '/'.
+class MemoryFileSystem final : public FileSystem {
+ public:
+  enum class Op {
+    kExecutablePath,
+    kProbe,
+    kMakeFolder,
+    kListFolder,
+    kIdentifyFolder,
+    kOpenForReading,
+    kRead,
+    kCreateNewFile,
+    kWrite,
+    kClose,
+    kRenameReplacing,
+    kRenameNoReplace,
+    kRemoveFile,
+  };
+
+  MemoryFileSystem();
+
+  // Building the tree. Missing parent folders are made on the way.
+  void AddFolder(const std::string& path);
+  void AddFile(const std::string& path, std::string contents);
+  /// An entry that is neither folder nor regular file (a FIFO, say).
+  void AddOther(const std::string& path);
+  void SetExecutablePath(std::string path) { executable_path_ = std::move(path); }
+  void SetMaxPathBytes(std::size_t bytes) { max_path_bytes_ = bytes; }
+
+  /// Makes every later `op` on `path` (or on any path, when it is empty) fail with `kind`.
+  void FailOn(Op op, const std::string& path, ErrorKind kind);
+  /// Makes the operation with this ordinal (0 = the next one counted) fail with `kind`.
+  void FailNth(std::uint64_t ordinal, ErrorKind kind);
+  /// Operations counted so far. A failed write still stores half of its bytes first, as a
+  /// disk that fills up does.
+  std::uint64_t operation_count() const { return operation_count_; }
+  /// Called with each operation before it runs, for tests that act in between.
+  void SetHook(std::function<void(Op, const std::string&)> hook) { hook_ = std::move(hook); }
+
+  // Looking at the result.
+  bool Exists(const std::string& path) const;
+  bool IsFolder(const std::string& path) const;
+  /// The bytes of a file; empty when there is none.
+  std::string Contents(const std::string& path) const;
+  /// Every path below `folder` (itself excluded), sorted.
+  std::vector<std::string> PathsBelow(const std::string& folder) const;
+  /// How many files were opened for reading.
+  int opened_for_reading() const { return opened_for_reading_; }
+
+  char Separator() const override { return '/'; }
+  std::size_t MaxPathBytes() const override { return max_path_bytes_; }
+  const LeadByteTable& NameLeadBytes() const override { return LeadByteTable::CodePage932(); }
+  Status ExecutablePath(std::string* path) override;
+  NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const override;
+  ProbeResult Probe(const std::string& path) override;
+  Status MakeFolder(const std::string& path) override;
+  Status ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override;
+  Status IdentifyFolder(const std::string& path, FolderIdentity* identity) override;
+  Status OpenForReading(const std::string& path, std::unique_ptr<FileReader>* reader) override;
+  Status CreateNewFile(const std::string& path, std::unique_ptr<FileWriter>* writer) override;
+  Status RenameReplacing(const std::string& from, const std::string& to) override;
+  Status RenameNoReplace(const std::string& from, const std::string& to) override;
+  Status RemoveFile(const std::string& path) override;
+
+  /// Counts the operation and gives the failure planned for it, if any. Public for the
+  /// readers and writers this file system hands out.
+  Status Check(Op op, const std::string& path);
+
+ private:
+  enum class Kind { kFolder, kFile, kOther };
+  struct Node {
+    Kind kind = Kind::kFile;
+    std::string contents;
+    std::vector<std::string> children;  // Names, in the order they were made.
+    std::uint64_t id = 0;
+  };
+  struct Failure {
+    Op op;
+    std::string path;
+    ErrorKind kind;
+  };
+  friend class MemoryWriter;
+
+  Node* Find(const std::string& path);
+  const Node* Find(const std::string& path) const;
+  Node& Make(const std::string& path, Kind kind);
+  void Unlink(const std::string& path);
+
+  std::map<std::string, Node> nodes_;
+  std::vector<Failure> failures_;
+  std::vector<std::pair<std::uint64_t, ErrorKind>> nth_failures_;
+  std::function<void(Op, const std::string&)> hook_;
+  std::string executable_path_ = "/game/Rovanta.exe";
+  std::size_t max_path_bytes_ = static_cast<std::size_t>(-1);
+  std::uint64_t operation_count_ = 0;
+  std::uint64_t next_id_ = 1;
+  int opened_for_reading_ = 0;
+};
+
+}  // namespace rovanta

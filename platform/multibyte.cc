@@ -1,0 +1,69 @@
+#include "platform/multibyte.h"
+
+#include <cstring>
+
+namespace rovanta {
+
+const LeadByteTable& LeadByteTable::CodePage932() {
+  static const LeadByteTable table = [] {
+    LeadByteTable t;
+    t.SetRange(0x81, 0x9F);
+    t.SetRange(0xE0, 0xFC);
+    return t;
+  }();
+  return table;
+}
+
+const LeadByteTable& LeadByteTable::SingleByte() {
+  static const LeadByteTable table;
+  return table;
+}
+
+std::size_t FindMultibyte(std::string_view haystack, std::string_view needle,
+                          const LeadByteTable& lead) {
+  if (needle.empty()) return 0;
+  if (needle.size() > haystack.size()) return std::string_view::npos;
+  const char* data = haystack.data();
+  const std::size_t last_start = haystack.size() - needle.size();
+  std::size_t i = 0;
+  while (i <= last_start) {
+    if (data[i] == needle[0] && std::memcmp(data + i, needle.data(), needle.size()) == 0) {
+      return i;
+    }
+    i += lead.IsLead(data[i]) ? 2 : 1;
+  }
+  return std::string_view::npos;
+}
+
+SplitPathParts SplitPath(std::string_view path, const LeadByteTable& lead) {
+  SplitPathParts parts;
+  std::size_t start = 0;
+  if (path.size() >= 2 && path[1] == ':' && !lead.IsLead(path[0])) {
+    parts.drive = path.substr(0, 2);
+    start = 2;
+  }
+  // One forward pass, so that a trail byte is never mistaken for a separator or a dot.
+  std::size_t name_start = start;
+  std::size_t last_dot = std::string_view::npos;
+  for (std::size_t i = start; i < path.size();) {
+    const char c = path[i];
+    if (lead.IsLead(c) && i + 1 < path.size()) {
+      i += 2;
+      continue;
+    }
+    if (c == '\\' || c == '/') {
+      name_start = i + 1;
+      last_dot = std::string_view::npos;
+    } else if (c == '.') {
+      last_dot = i;
+    }
+    ++i;
+  }
+  parts.folder = path.substr(start, name_start - start);
+  const std::size_t name_end = last_dot == std::string_view::npos ? path.size() : last_dot;
+  parts.name = path.substr(name_start, name_end - name_start);
+  parts.extension = path.substr(name_end);
+  return parts;
+}
+
+}  // namespace rovanta

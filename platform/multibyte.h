@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace rovanta {
+
+/// Which byte values start a double-byte character in some code page.
+class LeadByteTable {
+ public:
+  /// A table in which no byte is a lead byte (ASCII, UTF-8 names).
+  LeadByteTable() { lead_.fill(false); }
+
+  /// The lead bytes of code page 932 (Shift-JIS): 0x81 to 0x9F and 0xE0 to 0xFC.
+  static const LeadByteTable& CodePage932();
+  /// No lead bytes at all.
+  static const LeadByteTable& SingleByte();
+
+  void SetRange(unsigned char first, unsigned char last) {
+    for (unsigned v = first; v <= last; ++v) lead_[v] = true;
+  }
+  bool IsLead(char byte) const { return lead_[static_cast<unsigned char>(byte)]; }
+
+ private:
+  std::array<bool, 256> lead_;
+};
+
+/// The lead bytes that script text is read with on this platform: the ANSI code page in
+/// force on Windows, code page 932 elsewhere.
+const LeadByteTable& ScriptTextLeadBytes();
+
+/// Position of the first occurrence of `needle` in `haystack` that starts on a character
+/// boundary, a double-byte character counting as one unit; npos when there is none.
+std::size_t FindMultibyte(std::string_view haystack, std::string_view needle,
+                          const LeadByteTable& lead);
+
+inline bool ContainsMultibyte(std::string_view haystack, std::string_view needle,
+                              const LeadByteTable& lead) {
+  return FindMultibyte(haystack, needle, lead) != std::string_view::npos;
+}
+
+/// A path cut into drive, folder, file name and extension. Concatenated, they give the path
+/// back.
+struct SplitPathParts {
+  std::string_view drive;      ///< "C:" when the second byte is a colon, else empty.
+  std::string_view folder;     ///< Up to and including the last '\\' or '/'.
+  std::string_view name;       ///< The last component without its extension.
+  std::string_view extension;  ///< From the last component's last '.', dot included.
+};
+
+/// Splits `path`; a trail byte of a double-byte character is never a separator.
+SplitPathParts SplitPath(std::string_view path, const LeadByteTable& lead);
+
+}  // namespace rovanta

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace rovanta {
+
+/// The file system of Linux and other POSIX systems. Names are UTF-8; the engine, a Windows
+/// program, reads them in code page 932, so `EngineName` converts them and refuses the ones
+/// that code page cannot carry both ways. Folder entries come in the order Windows gives on
+/// NTFS: names compared byte by byte with a-z taken as A-Z, ties broken by the raw bytes.
+class PosixFileSystem final : public FileSystem {
+ public:
+  PosixFileSystem();
+  ~PosixFileSystem() override;
+
+  char Separator() const override { return '/'; }
+  std::size_t MaxPathBytes() const override;
+  const LeadByteTable& NameLeadBytes() const override;
+  Status ExecutablePath(std::string* path) override;
+  NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const override;
+  ProbeResult Probe(const std::string& path) override;
+  Status MakeFolder(const std::string& path) override;
+  Status ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override;
+  Status IdentifyFolder(const std::string& path, FolderIdentity* identity) override;
+  Status OpenForReading(const std::string& path, std::unique_ptr<FileReader>* reader) override;
+  Status CreateNewFile(const std::string& path, std::unique_ptr<FileWriter>* writer) override;
+  Status RenameReplacing(const std::string& from, const std::string& to) override;
+  Status RenameNoReplace(const std::string& from, const std::string& to) override;
+  Status RemoveFile(const std::string& path) override;
+
+ private:
+  struct Converters;
+  std::unique_ptr<Converters> converters_;
+};
+
+/// Orders names as Windows lists them on NTFS: bytes compared with a-z mapped to A-Z, ties
+/// broken by the raw bytes.
+bool WindowsNameOrder(std::string_view a, std::string_view b);
+
+/// Whether a name byte can stand in no Windows name: control bytes and \ / : * ? " < > |.
+bool IsForbiddenNameByte(char byte);
+
+}  // namespace rovanta

@@ -1,0 +1,345 @@
+#include "platform/win32_file_system.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+namespace rovanta {
+
+namespace {
+
+// Wide paths reach 32767 characters; a module path longer than that cannot exist.
+constexpr DWORD kMaxModulePathBytes = 32768;
+
+ErrorKind KindOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+    // A name no entry can have, such as one holding a wildcard, names nothing.
+    case ERROR_INVALID_NAME:
+    // A file where a folder was expected, as ENOTDIR is on POSIX.
+    case ERROR_DIRECTORY:
+      return ErrorKind::kNotFound;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return ErrorKind::kAlreadyExists;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NETWORK_ACCESS_DENIED:
+      return ErrorKind::kAccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ErrorKind::kDiskFull;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_PARAMETER:
+      return ErrorKind::kInvalidArgument;
+  }
+  return ErrorKind::kOther;
+}
+
+std::string SystemMessage(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message;
+  if (text != nullptr) {
+    message.assign(text, length);
+    LocalFree(text);
+  }
+  // System messages end in a full stop and CR LF, which would end up inside our sentence.
+  // Trail bytes of every Windows double-byte code page are 0x40 or above, so none of these
+  // bytes can be half a character.
+  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' ||
+                              message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  if (message.empty()) message = "error " + std::to_string(error);
+  return message;
+}
+
+Status Win32Status(const char* what, const std::string& path, DWORD error) {
+  return Status(KindOf(error), std::string("cannot ") + what + " " + path + ": " +
+                                   SystemMessage(error));
+}
+
+// Whether the last character of `path` is a separator; the trail byte of a double-byte
+// character may be 0x5C without being one.
+bool EndsInSeparator(const std::string& path, const LeadByteTable& lead) {
+  bool separator = false;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (lead.IsLead(path[i]) && i + 1 < path.size()) {
+      ++i;
+      separator = false;
+    } else {
+      separator = path[i] == '\\' || path[i] == '/';
+    }
+  }
+  return separator;
+}
+
+bool IsForbiddenNameByte(char byte) {
+  const unsigned char c = static_cast<unsigned char>(byte);
+  if (c < 0x20) return true;
+  switch (c) {
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+      return true;
+  }
+  return false;
+}
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+class Win32Reader final : public FileReader {
+ public:
+  Win32Reader(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~Win32Reader() override { CloseHandle(handle_); }
+
+  Status Read(char* buffer, std::size_t capacity, std::size_t* got) override {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity, MAXDWORD));
+    DWORD read = 0;
+    if (!ReadFile(handle_, buffer, want, &read, nullptr)) {
+      *got = 0;
+      return Win32Status("read", path_, GetLastError());
+    }
+    *got = read;
+    return Status::Ok();
+  }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+};
+
+class Win32Writer final : public FileWriter {
+ public:
+  Win32Writer(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~Win32Writer() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  Status Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
+      DWORD written = 0;
+      if (!WriteFile(handle_, bytes.data(), want, &written, nullptr)) {
+        return Win32Status("write", path_, GetLastError());
+      }
+      // A success that wrote nothing would loop for ever.
+      if (written == 0) return Win32Status("write", path_, ERROR_WRITE_FAULT);
+      bytes.remove_prefix(written);
+    }
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    // INVALID_HANDLE_VALUE is also the current process's pseudo-handle, which CloseHandle
+    // would accept; a second Close must not look like a success.
+    if (handle == INVALID_HANDLE_VALUE) return Win32Status("write", path_, ERROR_INVALID_HANDLE);
+    if (!CloseHandle(handle)) return Win32Status("write", path_, GetLastError());
+    return Status::Ok();
+  }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+};
+
+}  // namespace
+
+const LeadByteTable& AnsiCodePageLeadBytes() {
+  static const LeadByteTable table = [] {
+    LeadByteTable t;
+    CPINFO info;
+    if (GetCPInfo(CP_ACP, &info)) {
+      // Pairs of first and last lead byte, ended by a pair of zeros.
+      for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2) {
+        t.SetRange(info.LeadByte[i], info.LeadByte[i + 1]);
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+const LeadByteTable& Win32FileSystem::NameLeadBytes() const { return AnsiCodePageLeadBytes(); }
+
+Status Win32FileSystem::ExecutablePath(std::string* path) {
+  std::string buffer(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD size = static_cast<DWORD>(buffer.size());
+    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), size);
+    if (n == 0) return Win32Status("find", "the executable's path", GetLastError());
+    // A result that fills the buffer was cut short (and, before Vista, is not terminated).
+    if (n < size) {
+      buffer.resize(n);
+      break;
+    }
+    if (size >= kMaxModulePathBytes) {
+      return Win32Status("find", "the executable's path", ERROR_FILENAME_EXCED_RANGE);
+    }
+    buffer.resize(std::min<DWORD>(size * 2, kMaxModulePathBytes));
+  }
+  // The ANSI call spells a character the code page lacks as '?', which every later call
+  // would read as a wildcard. A "\\?\" prefix is the one '?' a real path may hold.
+  const std::size_t start = buffer.compare(0, 4, "\\\\?\\") == 0 ? 4 : 0;
+  if (buffer.find('?', start) != std::string::npos) {
+    return Status(ErrorKind::kInvalidArgument,
+                  "cannot use the executable's path " + buffer +
+                      ": it holds characters the ANSI code page cannot represent");
+  }
+  *path = std::move(buffer);
+  return Status::Ok();
+}
+
+NameVerdict Win32FileSystem::EngineName(std::string_view native_name,
+                                        std::string* engine_name) const {
+  const LeadByteTable& lead = NameLeadBytes();
+  for (std::size_t i = 0; i < native_name.size(); ++i) {
+    if (lead.IsLead(native_name[i])) {
+      if (i + 1 == native_name.size()) return NameVerdict::kNotRepresentable;
+      // A trail byte may be 0x5C or 0x7C without being '\' or '|'.
+      ++i;
+      continue;
+    }
+    // The '?' the ANSI calls put for a character the code page lacks ends up here: the file
+    // could never be opened by that name.
+    if (IsForbiddenNameByte(native_name[i])) return NameVerdict::kForbiddenCharacter;
+  }
+  engine_name->assign(native_name);
+  return NameVerdict::kOk;
+}
+
+ProbeResult Win32FileSystem::Probe(const std::string& path) {
+  if (path.empty() || EndsInSeparator(path, NameLeadBytes())) return ProbeResult::kNothing;
+  WIN32_FIND_DATAA data;
+  const HANDLE find = FindFirstFileA(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return ProbeResult::kNothing;
+  FindClose(find);
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ProbeResult::kFolder
+                                                                 : ProbeResult::kNonFolder;
+}
+
+Status Win32FileSystem::MakeFolder(const std::string& path) {
+  if (!CreateDirectoryA(path.c_str(), nullptr)) {
+    return Win32Status("create the folder", path, GetLastError());
+  }
+  return Status::Ok();
+}
+
+Status Win32FileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
+  entries->clear();
+  std::string pattern = path;
+  // "C:" means the current folder of drive C, which "C:\" would not.
+  const bool bare_drive = path.size() == 2 && path[1] == ':';
+  if (!bare_drive && !EndsInSeparator(path, NameLeadBytes())) pattern += '\\';
+  pattern += '*';
+
+  WIN32_FIND_DATAA data;
+  const HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A folder without even "." and "..", such as the root of some drives, finds nothing.
+    if (error == ERROR_FILE_NOT_FOUND) {
+      const DWORD attributes = GetFileAttributesA(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Status::Ok();
+      }
+    }
+    return Win32Status("list", path, error);
+  }
+  Status status;
+  for (;;) {
+    if (!IsDotOrDotDot(data.cFileName)) {
+      FolderEntry entry;
+      entry.name = data.cFileName;
+      const DWORD attributes = data.dwFileAttributes;
+      entry.via_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      entry.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kFolder
+                   : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? EntryKind::kOther
+                                                                : EntryKind::kRegularFile;
+      entries->push_back(std::move(entry));
+    }
+    if (!FindNextFileA(find, &data)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_NO_MORE_FILES) status = Win32Status("list", path, error);
+      break;
+    }
+  }
+  FindClose(find);
+  return status;
+}
+
+Status Win32FileSystem::IdentifyFolder(const std::string& path, FolderIdentity* identity) {
+  // Backup semantics is what lets CreateFile open a folder at all.
+  const HANDLE handle =
+      CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Win32Status("look at", path, GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  const BOOL got = GetFileInformationByHandle(handle, &info);
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  if (!got) return Win32Status("look at", path, error);
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return Status::Ok();
+}
+
+Status Win32FileSystem::OpenForReading(const std::string& path,
+                                       std::unique_ptr<FileReader>* reader) {
+  const HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Win32Status("open", path, GetLastError());
+  *reader = std::make_unique<Win32Reader>(handle, path);
+  return Status::Ok();
+}
+
+Status Win32FileSystem::CreateNewFile(const std::string& path,
+                                      std::unique_ptr<FileWriter>* writer) {
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Win32Status("create", path, GetLastError());
+  *writer = std::make_unique<Win32Writer>(handle, path);
+  return Status::Ok();
+}
+
+Status Win32FileSystem::RenameReplacing(const std::string& from, const std::string& to) {
+  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return Win32Status("replace", to, GetLastError());
+  }
+  return Status::Ok();
+}
+
+Status Win32FileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the check for `to` and the rename are one step.
+  if (!MoveFileExA(from.c_str(), to.c_str(), 0)) return Win32Status("create", to, GetLastError());
+  return Status::Ok();
+}
+
+Status Win32FileSystem::RemoveFile(const std::string& path) {
+  if (!DeleteFileA(path.c_str())) return Win32Status("remove", path, GetLastError());
+  return Status::Ok();
+}
+
+}  // namespace rovanta

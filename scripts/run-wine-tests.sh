@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Runs Windows test executables under Wine, as Japanese Windows would run them: the Japanese
+# locale makes Wine's ANSI code page 932, which the Win32 backend's name handling depends on.
+#
+# Usage: scripts/run-wine-tests.sh PREFIX_DIR EXE... [-- ARGS...]
+#
+#   PREFIX_DIR  The Wine prefix to use, created when missing (e.g. build/win32/wine-prefix).
+#               Give "" to use a temporary one that is removed afterwards.
+#   EXE...      The executables to run, one after another; all are run even when one fails.
+#   ARGS...     Arguments given to every executable (e.g. --gtest_brief=1).
+#
+# Environment: RUN_WINE_TIMEOUT, seconds each executable may take (default 600).
+#
+# Exits 0 when every executable exited 0, else with the last non-zero exit status.
+
+set -euo pipefail
+
+if [[ $# -lt 2 ]]; then
+  sed -n '2,14s/^# \{0,1\}//p' "$0" >&2
+  exit 2
+fi
+
+prefix=$1
+shift
+exes=()
+while [[ $# -gt 0 && $1 != -- ]]; do
+  exes+=("$1")
+  shift
+done
+[[ $# -gt 0 ]] && shift
+args=("$@")
+if [[ ${#exes[@]} -eq 0 ]]; then
+  echo "run-wine-tests: no executable given" >&2
+  exit 2
+fi
+for exe in "${exes[@]}"; do
+  if [[ ! -f $exe ]]; then
+    echo "run-wine-tests: no such executable: $exe" >&2
+    exit 2
+  fi
+done
+
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8'; then
+  echo "run-wine-tests: the locale ja_JP.UTF-8 is not generated; without it Wine's ANSI" \
+    "code page is not 932. Generate it (locale-gen ja_JP.UTF-8) and try again." >&2
+  exit 2
+fi
+
+temporary_prefix=
+if [[ -z $prefix ]]; then
+  prefix=$(mktemp -d)
+  temporary_prefix=$prefix
+fi
+mkdir -p "$prefix"
+WINEPREFIX=$(cd "$prefix" && pwd)
+export WINEPREFIX
+export WINEDEBUG=-all
+export LANG=ja_JP.UTF-8
+export LC_ALL=ja_JP.UTF-8
+# Without these Wine offers to download Mono and Gecko, and waits for an answer.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Console programs need no display; an unset DISPLAY keeps Wine from looking for one.
+unset DISPLAY
+
+finish() {
+  # Only this prefix's wineserver: others on the machine are none of our business.
+  wineserver -k >/dev/null 2>&1 || true
+  if [[ -n $temporary_prefix ]]; then rm -rf "$temporary_prefix"; fi
+}
+trap finish EXIT
+
+echo "run-wine-tests: preparing the Wine prefix $WINEPREFIX"
+if ! wineboot -i </dev/null >/dev/null; then
+  echo "run-wine-tests: wineboot could not prepare $WINEPREFIX" >&2
+  exit 1
+fi
+wineserver -w
+
+timeout_seconds=${RUN_WINE_TIMEOUT:-600}
+status=0
+for exe in "${exes[@]}"; do
+  echo "run-wine-tests: running $exe ${args[*]}"
+  exe_status=0
+  timeout --kill-after=10 "$timeout_seconds" wine "$exe" "${args[@]}" </dev/null || exe_status=$?
+  if [[ $exe_status -eq 124 || $exe_status -eq 137 ]]; then
+    echo "run-wine-tests: $exe did not finish within $timeout_seconds seconds" >&2
+  fi
+  if [[ $exe_status -ne 0 ]]; then
+    echo "run-wine-tests: $exe failed with exit status $exe_status" >&2
+    status=$exe_status
+  fi
+done
+exit "$status"

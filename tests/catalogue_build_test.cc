@@ -1,0 +1,151 @@
+#include "catalogue/catalogue_build.h"
+
+#include <gtest/gtest.h>
+
+#include "catalogue/exe_folder.h"
+#include "platform/memory_file_system.h"
+#include "tests/test_files.h"
+
+namespace rovanta {
+namespace {
+
+using testing::TitledScript;
+using Op = MemoryFileSystem::Op;
+
+struct Built {
+  int size = 0;
+  std::vector<std::string> paths;
+  std::vector<std::string> titles;
+  BuildReport report;
+};
+
+Built Build(MemoryFileSystem& fs, const std::string& program_folder = "/game/") {
+  Built built;
+  built.size = BuildCatalogue(fs, program_folder, built.paths, built.titles, ScanOptions(),
+                              &built.report);
+  return built;
+}
+
+TEST(GetExeFolderTest, SplitsTheExecutablePath) {
+  struct Case {
+    std::string executable, folder, name;
+  } cases[] = {
+      {"C:\\Games\\Engine\\tool.exe", "C:\\Games\\Engine\\", "tool.exe"},
+      {"\\\\server\\share\\tool.exe", "\\\\server\\share\\", "tool.exe"},
+      {"C:\\My.Games\\tool", "C:\\My.Games\\", "tool"},
+      {"C:\\\x95\x5C\\tool.exe", "C:\\\x95\x5C\\", "tool.exe"},  // 表: its 0x5C is no separator.
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fs;
+    fs.SetExecutablePath(c.executable);
+    std::string folder, name;
+    ASSERT_TRUE(GetExeFolder(fs, &folder, &name).ok());
+    EXPECT_EQ(folder, c.folder);
+    EXPECT_EQ(name, c.name);
+  }
+}
+
+TEST(PathProbeTest, TellsFoldersFromOtherEntries) {
+  MemoryFileSystem fs;
+  fs.AddFolder("/d");
+  fs.AddFile("/f", "");
+  fs.AddOther("/fifo");
+  struct Case {
+    const char* path;
+    int folder, other;
+  } cases[] = {{"/d", 1, 0}, {"/f", 0, 1}, {"/fifo", 0, 1}, {"/none", 0, 0},
+               {"/none/f", 0, 0}, {"/d/", 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PathProbe(fs, c.path, 1), c.folder) << c.path;
+    EXPECT_EQ(PathProbe(fs, c.path, 0), c.other) << c.path;
+  }
+}
+
+TEST(BuildCatalogueTest, WritesTheRelativePathsToTheListFile) {
+  MemoryFileSystem fs;
+  fs.AddFile("/game/script/a.txt", TitledScript("A"));
+  fs.AddFile("/game/script/stage1/b.c", TitledScript("B"));
+  fs.AddFile("/game/script/stage1/notes.txt", "just notes");
+  const Built built = Build(fs);
+  EXPECT_EQ(built.size, 2);
+  EXPECT_EQ(built.paths, (std::vector<std::string>{"script\\a.txt", "script\\stage1\\b.c"}));
+  EXPECT_EQ(built.titles, (std::vector<std::string>{"A", "B"}));
+  const std::string list = fs.Contents("/game/list.txt");
+  EXPECT_EQ(list, "script\\a.txt\r\nscript\\stage1\\b.c\r\n");
+  EXPECT_EQ(list.size(), 33u);
+  EXPECT_TRUE(fs.IsFolder("/game/script/random"));
+  EXPECT_TRUE(built.report.write_errors.empty());
+  EXPECT_TRUE(built.report.fatal.ok());
+}
+
+TEST(BuildCatalogueTest, RemovesExactlyTheProgramFolderBytes) {
+  // A program folder with double-byte characters: its bytes go, whatever they hold.
+  MemoryFileSystem fs;
+  const std::string folder = "/\x83\x51\x81\x5B\x83\x80/";
+  fs.AddFile(folder + "script/a.txt", TitledScript("A"));
+  EXPECT_EQ(Build(fs, folder).paths, std::vector<std::string>{"script\\a.txt"});
+  std::string out = "old";
+  MakeRelativePath("ab", "abc", &out);
+  EXPECT_EQ(out, "");
+}
+
+TEST(BuildCatalogueTest, PluralScriptsOfEarlierRunsAreNotCatalogued) {
+  MemoryFileSystem fs;
+  fs.AddFile("/game/script/a.txt", TitledScript("A"));
+  fs.AddFile("/game/script/random/1_5.txt", std::string(testing::kHeader) +
+                                                "[Plural]\r\n#ScriptVersion[2]\r\n");
+  fs.AddFile("/game/list.txt", "stale\r\n");
+  const Built built = Build(fs);
+  EXPECT_EQ(built.paths, std::vector<std::string>{"script\\a.txt"});
+  EXPECT_EQ(fs.Contents("/game/list.txt"), "script\\a.txt\r\n");
+  EXPECT_EQ(fs.Contents("/game/script/random/1_5.txt").substr(0, 11), testing::kHeader);
+}
+
+TEST(BuildCatalogueTest, NoScriptFolderGivesAnEmptyListAndSaysTheOutputFolderFailed) {
+  MemoryFileSystem fs;
+  fs.AddFolder("/game");
+  fs.AddFile("/game/list.txt", "stale\r\n");
+  const Built built = Build(fs);
+  EXPECT_EQ(built.size, 0);
+  EXPECT_TRUE(fs.Exists("/game/list.txt"));
+  EXPECT_EQ(fs.Contents("/game/list.txt"), "");
+  ASSERT_EQ(built.report.write_errors.size(), 1u);
+  EXPECT_NE(built.report.write_errors[0].message().find("/game/script/random"), std::string::npos);
+}
+
+TEST(BuildCatalogueTest, AFailedListFileKeepsTheOldOneAndTheCatalogue) {
+  for (Op op : {Op::kCreateNewFile, Op::kWrite, Op::kClose, Op::kRenameReplacing}) {
+    MemoryFileSystem fs;
+    fs.AddFile("/game/script/a.txt", TitledScript("A"));
+    fs.AddFile("/game/list.txt", "old\r\n");
+    fs.FailOn(op, "", ErrorKind::kDiskFull);
+    const Built built = Build(fs);
+    EXPECT_EQ(built.size, 1);
+    EXPECT_EQ(built.paths, std::vector<std::string>{"script\\a.txt"});
+    EXPECT_EQ(fs.Contents("/game/list.txt"), "old\r\n");
+    ASSERT_EQ(built.report.write_errors.size(), 1u);
+    // The error names list.txt, not the temporary file behind it.
+    EXPECT_NE(built.report.write_errors[0].message().find("/game/list.txt:"), std::string::npos)
+        << built.report.write_errors[0].message();
+    EXPECT_EQ(fs.PathsBelow("/game"),
+              (std::vector<std::string>{"/game/list.txt", "/game/script", "/game/script/a.txt",
+                                        "/game/script/random"}));
+  }
+}
+
+TEST(BuildCatalogueTest, AProgramFolderTooLongForThePlatformIsAnError) {
+  MemoryFileSystem fs;
+  fs.SetMaxPathBytes(259);
+  const std::string fits = "/" + std::string(243, 'x') + "/";  // 245 bytes.
+  fs.AddFile(fits + "script/a.txt", TitledScript("A"));
+  EXPECT_EQ(Build(fs, fits).size, 1);
+  const std::string too_long = "/" + std::string(244, 'x') + "/";
+  const Built built = Build(fs, too_long);
+  EXPECT_EQ(built.size, 0);
+  EXPECT_FALSE(built.report.fatal.ok());
+  EXPECT_NE(built.report.fatal.message().find("246 bytes"), std::string::npos);
+  EXPECT_FALSE(fs.Exists(too_long + "list.txt"));
+}
+
+}  // namespace
+}  // namespace rovanta

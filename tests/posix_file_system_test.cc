@@ -1,0 +1,180 @@
+#include "platform/posix_file_system.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "catalogue/catalogue_build.h"
+#include "tests/test_files.h"
+
+namespace rovanta {
+namespace {
+
+namespace fsys = std::filesystem;
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/rovanta-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { fsys::remove_all(root_); }
+
+  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+
+  void Write(const std::string& relative, const std::string& bytes) {
+    fsys::create_directories(fsys::path(Path(relative)).parent_path());
+    std::ofstream(Path(relative), std::ios::binary) << bytes;
+  }
+
+  std::string Read(const std::string& relative) {
+    std::ifstream in(Path(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string root_;
+  PosixFileSystem fs_;
+};
+
+TEST_F(PosixFileSystemTest, ListsInTheOrderWindowsGivesAndClassifies) {
+  for (const char* name : {"b.txt", "_x.txt", "A.txt", "Z.txt", "a.txt", "9.txt", "10.txt"}) {
+    Write(name, "");
+  }
+  fsys::create_directory(Path("sub"));
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  fsys::create_symlink(Path("missing"), Path("dangling"));
+  fsys::create_directory_symlink(Path("sub"), Path("link"));
+
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(fs_.ListFolder(root_, &entries).ok());
+  std::vector<std::string> names;
+  for (const FolderEntry& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"10.txt", "9.txt", "A.txt", "a.txt", "b.txt",
+                                             "dangling", "fifo", "link", "sub", "Z.txt",
+                                             "_x.txt"}));
+  auto kind_of = [&](const std::string& name) {
+    for (const FolderEntry& e : entries) {
+      if (e.name == name) return std::make_pair(e.kind, e.via_link);
+    }
+    return std::make_pair(EntryKind::kOther, true);
+  };
+  EXPECT_EQ(kind_of("a.txt"), std::make_pair(EntryKind::kRegularFile, false));
+  EXPECT_EQ(kind_of("sub"), std::make_pair(EntryKind::kFolder, false));
+  EXPECT_EQ(kind_of("link"), std::make_pair(EntryKind::kFolder, true));
+  EXPECT_EQ(kind_of("fifo"), std::make_pair(EntryKind::kOther, false));
+  EXPECT_EQ(kind_of("dangling").first, EntryKind::kBroken);
+
+  EXPECT_EQ(fs_.ListFolder(Path("nothing"), &entries).kind(), ErrorKind::kNotFound);
+}
+
+TEST_F(PosixFileSystemTest, ProbesLikeTheEnginePlatform) {
+  Write("f", "");
+  fsys::create_symlink(Path("missing"), Path("dangling"));
+  EXPECT_EQ(fs_.Probe(root_), ProbeResult::kFolder);
+  EXPECT_EQ(fs_.Probe(root_ + "/"), ProbeResult::kNothing);
+  EXPECT_EQ(fs_.Probe(Path("f")), ProbeResult::kNonFolder);
+  EXPECT_EQ(fs_.Probe(Path("dangling")), ProbeResult::kNonFolder);
+  EXPECT_EQ(fs_.Probe(Path("none")), ProbeResult::kNothing);
+  EXPECT_EQ(fs_.Probe(Path("f/x")), ProbeResult::kNothing);
+}
+
+TEST_F(PosixFileSystemTest, GivesTheEngineCodePage932Names) {
+  struct Case {
+    std::string native;
+    NameVerdict verdict;
+    std::string engine;
+  } cases[] = {
+      {"a b.txt", NameVerdict::kOk, "a b.txt"},
+      {"\xE6\x98\x9F.txt", NameVerdict::kOk, "\x90\xAF.txt"},           // 星
+      {"\xE9\xAB\x99.txt", NameVerdict::kOk, "\xFB\xFC.txt"},           // 髙, as Windows has it
+      {"\xE8\xA1\xA8", NameVerdict::kOk, "\x95\x5C"},                   // 表
+      {"\xE3\x80\x9C.txt", NameVerdict::kNotRepresentable, ""},         // 〜 comes back as ～
+      {"\xF0\x9F\x8E\xB5.txt", NameVerdict::kNotRepresentable, ""},     // Outside code page 932.
+      {"\xFF.txt", NameVerdict::kNotRepresentable, ""},                 // Not UTF-8.
+      {"a\nb.txt", NameVerdict::kForbiddenCharacter, ""},
+      {"a\rb.txt", NameVerdict::kForbiddenCharacter, ""},
+      {"a\x01.txt", NameVerdict::kForbiddenCharacter, ""},
+  };
+  for (const Case& c : cases) {
+    std::string engine;
+    EXPECT_EQ(fs_.EngineName(c.native, &engine), c.verdict) << c.native;
+    if (c.verdict == NameVerdict::kOk) {
+      EXPECT_EQ(engine, c.engine) << c.native;
+    }
+  }
+  for (char c : std::string_view("\\:*?\"<>|")) {
+    std::string engine;
+    EXPECT_EQ(fs_.EngineName(std::string("a") + c + ".txt", &engine),
+              NameVerdict::kForbiddenCharacter);
+  }
+}
+
+TEST_F(PosixFileSystemTest, WritesNewFilesWholeAndNeverOverwrites) {
+  Write("taken.txt", "old");
+  EXPECT_EQ(fs_.WriteNewFile(Path("taken.txt"), "new").kind(), ErrorKind::kAlreadyExists);
+  EXPECT_EQ(Read("taken.txt"), "old");
+  fsys::create_directory(Path("dir.txt"));
+  EXPECT_EQ(fs_.WriteNewFile(Path("dir.txt"), "new").kind(), ErrorKind::kAlreadyExists);
+  ASSERT_TRUE(fs_.WriteNewFile(Path("fresh.txt"), "a\r\nb").ok());
+  EXPECT_EQ(Read("fresh.txt"), "a\r\nb");
+  ASSERT_TRUE(fs_.ReplaceFile(Path("taken.txt"), "replaced").ok());
+  EXPECT_EQ(Read("taken.txt"), "replaced");
+  EXPECT_EQ(fs_.ReplaceFile(Path("none/list.txt"), "x").kind(), ErrorKind::kNotFound);
+  std::vector<std::string> left;
+  for (const auto& e : fsys::directory_iterator(root_)) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"dir.txt", "fresh.txt", "taken.txt"}));
+}
+
+TEST_F(PosixFileSystemTest, CataloguesARealTreeWithoutHangingOrLooping) {
+  using testing::TitledScript;
+  Write("script/a.txt", TitledScript("A"));
+  Write("script/\xE6\x98\x9F/\xE9\xAB\x99.txt", TitledScript("\x90\xAF"));  // 星/髙.txt
+  Write("script/\xE3\x80\x9C.txt", TitledScript("wave"));                    // 〜.txt
+  Write("script/bad\nname.txt", TitledScript("newline"));
+  Write("script/sub/b.c", TitledScript("B"));
+  ASSERT_EQ(mkfifo(Path("script/sub/pipe.txt").c_str(), 0600), 0);
+  fsys::create_symlink(Path("script/gone.txt"), Path("script/sub/dangling.txt"));
+  fsys::create_directory_symlink(Path("script"), Path("script/sub/loop"));
+  Write("script/locked.txt", TitledScript("L"));
+  chmod(Path("script/locked.txt").c_str(), 0);
+  const bool root_reads_anyway = geteuid() == 0;
+
+  std::vector<std::string> paths, titles;
+  BuildReport report;
+  const int size = BuildCatalogue(fs_, root_, paths, titles, ScanOptions(), &report);
+  std::vector<std::string> expected_paths = {"script\\a.txt", "script\\sub\\b.c",
+                                             "script\\\x90\xAF\\\xFB\xFC.txt"};
+  if (root_reads_anyway) expected_paths.insert(expected_paths.begin() + 1, "script\\locked.txt");
+  EXPECT_EQ(size, static_cast<int>(expected_paths.size()));
+  EXPECT_EQ(paths, expected_paths);
+  std::string list;
+  for (const std::string& p : expected_paths) list += p + "\r\n";
+  EXPECT_EQ(Read("list.txt"), list);
+  EXPECT_TRUE(report.write_errors.empty());
+
+  std::vector<std::pair<std::string, ScanReason>> problems;
+  for (const ScanProblem& p : report.scan.problems) {
+    problems.emplace_back(p.path.substr(root_.size()), p.reason);
+  }
+  std::vector<std::pair<std::string, ScanReason>> expected_problems = {
+      {"/script/bad\nname.txt", ScanReason::kNameNotRepresentable},
+      {"/script/sub/dangling.txt", ScanReason::kUnreadable},
+      {"/script/sub/loop", ScanReason::kFolderLoop},
+      {"/script/sub/pipe.txt", ScanReason::kNotRegularFile},
+      {"/script/\xE3\x80\x9C.txt", ScanReason::kNameNotRepresentable},
+  };
+  if (!root_reads_anyway) {
+    expected_problems.insert(expected_problems.begin() + 1,
+                             {"/script/locked.txt", ScanReason::kUnreadable});
+  }
+  EXPECT_EQ(problems, expected_problems);
+}
+
+}  // namespace
+}  // namespace rovanta

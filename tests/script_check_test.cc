@@ -1,0 +1,164 @@
+#include "catalogue/script_check.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory_file_system.h"
+#include "tests/test_files.h"
+
+namespace rovanta {
+namespace {
+
+using testing::kChained;
+using testing::kHeader;
+using testing::kStarRain;
+using testing::SingleScript;
+
+struct Checked {
+  ScriptVerdict verdict;
+  std::vector<std::string> titles;
+  int opened;
+};
+
+Checked Check(const std::string& contents, const std::string& name = "/s/a.txt") {
+  MemoryFileSystem fs;
+  fs.AddFile(name, contents);
+  Checked result;
+  result.verdict = CheckScriptFile(fs, name, result.titles);
+  result.opened = fs.opened_for_reading();
+  return result;
+}
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) text.append(line).append("\r\n");
+  return text;
+}
+
+TEST(CheckScriptFileTest, OnlyTxtAndCAreOpened) {
+  for (const char* name : {"/s/a.txt", "/s/a.c", "/s/.txt"}) {
+    const Checked c = Check(SingleScript(), name);
+    EXPECT_EQ(c.verdict, ScriptVerdict::kAccepted) << name;
+    EXPECT_EQ(c.opened, 1) << name;
+  }
+  for (const char* name :
+       {"/s/a.TXT", "/s/a.Txt", "/s/a.C", "/s/a.text", "/s/a.cpp", "/s/a.txt.bak", "/s/a"}) {
+    const Checked c = Check(SingleScript(), name);
+    EXPECT_EQ(c.verdict, ScriptVerdict::kNotCandidate) << name;
+    EXPECT_EQ(c.opened, 0) << name;
+    EXPECT_TRUE(c.titles.empty());
+  }
+}
+
+TEST(CheckScriptFileTest, JudgesTheFirstLine) {
+  const std::string header(kHeader);
+  const std::string rest = "#Title[x]\r\n#ScriptVersion[2]\r\n";
+  struct Case {
+    std::string contents;
+    ScriptVerdict verdict;
+  } cases[] = {
+      {"", ScriptVerdict::kNoHeader},
+      {header, ScriptVerdict::kNoVersionLine},  // One line, whatever it holds.
+      {header + "[Plural]\r\n" + rest, ScriptVerdict::kPlural},
+      {header + "[plural]\r\n" + rest, ScriptVerdict::kAccepted},
+      {"  " + header + " " + std::string(kChained) + "\r\n" + rest, ScriptVerdict::kPlural},
+      {"  xx " + header + "[Single]\r\n" + rest, ScriptVerdict::kAccepted},
+      {"#Title[x]\r\n" + header + "\r\n#ScriptVersion[2]\r\n", ScriptVerdict::kNoHeader},
+      // The first line is never the version line.
+      {header + "#ScriptVersion[2]\r\nx\r\n", ScriptVerdict::kNoVersionLine},
+      // A header whose first byte is the trail byte of a character does not count.
+      {"\x83" + header + "\r\n" + rest, ScriptVerdict::kNoHeader},
+      // The same header as an editor saving UTF-8 or UTF-16 writes it.
+      {"\xEF\xBB\xBF#\xE6\x9D\xB1\xE6\x96\xB9\xE5\xBC\xBE\xE5\xB9\x95\xE9\xA2\xA8\r\n" + rest,
+       ScriptVerdict::kSavedAsUtf8},
+      {"#\xE6\x9D\xB1\xE6\x96\xB9\xE5\xBC\xBE\xE5\xB9\x95\xE9\xA2\xA8\r\n" + rest,
+       ScriptVerdict::kSavedAsUtf8},
+      {std::string("\xFF\xFE#\0\x71\x67\xB9\x65\x3E\x5F\x55\x5E\xA8\x98\r\0\n\0", 18) + rest,
+       ScriptVerdict::kSavedAsUtf16},
+  };
+  for (const Case& c : cases) {
+    const Checked checked = Check(c.contents);
+    EXPECT_EQ(checked.verdict, c.verdict) << c.contents;
+    EXPECT_EQ(checked.titles.size(), c.verdict == ScriptVerdict::kAccepted ? 1u : 0u);
+  }
+}
+
+TEST(CheckScriptFileTest, LooksForTheVersionLineInLinesTwoToEleven) {
+  auto with_version_at = [](int line_number) {
+    std::string text = std::string(kHeader) + "\n";
+    for (int i = 2; i < line_number; ++i) text += "// filler\n";
+    return text + "#ScriptVersion[2]\n";
+  };
+  EXPECT_EQ(Check(with_version_at(2)).verdict, ScriptVerdict::kAccepted);
+  EXPECT_EQ(Check(with_version_at(11)).verdict, ScriptVerdict::kAccepted);
+  EXPECT_EQ(Check(with_version_at(12)).verdict, ScriptVerdict::kNoVersionLine);
+  EXPECT_EQ(Check(Lines({kHeader, "#ScriptVersion[3]"})).verdict, ScriptVerdict::kNoVersionLine);
+  // LF alone and CR LF make the same lines.
+  EXPECT_EQ(Check(std::string(kHeader) + "\n#Title[ab]\n#ScriptVersion[2]").titles,
+            std::vector<std::string>{"ab"});
+}
+
+TEST(CheckScriptFileTest, TakesTheTitleFromTheLastTitleLineRead) {
+  const std::string star_rain(kStarRain);
+  struct Case {
+    std::string title_line;
+    std::string title;
+  } cases[] = {
+      {"#Title[Star Bloom]", "Star Bloom"},
+      {"#Title[" + star_rain + "]", star_rain},
+      {"#Title[abc] //note", "abc] //not"},
+      {"#Title[abc", "ab"},
+      {"#Title[" + star_rain, star_rain.substr(0, 5)},  // Ends in the lone lead byte 0x89.
+      {"#Title[x]#ScriptVersion[2]", "x]#ScriptVersion[2"},
+      {"#Title[]", ""},
+      {"#Title[", ""},
+      {"#Title", ""},
+      {" #Title[abc]", "[abc"},
+  };
+  for (const Case& c : cases) {
+    const Checked checked = Check(Lines({kHeader, c.title_line, "#ScriptVersion[2]"}));
+    ASSERT_EQ(checked.verdict, ScriptVerdict::kAccepted) << c.title_line;
+    EXPECT_EQ(checked.titles, std::vector<std::string>{c.title}) << c.title_line;
+  }
+  EXPECT_EQ(Check(Lines({kHeader, "#Title[one]", "#Title[two]", "#ScriptVersion[2]"})).titles,
+            std::vector<std::string>{"two"});
+  EXPECT_EQ(Check(Lines({kHeader, "#ScriptVersion[2]", "#Title[late]"})).titles,
+            std::vector<std::string>{""});
+  // The version line itself may be the title line.
+  EXPECT_EQ(Check(Lines({kHeader, "#Title[x]#ScriptVersion[2]"})).titles,
+            std::vector<std::string>{"x]#ScriptVersion[2"});
+}
+
+TEST(CheckScriptFileTest, AppendsToTheTitlesItIsGiven) {
+  MemoryFileSystem fs;
+  fs.AddFile("/a.txt", testing::TitledScript("A"));
+  fs.AddFile("/b.txt", "not a script");
+  std::vector<std::string> titles = {"earlier"};
+  EXPECT_EQ(CheckScriptFile(fs, "/b.txt", titles), ScriptVerdict::kNoHeader);
+  EXPECT_EQ(CheckScriptFile(fs, "/a.txt", titles), ScriptVerdict::kAccepted);
+  EXPECT_EQ(titles, (std::vector<std::string>{"earlier", "A"}));
+}
+
+TEST(CheckScriptFileTest, BadFilesAreReportedNotFatal) {
+  const std::string long_line(LineReader::kMaxLineBytes + 1, 'x');
+  EXPECT_EQ(Check(long_line + "\n").verdict, ScriptVerdict::kLineTooLong);
+  EXPECT_EQ(Check(Lines({kHeader, long_line, "#ScriptVersion[2]"})).verdict,
+            ScriptVerdict::kLineTooLong);
+  // Nothing after the version line is read, however long it is.
+  EXPECT_EQ(Check(Lines({kHeader, "#ScriptVersion[2]", long_line})).verdict,
+            ScriptVerdict::kAccepted);
+
+  for (MemoryFileSystem::Op op : {MemoryFileSystem::Op::kOpenForReading, MemoryFileSystem::Op::kRead}) {
+    MemoryFileSystem fs;
+    fs.AddFile("/a.txt", SingleScript());
+    fs.FailOn(op, "/a.txt", ErrorKind::kAccessDenied);
+    std::vector<std::string> titles;
+    Status error;
+    EXPECT_EQ(CheckScriptFile(fs, "/a.txt", titles, nullptr, &error), ScriptVerdict::kUnreadable);
+    EXPECT_TRUE(titles.empty());
+    EXPECT_EQ(error.kind(), ErrorKind::kAccessDenied);
+    EXPECT_NE(error.message().find("/a.txt"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace rovanta

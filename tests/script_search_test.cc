@@ -1,0 +1,108 @@
+#include "catalogue/script_search.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory_file_system.h"
+#include "tests/test_files.h"
+
+namespace rovanta {
+namespace {
+
+using testing::SingleScript;
+using testing::TitledScript;
+
+struct Scan {
+  std::vector<std::string> paths;
+  std::vector<std::string> titles;
+  ScanReport report;
+};
+
+Scan ScanOf(MemoryFileSystem& fs, bool record_rejections = false) {
+  Scan scan;
+  ScanOptions options;
+  options.record_rejections = record_rejections;
+  SearchScripts(fs, "/g/script/", "G\\script\\", 1, &scan.paths, &scan.titles, options,
+                &scan.report);
+  return scan;
+}
+
+std::vector<std::pair<std::string, ScanReason>> Problems(const Scan& scan) {
+  std::vector<std::pair<std::string, ScanReason>> problems;
+  for (const ScanProblem& p : scan.report.problems) problems.emplace_back(p.path, p.reason);
+  return problems;
+}
+
+TEST(SearchScriptsTest, WalksDepthFirstInTheListingOrder) {
+  MemoryFileSystem fs;
+  fs.AddFile("/g/script/a.txt", TitledScript("A"));
+  fs.AddFile("/g/script/sub/b.txt", TitledScript("B"));
+  fs.AddFile("/g/script/sub/deeper/c.c", TitledScript("C"));
+  fs.AddFile("/g/script/z.c", TitledScript("Z"));
+  fs.AddFile("/g/script/m.txt", TitledScript("M"));  // Listed last: the walk does not sort.
+  fs.AddFolder("/g/script/empty");
+  const Scan scan = ScanOf(fs);
+  EXPECT_EQ(scan.paths, (std::vector<std::string>{"G\\script\\a.txt", "G\\script\\sub\\b.txt",
+                                                  "G\\script\\sub\\deeper\\c.c",
+                                                  "G\\script\\z.c", "G\\script\\m.txt"}));
+  EXPECT_EQ(scan.titles, (std::vector<std::string>{"A", "B", "C", "Z", "M"}));
+  EXPECT_TRUE(scan.report.problems.empty());
+  EXPECT_EQ(scan.report.folders_seen, 4u);
+}
+
+TEST(SearchScriptsTest, AFolderNamedLikeAScriptIsEnteredNotOpened) {
+  MemoryFileSystem fs;
+  fs.AddFile("/g/script/x.txt/y.txt", TitledScript("Y"));
+  const Scan scan = ScanOf(fs);
+  EXPECT_EQ(scan.paths, std::vector<std::string>{"G\\script\\x.txt\\y.txt"});
+  EXPECT_EQ(fs.opened_for_reading(), 1);
+}
+
+TEST(SearchScriptsTest, AMissingScriptFolderGivesAnEmptyCatalogue) {
+  MemoryFileSystem fs;
+  const Scan scan = ScanOf(fs);
+  EXPECT_TRUE(scan.paths.empty());
+  EXPECT_TRUE(scan.report.problems.empty());
+}
+
+TEST(SearchScriptsTest, OneBadEntryNeverEndsTheWalk) {
+  MemoryFileSystem fs;
+  fs.AddFile("/g/script/a.txt", TitledScript("A"));
+  fs.AddFile("/g/script/locked.txt", SingleScript());
+  fs.FailOn(MemoryFileSystem::Op::kOpenForReading, "/g/script/locked.txt",
+            ErrorKind::kAccessDenied);
+  fs.AddFile("/g/script/broken.txt", SingleScript());
+  fs.FailOn(MemoryFileSystem::Op::kRead, "/g/script/broken.txt", ErrorKind::kOther);
+  fs.AddOther("/g/script/fifo.txt");
+  fs.AddOther("/g/script/fifo.png");  // Not a candidate: nothing to say about it.
+  fs.AddFile("/g/script/huge.txt", std::string(LineReader::kMaxLineBytes + 1, 'x'));
+  fs.AddFile("/g/script/bad:name.txt", SingleScript());
+  fs.AddFile("/g/script/bad?dir/c.txt", SingleScript());
+  fs.AddFile("/g/script/hidden/c.txt", TitledScript("C"));
+  fs.FailOn(MemoryFileSystem::Op::kListFolder, "/g/script/hidden", ErrorKind::kAccessDenied);
+  fs.AddFile("/g/script/plural.txt", std::string(testing::kHeader) + "[Plural]\r\n");
+  fs.AddFile("/g/script/z.txt", TitledScript("Z"));
+
+  const Scan scan = ScanOf(fs);
+  EXPECT_EQ(scan.paths, (std::vector<std::string>{"G\\script\\a.txt", "G\\script\\z.txt"}));
+  EXPECT_EQ(scan.titles, (std::vector<std::string>{"A", "Z"}));
+  // Rejections are not warnings, so only the problems are recorded by default.
+  using P = std::pair<std::string, ScanReason>;
+  EXPECT_EQ(Problems(scan), (std::vector<P>{
+                                {"/g/script/locked.txt", ScanReason::kUnreadable},
+                                {"/g/script/broken.txt", ScanReason::kUnreadable},
+                                {"/g/script/fifo.txt", ScanReason::kNotRegularFile},
+                                {"/g/script/huge.txt", ScanReason::kLineTooLong},
+                                {"/g/script/bad:name.txt", ScanReason::kNameNotRepresentable},
+                                {"/g/script/bad?dir", ScanReason::kNameNotRepresentable},
+                                {"/g/script/hidden", ScanReason::kFolderUnlistable},
+                            }));
+  EXPECT_NE(scan.report.problems[0].detail.find("locked.txt"), std::string::npos);
+  // Only the candidates with usable names were opened, the FIFO never.
+  EXPECT_EQ(fs.opened_for_reading(), 5);
+
+  const Scan checked = ScanOf(fs, /*record_rejections=*/true);
+  EXPECT_EQ(Problems(checked).back(), P("/g/script/plural.txt", ScanReason::kPlural));
+}
+
+}  // namespace
+}  // namespace rovanta
