@@ -10,7 +10,7 @@ namespace rovanta {
 namespace {
 
 // Wide paths reach 32767 characters; a module path longer than that cannot exist.
-constexpr DWORD kMaxModulePathBytes = 32768;
+constexpr DWORD kMaxModulePath = 32768;
 
 ErrorKind KindOf(DWORD error) {
   switch (error) {
@@ -102,8 +102,47 @@ bool IsForbiddenNameByte(char byte) {
   return false;
 }
 
-bool IsDotOrDotDot(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+bool IsDotOrDotDot(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// The ANSI calls spell a character the code page lacks by its "best fit" when it has one:
+// A for Å, e for é, even '\' for ¥. Such a name opens another file or none, so names the
+// system hands us are spelled here instead, exactly or with '?' for what has no exact
+// spelling, which is also what the ANSI calls give for the characters without a best fit.
+// Gives false when something was lost.
+bool ToAnsi(const wchar_t* wide, int length, std::string* out) {
+  out->clear();
+  if (length == 0) return true;
+  // UTF-8 takes no flags and no default character.
+  const bool utf8 = GetACP() == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* fallback = utf8 ? nullptr : "?";
+  const int size = WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, fallback, nullptr);
+  if (size <= 0) {
+    out->assign("?");
+    return false;
+  }
+  out->resize(static_cast<std::size_t>(size));
+  WideCharToMultiByte(CP_ACP, flags, wide, length, out->data(), size, fallback, nullptr);
+  // Reading the bytes back is the one test that holds for every code page.
+  std::wstring back(static_cast<std::size_t>(length), L'\0');
+  const int back_length = MultiByteToWideChar(CP_ACP, 0, out->data(), size, back.data(), length);
+  if (back_length == length && back.compare(0, std::wstring::npos, wide, length) == 0) {
+    return true;
+  }
+  // What cannot be spelled must not pass for a name that can.
+  if (out->find('?') == std::string::npos) out->push_back('?');
+  return false;
+}
+
+std::wstring ToWide(const std::string& ansi) {
+  if (ansi.empty()) return std::wstring();
+  const int length = static_cast<int>(ansi.size());
+  const int size = MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+  if (size > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, wide.data(), size);
+  return wide;
 }
 
 class Win32Reader final : public FileReader {
@@ -183,30 +222,30 @@ const LeadByteTable& AnsiCodePageLeadBytes() {
 const LeadByteTable& Win32FileSystem::NameLeadBytes() const { return AnsiCodePageLeadBytes(); }
 
 Status Win32FileSystem::ExecutablePath(std::string* path) {
-  std::string buffer(MAX_PATH, '\0');
+  // The wide call, so that a folder the ANSI code page can only spell by a best fit is an
+  // error rather than the path of some other folder.
+  std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD size = static_cast<DWORD>(buffer.size());
-    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), size);
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), size);
     if (n == 0) return Win32Status("find", "the executable's path", GetLastError());
     // A result that fills the buffer was cut short (and, before Vista, is not terminated).
     if (n < size) {
       buffer.resize(n);
       break;
     }
-    if (size >= kMaxModulePathBytes) {
+    if (size >= kMaxModulePath) {
       return Win32Status("find", "the executable's path", ERROR_FILENAME_EXCED_RANGE);
     }
-    buffer.resize(std::min<DWORD>(size * 2, kMaxModulePathBytes));
+    buffer.resize(std::min<DWORD>(size * 2, kMaxModulePath));
   }
-  // The ANSI call spells a character the code page lacks as '?', which every later call
-  // would read as a wildcard. A "\\?\" prefix is the one '?' a real path may hold.
-  const std::size_t start = buffer.compare(0, 4, "\\\\?\\") == 0 ? 4 : 0;
-  if (buffer.find('?', start) != std::string::npos) {
+  std::string ansi;
+  if (!ToAnsi(buffer.data(), static_cast<int>(buffer.size()), &ansi)) {
     return Status(ErrorKind::kInvalidArgument,
-                  "cannot use the executable's path " + buffer +
-                      ": it holds characters the ANSI code page cannot represent");
+                  "cannot use the executable's path " + ansi +
+                      ": the ANSI code page cannot represent some of its characters");
   }
-  *path = std::move(buffer);
+  *path = std::move(ansi);
   return Status::Ok();
 }
 
@@ -253,8 +292,9 @@ Status Win32FileSystem::ListFolder(const std::string& path, std::vector<FolderEn
   if (!bare_drive && !EndsInSeparator(path, NameLeadBytes())) pattern += '\\';
   pattern += '*';
 
-  WIN32_FIND_DATAA data;
-  const HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+  // The wide calls, so that every name comes through ToAnsi; see there.
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW(ToWide(pattern).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A folder without even "." and "..", such as the root of some drives, finds nothing.
@@ -270,7 +310,7 @@ Status Win32FileSystem::ListFolder(const std::string& path, std::vector<FolderEn
   for (;;) {
     if (!IsDotOrDotDot(data.cFileName)) {
       FolderEntry entry;
-      entry.name = data.cFileName;
+      ToAnsi(data.cFileName, static_cast<int>(wcslen(data.cFileName)), &entry.name);
       const DWORD attributes = data.dwFileAttributes;
       entry.via_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
       entry.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kFolder
@@ -278,7 +318,7 @@ Status Win32FileSystem::ListFolder(const std::string& path, std::vector<FolderEn
                                                                 : EntryKind::kRegularFile;
       entries->push_back(std::move(entry));
     }
-    if (!FindNextFileA(find, &data)) {
+    if (!FindNextFileW(find, &data)) {
       const DWORD error = GetLastError();
       if (error != ERROR_NO_MORE_FILES) status = Win32Status("list", path, error);
       break;

@@ -1,0 +1,6 @@
+#“Œ•û’e–‹•—[Single]
+#Title[Spiral Rain]
+#ScriptVersion[2]
+
+script_enemy_main {
+}

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Every test: the unit and command-line tests natively and under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the same unit tests cross-built for 32-bit Windows and run under
+# Wine, and the check that both builds write the same bytes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh --windows
+
+for preset in linux asan; do
+  echo "== $preset build and tests"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
+
+echo "== win32 build, tests under Wine"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32
+prefix=build/win32/wine-prefix
+scripts/run-wine-tests.sh "$prefix" build/win32/tests/rovanta_tests.exe -- --gtest_brief=1
+
+echo "== the Linux and Windows builds write the same bytes"
+bash tests/cross_platform_test.sh build/linux/cli/rovanta-cli build/win32/cli/rovanta-cli.exe "$prefix"
+echo "All tests passed."

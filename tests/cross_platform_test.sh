@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Holds the two builds of the companion to one promise: on the same engine folder, the Linux
+# build and the Windows build under Wine write the same list.txt and, for the same seed, the
+# same plural scripts, byte for byte.
+# Usage: cross_platform_test.sh NATIVE_CLI WINDOWS_CLI_EXE WINE_PREFIX
+set -euo pipefail
+native=$(realpath "$1")
+windows=$(realpath "$2")
+export WINEPREFIX=$(realpath -m "$3")
+export WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+work=$(mktemp -d)
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+header=$'#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97'
+script() {
+  mkdir -p "$(dirname "$1")"
+  printf '%s\r\n#Title[%s]\r\n#ScriptVersion[2]\r\n' "$header" "$2" > "$1"
+}
+u() { printf "$1"; }  # A UTF-8 name from its escaped bytes.
+
+engine=$work/engine
+# Names whose order differs between a byte sort, a case-blind sort and creation order.
+for name in b.txt _x.txt A.txt Z.c 9.txt 10.txt "$(u '\xE8\xA1\xA8').txt" "$(u '\xE3\x81\x82').txt"; do
+  script "$engine/script/$name" "title of $name"
+done
+script "$engine/script/$(u '\xE6\x98\x9F')/$(u '\xE9\xAB\x99').txt" $'\x90\xAF'   # 星/髙.txt
+script "$engine/script/$(u '\xE3\x80\x9C').txt" "wave dash"                         # 〜.txt: left out
+script "$engine/script/sub/deep/x.c" "deep"
+printf 'not a script\r\n' > "$engine/script/notes.txt"
+cp -r "$engine" "$work/on-wine"
+
+(cd "$engine" && "$native" create 4 --seed 2024 --repeat 3 > "$work/native.out" 2>/dev/null)
+(cd "$work/on-wine" && wine "$windows" create 4 --seed 2024 --repeat 3 > "$work/wine.out" 2>/dev/null) </dev/null
+
+failures=0
+cmp "$engine/list.txt" "$work/on-wine/list.txt" || {
+  echo "FAIL: list.txt differs"
+  echo "native:"; iconv -f CP932 -t UTF-8 "$engine/list.txt" || cat "$engine/list.txt"
+  echo "wine:"; iconv -f CP932 -t UTF-8 "$work/on-wine/list.txt" || cat "$work/on-wine/list.txt"
+  failures=$((failures + 1))
+}
+[ "$(wc -l < "$engine/list.txt")" = 10 ] || { echo "FAIL: native list.txt has $(wc -l < "$engine/list.txt") lines"; failures=$((failures + 1)); }
+native_files=$(cd "$engine/script/random" && ls)
+wine_files=$(cd "$work/on-wine/script/random" && ls)
+[ "$native_files" = "$wine_files" ] && [ "$(echo "$native_files" | wc -l)" = 3 ] || {
+  echo "FAIL: the plural scripts have other names: native [$native_files] wine [$wine_files]"
+  failures=$((failures + 1))
+}
+for f in $native_files; do
+  cmp "$engine/script/random/$f" "$work/on-wine/script/random/$f" ||
+    { echo "FAIL: $f differs"; failures=$((failures + 1)); }
+done
+[ "$failures" = 0 ] || exit 1
+echo "cross-platform test passed: list.txt and $(echo $native_files | wc -w) plural scripts are identical"
