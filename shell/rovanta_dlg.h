@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/win_dialog.h"
+
+/// The main dialog: the number box and the button "作成".
+class CRovantaDlg : public rovanta::win::ModalDialog {
+ public:
+  explicit CRovantaDlg(HWND parent = nullptr);
+  ~CRovantaDlg() override;
+
+ protected:
+  const rovanta::win::MessageMapEntry* GetMessageMap() const override;
+  void DoDataExchange(rovanta::win::DataExchange& dx) override;
+  BOOL OnInitDialog() override;
+
+  bool OnPaint();
+  HCURSOR OnQueryDragIcon();
+  void OnBnClickedCreate();
+
+ private:
+  static const rovanta::win::MessageMapEntry kMessageMap[];
+
+  /// Shows what the start-up build met, once the dialog is on the screen.
+  void OnShowStartupProblems();
+
+  std::vector<std::string> m_scriptPaths;
+  HICON m_hIcon;
+  rovanta::win::SpinButton m_spinCount;
+
+  std::unique_ptr<rovanta::FileSystem> file_system_;
+  std::string program_folder_;
+  int max_count_ = 0;
+  std::wstring startup_problems_;
+};
