@@ -74,7 +74,7 @@ int BuildCatalogue(FileSystem& fs, const std::string& program_folder,
   ScanCatalogue(fs, paths, script_paths, script_titles, options, &report->scan);
   std::string list;
   for (const std::string& path : script_paths) list.append(path).append("\r\n");
-  Status written = fs.ReplaceFile(paths.list_file, list);
+  Status written = fs.ReplaceWholeFile(paths.list_file, list);
   if (!written.ok()) report->write_errors.push_back(written);
   return static_cast<int>(script_paths.size());
 }

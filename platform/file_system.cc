@@ -54,7 +54,7 @@ Status FileSystem::WriteNewFile(const std::string& path, std::string_view conten
   return NamingTarget(status, temp, path);
 }
 
-Status FileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
+Status FileSystem::ReplaceWholeFile(const std::string& path, std::string_view contents) {
   std::string temp;
   Status status = WriteTemporary(path, contents, &temp);
   if (!status.ok()) return status;

@@ -122,7 +122,7 @@ class FileSystem {
 
   /// Replaces (or creates) `path` with `contents` atomically: on failure the old file is
   /// intact and no temporary file is left.
-  Status ReplaceFile(const std::string& path, std::string_view contents);
+  Status ReplaceWholeFile(const std::string& path, std::string_view contents);
 
  private:
   /// Writes `contents` into a fresh temporary file beside `path`; gives its name.

@@ -1,5 +1,7 @@
 #include "platform/posix_file_system.h"
 
+#include "platform/name_order.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -127,19 +129,6 @@ struct PosixFileSystem::Converters {
 
 PosixFileSystem::PosixFileSystem() : converters_(std::make_unique<Converters>()) {}
 PosixFileSystem::~PosixFileSystem() = default;
-
-bool WindowsNameOrder(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x -= 'a' - 'A';
-    if (y >= 'a' && y <= 'z') y -= 'a' - 'A';
-    if (x != y) return x < y;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
 
 bool IsForbiddenNameByte(char byte) {
   const unsigned char c = static_cast<unsigned char>(byte);

@@ -7,7 +7,7 @@ namespace rovanta {
 /// The file system of Linux and other POSIX systems. Names are UTF-8; the engine, a Windows
 /// program, reads them in code page 932, so `EngineName` converts them and refuses the ones
 /// that code page cannot carry both ways. Folder entries come in the order Windows gives on
-/// NTFS: names compared byte by byte with a-z taken as A-Z, ties broken by the raw bytes.
+/// NTFS (see WindowsNameOrder).
 class PosixFileSystem final : public FileSystem {
  public:
   PosixFileSystem();
@@ -32,10 +32,6 @@ class PosixFileSystem final : public FileSystem {
   struct Converters;
   std::unique_ptr<Converters> converters_;
 };
-
-/// Orders names as Windows lists them on NTFS: bytes compared with a-z mapped to A-Z, ties
-/// broken by the raw bytes.
-bool WindowsNameOrder(std::string_view a, std::string_view b);
 
 /// Whether a name byte can stand in no Windows name: control bytes and \ / : * ? " < > |.
 bool IsForbiddenNameByte(char byte);

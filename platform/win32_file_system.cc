@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 
 namespace rovanta {
@@ -65,8 +66,8 @@ std::string SystemMessage(DWORD error) {
 }
 
 Status Win32Status(const char* what, const std::string& path, DWORD error) {
-  return Status(KindOf(error), std::string("cannot ") + what + " " + path + ": " +
-                                   SystemMessage(error));
+  return Status(KindOf(error),
+                std::string("cannot ") + what + " " + path + ": " + SystemMessage(error));
 }
 
 // Whether the last character of `path` is a separator; the trail byte of a double-byte
@@ -106,11 +107,11 @@ bool IsDotOrDotDot(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-// The ANSI calls spell a character the code page lacks by its "best fit" when it has one:
-// A for Å, e for é, even '\' for ¥. Such a name opens another file or none, so names the
-// system hands us are spelled here instead, exactly or with '?' for what has no exact
-// spelling, which is also what the ANSI calls give for the characters without a best fit.
-// Gives false when something was lost.
+// The ANSI calls spell a character the code page lacks by a "best fit" when there is one:
+// U+00C5 comes out as 'A', U+00E9 as 'e', U+00A5 (yen) even as '\'. Such a name opens
+// another file or none, so names the system hands us are spelled here instead: exactly, or
+// with '?' for each character that has no exact spelling, the same '?' the ANSI calls give
+// for characters without a best fit. Gives false when something was lost.
 bool ToAnsi(const wchar_t* wide, int length, std::string* out) {
   out->clear();
   if (length == 0) return true;
@@ -120,7 +121,7 @@ bool ToAnsi(const wchar_t* wide, int length, std::string* out) {
   const char* fallback = utf8 ? nullptr : "?";
   const int size = WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, fallback, nullptr);
   if (size <= 0) {
-    out->assign("?");
+    out->push_back('?');
     return false;
   }
   out->resize(static_cast<std::size_t>(size));
@@ -259,8 +260,8 @@ NameVerdict Win32FileSystem::EngineName(std::string_view native_name,
       ++i;
       continue;
     }
-    // The '?' the ANSI calls put for a character the code page lacks ends up here: the file
-    // could never be opened by that name.
+    // A '?' stands for a character the code page cannot spell (see ToAnsi): the file could
+    // never be opened by that name.
     if (IsForbiddenNameByte(native_name[i])) return NameVerdict::kForbiddenCharacter;
   }
   engine_name->assign(native_name);
@@ -330,10 +331,9 @@ Status Win32FileSystem::ListFolder(const std::string& path, std::vector<FolderEn
 
 Status Win32FileSystem::IdentifyFolder(const std::string& path, FolderIdentity* identity) {
   // Backup semantics is what lets CreateFile open a folder at all.
-  const HANDLE handle =
-      CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Win32Status("look at", path, GetLastError());
   BY_HANDLE_FILE_INFORMATION info;
   const BOOL got = GetFileInformationByHandle(handle, &info);
@@ -347,9 +347,9 @@ Status Win32FileSystem::IdentifyFolder(const std::string& path, FolderIdentity* 
 
 Status Win32FileSystem::OpenForReading(const std::string& path,
                                        std::unique_ptr<FileReader>* reader) {
-  const HANDLE handle =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Win32Status("open", path, GetLastError());
   *reader = std::make_unique<Win32Reader>(handle, path);
   return Status::Ok();

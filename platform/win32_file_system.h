@@ -4,9 +4,11 @@
 
 namespace rovanta {
 
-/// The file system of Windows, used through the ANSI calls only: names stay bytes in the
-/// ANSI code page, the same bytes the engine sees when it runs on this machine. Folder
-/// entries come in the order the file system gives them.
+/// The file system of Windows. Names are bytes in the ANSI code page, the bytes the engine
+/// sees when it runs on this machine, and paths go to the ANSI calls. Names the system hands
+/// back (listings, the executable's path) are taken wide and spelled in the ANSI code page
+/// here, so that a character it lacks shows as '?' instead of a look-alike. Folder entries
+/// come in the order the file system gives them.
 class Win32FileSystem final : public FileSystem {
  public:
   /// MAX_PATH less the terminating NUL.

@@ -62,6 +62,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # Console programs need no display; an unset DISPLAY keeps Wine from looking for one.
 unset DISPLAY
 
+# shellcheck disable=SC2317  # Called by the trap below.
 finish() {
   # Only this prefix's wineserver: others on the machine are none of our business.
   wineserver -k >/dev/null 2>&1 || true
@@ -70,13 +71,13 @@ finish() {
 trap finish EXIT
 
 echo "run-wine-tests: preparing the Wine prefix $WINEPREFIX"
-if ! wineboot -i </dev/null >/dev/null; then
+timeout_seconds=${RUN_WINE_TIMEOUT:-600}
+if ! timeout "$timeout_seconds" wineboot -i </dev/null >/dev/null ||
+  ! timeout "$timeout_seconds" wineserver -w; then
   echo "run-wine-tests: wineboot could not prepare $WINEPREFIX" >&2
   exit 1
 fi
-wineserver -w
 
-timeout_seconds=${RUN_WINE_TIMEOUT:-600}
 status=0
 for exe in "${exes[@]}"; do
   echo "run-wine-tests: running $exe ${args[*]}"

@@ -20,8 +20,10 @@ script() {
 u() { printf "$1"; }  # A UTF-8 name from its escaped bytes.
 
 engine=$work/engine
-# Names whose order differs between a byte sort, a case-blind sort and creation order.
-for name in b.txt _x.txt A.txt Z.c 9.txt 10.txt "$(u '\xE8\xA1\xA8').txt" "$(u '\xE3\x81\x82').txt"; do
+# Names whose order differs between a byte sort, an ASCII-only case-blind sort, the Unicode
+# case-blind sort of Windows and Wine, and creation order.
+for name in b.txt _x.txt A.txt Z.c 9.txt 10.txt "$(u '\xE8\xA1\xA8').txt" "$(u '\xE3\x81\x82').txt" \
+    "$(u '\xCE\xB1').txt" "$(u '\xCE\x92').txt" "$(u '\xEF\xBD\x81').txt" "$(u '\xEF\xBC\xA2').txt"; do
   script "$engine/script/$name" "title of $name"
 done
 script "$engine/script/$(u '\xE6\x98\x9F')/$(u '\xE9\xAB\x99').txt" $'\x90\xAF'   # 星/髙.txt
@@ -40,7 +42,7 @@ cmp "$engine/list.txt" "$work/on-wine/list.txt" || {
   echo "wine:"; iconv -f CP932 -t UTF-8 "$work/on-wine/list.txt" || cat "$work/on-wine/list.txt"
   failures=$((failures + 1))
 }
-[ "$(wc -l < "$engine/list.txt")" = 10 ] || { echo "FAIL: native list.txt has $(wc -l < "$engine/list.txt") lines"; failures=$((failures + 1)); }
+[ "$(wc -l < "$engine/list.txt")" = 14 ] || { echo "FAIL: native list.txt has $(wc -l < "$engine/list.txt") lines"; failures=$((failures + 1)); }
 native_files=$(cd "$engine/script/random" && ls)
 wine_files=$(cd "$work/on-wine/script/random" && ls)
 [ "$native_files" = "$wine_files" ] && [ "$(echo "$native_files" | wc -l)" = 3 ] || {

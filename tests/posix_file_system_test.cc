@@ -122,9 +122,9 @@ TEST_F(PosixFileSystemTest, WritesNewFilesWholeAndNeverOverwrites) {
   EXPECT_EQ(fs_.WriteNewFile(Path("dir.txt"), "new").kind(), ErrorKind::kAlreadyExists);
   ASSERT_TRUE(fs_.WriteNewFile(Path("fresh.txt"), "a\r\nb").ok());
   EXPECT_EQ(Read("fresh.txt"), "a\r\nb");
-  ASSERT_TRUE(fs_.ReplaceFile(Path("taken.txt"), "replaced").ok());
+  ASSERT_TRUE(fs_.ReplaceWholeFile(Path("taken.txt"), "replaced").ok());
   EXPECT_EQ(Read("taken.txt"), "replaced");
-  EXPECT_EQ(fs_.ReplaceFile(Path("none/list.txt"), "x").kind(), ErrorKind::kNotFound);
+  EXPECT_EQ(fs_.ReplaceWholeFile(Path("none/list.txt"), "x").kind(), ErrorKind::kNotFound);
   std::vector<std::string> left;
   for (const auto& e : fsys::directory_iterator(root_)) left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());

@@ -1,9 +1,6 @@
 #include "platform/win32_file_system.h"
 
 #include <windows.h>
-// windows.h makes ReplaceFile a macro for ReplaceFileA, which would rename the call to
-// FileSystem::ReplaceFile below.
-#undef ReplaceFile
 
 #include <gtest/gtest.h>
 
@@ -28,35 +25,43 @@ class Win32FileSystemTest : public ::testing::Test {
     const DWORD n = GetTempPathA(sizeof temp, temp);
     ASSERT_GT(n, 0u);
     ASSERT_LT(n, sizeof temp);
-    root_ = std::string(temp, n) + "rovanta-test-" + std::to_string(GetCurrentProcessId()) +
-            "-" + std::to_string(GetTickCount());
+    static int made = 0;
+    root_ = std::string(temp, n) + "rovanta-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(GetTickCount()) + "-" + std::to_string(++made);
     ASSERT_TRUE(CreateDirectoryA(root_.c_str(), nullptr)) << root_ << " " << GetLastError();
   }
 
   void TearDown() override {
-    if (!root_.empty()) RemoveTree(root_);
+    if (!root_.empty()) RemoveTree(WideRoot());
   }
 
-  static void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA data;
-    const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+  // Wide, so that names the ANSI code page cannot spell go too.
+  static void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
       do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "\\" + name;
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + L"\\" + name;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
           RemoveTree(path);
         } else {
-          DeleteFileA(path.c_str());
+          DeleteFileW(path.c_str());
         }
-      } while (FindNextFileA(find, &data));
+      } while (FindNextFileW(find, &data));
       FindClose(find);
     }
-    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryW(folder.c_str());
   }
 
   std::string At(const std::string& relative) const { return root_ + "\\" + relative; }
+  std::wstring WideRoot() const {
+    wchar_t wide[MAX_PATH];
+    const int n = MultiByteToWideChar(CP_ACP, 0, root_.c_str(), -1, wide, MAX_PATH);
+    return n > 0 ? std::wstring(wide) : std::wstring();
+  }
+  std::wstring WideAt(const std::wstring& relative) const { return WideRoot() + L"\\" + relative; }
 
   // Made with the plain API, so that a fault in the code under test cannot hide in setup.
   void MakeFile(const std::string& relative, const std::string& contents) {
@@ -144,8 +149,8 @@ TEST_F(Win32FileSystemTest, FailuresMapToKindsAndNameThePath) {
     ErrorKind expected;
     std::string path;
   } cases[] = {
-      {"folder made twice", [&] { return fs_.MakeFolder(At("folder")); },
-       ErrorKind::kAlreadyExists, At("folder")},
+      {"folder made twice", [&] { return fs_.MakeFolder(At("folder")); }, ErrorKind::kAlreadyExists,
+       At("folder")},
       {"folder over a file", [&] { return fs_.MakeFolder(At("file.txt")); },
        ErrorKind::kAlreadyExists, At("file.txt")},
       {"folder in a missing one", [&] { return fs_.MakeFolder(At("missing\\sub")); },
@@ -154,9 +159,8 @@ TEST_F(Win32FileSystemTest, FailuresMapToKindsAndNameThePath) {
        ErrorKind::kNotFound, At("missing")},
       {"listing a file", [&] { return fs_.ListFolder(At("file.txt"), &entries); },
        ErrorKind::kNotFound, At("file.txt")},
-      {"identifying a missing folder",
-       [&] { return fs_.IdentifyFolder(At("missing"), &identity); }, ErrorKind::kNotFound,
-       At("missing")},
+      {"identifying a missing folder", [&] { return fs_.IdentifyFolder(At("missing"), &identity); },
+       ErrorKind::kNotFound, At("missing")},
       {"reading a missing file", [&] { return fs_.OpenForReading(At("missing.txt"), &reader); },
        ErrorKind::kNotFound, At("missing.txt")},
       {"creating over a file", [&] { return fs_.CreateNewFile(At("file.txt"), &writer); },
@@ -166,12 +170,11 @@ TEST_F(Win32FileSystemTest, FailuresMapToKindsAndNameThePath) {
       {"creating in a missing folder",
        [&] { return fs_.CreateNewFile(At("missing\\a.txt"), &writer); }, ErrorKind::kNotFound,
        At("missing\\a.txt")},
-      {"renaming onto a file",
-       [&] { return fs_.RenameNoReplace(At("other.txt"), At("file.txt")); },
+      {"renaming onto a file", [&] { return fs_.RenameNoReplace(At("other.txt"), At("file.txt")); },
        ErrorKind::kAlreadyExists, At("file.txt")},
       {"renaming a missing file",
-       [&] { return fs_.RenameReplacing(At("missing.txt"), At("file.txt")); },
-       ErrorKind::kNotFound, At("file.txt")},
+       [&] { return fs_.RenameReplacing(At("missing.txt"), At("file.txt")); }, ErrorKind::kNotFound,
+       At("file.txt")},
       {"removing a missing file", [&] { return fs_.RemoveFile(At("missing.txt")); },
        ErrorKind::kNotFound, At("missing.txt")},
   };
@@ -241,7 +244,7 @@ TEST_F(Win32FileSystemTest, DoubleByteNamesWithSeparatorTrailBytesRoundTrip) {
   EXPECT_TRUE(ScriptTextLeadBytes().IsLead('\x95'));
 
   const std::string file = std::string(kHyou) + ".txt";
-  const std::string folder = kHyou;  // Ends in the byte 0x5C.
+  const std::string folder = kHyou;            // Ends in the byte 0x5C.
   const std::string pipe_name = "\x83\x7C.c";  // "ポ": trail byte '|'.
   std::unique_ptr<FileWriter> writer;
   ASSERT_TRUE(fs_.CreateNewFile(At(file), &writer).ok());
@@ -251,10 +254,7 @@ TEST_F(Win32FileSystemTest, DoubleByteNamesWithSeparatorTrailBytesRoundTrip) {
   ASSERT_TRUE(fs_.WriteNewFile(At(folder) + "\\" + pipe_name, "inside").ok());
 
   // The bytes must mean 表 to Windows, not some other name that happens to work both ways.
-  wchar_t wide_root[MAX_PATH];
-  ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, root_.c_str(), -1, wide_root, MAX_PATH), 0);
-  EXPECT_NE(GetFileAttributesW((std::wstring(wide_root) + L"\\\u8868.txt").c_str()),
-            INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW(WideAt(L"\u8868.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 
   std::vector<FolderEntry> entries;
   ASSERT_TRUE(fs_.ListFolder(root_, &entries).ok());
@@ -278,14 +278,36 @@ TEST_F(Win32FileSystemTest, DoubleByteNamesWithSeparatorTrailBytesRoundTrip) {
   EXPECT_EQ(fs_.EngineName("a\x95", &engine), NameVerdict::kNotRepresentable);
 }
 
+// Code page 932 has no A-ring and no yen sign; the ANSI calls would list them by their best
+// fits "A.txt", which opens a.txt, and "\\.txt". Neither may pass for a name.
+TEST_F(Win32FileSystemTest, NamesTheCodePageCannotSpellAreRefused) {
+  if (GetACP() != 932) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  MakeFile("a.txt", "the real a");
+  for (const wchar_t* name : {L"\u00C5.txt", L"\u00A5.txt"}) {
+    const HANDLE h = CreateFileW(WideAt(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  }
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(fs_.ListFolder(root_, &entries).ok());
+  ASSERT_EQ(entries.size(), 3u);
+  std::vector<std::string> accepted;
+  for (const FolderEntry& e : entries) {
+    std::string engine;
+    if (fs_.EngineName(e.name, &engine) == NameVerdict::kOk) accepted.push_back(e.name);
+  }
+  EXPECT_EQ(accepted, std::vector<std::string>{"a.txt"});
+}
+
 TEST_F(Win32FileSystemTest, WritesAreExclusiveAndLeaveNoTemporaryFiles) {
   const std::string path = At("list.txt");
   ASSERT_TRUE(fs_.WriteNewFile(path, "one").ok());
   EXPECT_EQ(fs_.WriteNewFile(path, "two").kind(), ErrorKind::kAlreadyExists);
   EXPECT_EQ(ReadAll(path), "one");
-  ASSERT_TRUE(fs_.ReplaceFile(path, "three").ok());
+  ASSERT_TRUE(fs_.ReplaceWholeFile(path, "three").ok());
   EXPECT_EQ(ReadAll(path), "three");
-  ASSERT_TRUE(fs_.ReplaceFile(At("fresh.txt"), "four").ok());
+  ASSERT_TRUE(fs_.ReplaceWholeFile(At("fresh.txt"), "four").ok());
   EXPECT_EQ(ReadAll(At("fresh.txt")), "four");
   EXPECT_EQ(SortedNames(root_), (std::vector<std::string>{"fresh.txt", "list.txt"}));
 
