@@ -12,7 +12,7 @@ if $windows; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
   fi
-  packages+=(g++-mingw-w64-i686 wine wine32:i386 locales)
+  packages+=(g++-mingw-w64-i686 wine wine32:i386 locales python3-pefile)
 fi
 
 missing=()

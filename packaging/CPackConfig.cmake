@@ -1,0 +1,38 @@
+# The players' download: one ZIP whose files go straight into the engine's folder, so they sit
+# at the top of the archive, with no folder of their own around them. Included by the
+# top-level CMakeLists.txt for Windows builds, after the targets, which install themselves
+# to ".".
+
+# The usage texts are kept as UTF-8 with LF line ends, like every other text here, and made
+# into what Notepad on a Japanese Windows opens correctly: CR LF, and the Japanese one in code
+# page 932. iconv refuses a character that code page 932 cannot hold, so such a slip stops the
+# build instead of reaching the players as a question mark.
+find_program(ROVANTA_ICONV iconv REQUIRED)
+set(ROVANTA_TEXTS_DIR ${CMAKE_BINARY_DIR}/packaging)
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/README-en.txt ${ROVANTA_TEXTS_DIR}/README-en.txt
+               @ONLY NEWLINE_STYLE CRLF)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/README-ja.utf8.txt
+               ${ROVANTA_TEXTS_DIR}/README-ja.utf8.txt @ONLY NEWLINE_STYLE CRLF)
+add_custom_command(
+  OUTPUT ${ROVANTA_TEXTS_DIR}/README-ja.txt
+  COMMAND ${ROVANTA_ICONV} -f UTF-8 -t CP932 -o ${ROVANTA_TEXTS_DIR}/README-ja.txt
+          ${ROVANTA_TEXTS_DIR}/README-ja.utf8.txt
+  DEPENDS ${ROVANTA_TEXTS_DIR}/README-ja.utf8.txt
+  COMMENT "Converting the Japanese usage text to code page 932"
+  VERBATIM)
+add_custom_target(rovanta_usage_texts ALL DEPENDS ${ROVANTA_TEXTS_DIR}/README-ja.txt)
+
+install(FILES ${ROVANTA_TEXTS_DIR}/README-en.txt ${ROVANTA_TEXTS_DIR}/README-ja.txt
+        DESTINATION .)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Rovanta)
+set(CPACK_PACKAGE_VENDOR Rovanta)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME Rovanta-${PROJECT_VERSION}-win32)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+# A release build still carries the linker's symbol table, about half of each executable;
+# the players have no use for it. The resources are untouched.
+set(CPACK_STRIP_FILES ON)
+include(CPack)
