@@ -12,7 +12,8 @@ if $windows; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
   fi
-  packages+=(g++-mingw-w64-i686 wine wine32:i386 locales python3-pefile)
+  packages+=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine locales python3-pefile python3
+             xvfb imagemagick fonts-ipafont-gothic)
 fi
 
 missing=()

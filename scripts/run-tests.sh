@@ -23,6 +23,9 @@ echo "== resources of Rovanta.exe"
 prefix=build/win32/wine-prefix
 scripts/run-wine-tests.sh "$prefix" build/win32/tests/rovanta_tests.exe -- --gtest_brief=1
 
+echo "== the dialog, driven under Wine on a display of its own"
+bash tests/gui/run.sh build/win32
+
 echo "== the Linux and Windows builds write the same bytes"
 bash tests/cross_platform_test.sh build/linux/cli/rovanta-cli build/win32/cli/rovanta-cli.exe "$prefix"
 echo "All tests passed."

@@ -1,0 +1,649 @@
+// Drives Rovanta.exe as a player would: real keystrokes and a mouse click sent to the
+// foreground window, never a message to a handler. Run under Wine's virtual desktop, so that
+// the dialog has a caption and a close box drawn for it.
+//
+// Usage: gui_driver ENGINE_FOLDER COUNT EXPECTED_LIST PRESS_LOG SCREENSHOT_BMP
+//   ENGINE_FOLDER  holds Rovanta.exe and the scripts
+//   COUNT          how many usable scripts the folder holds
+//   EXPECTED_LIST  the bytes list.txt must hold
+//   PRESS_LOG      receives "N NAME" for each plural script written, for the checks of their
+//                  contents on the other side
+//   SCREENSHOT_BMP receives the dialog as it first appears
+//
+// Prints one PASS or FAIL line per check; exits 1 when any check failed.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "resources/resource.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWindowTimeoutMs = 20000;
+constexpr int kStepTimeoutMs = 8000;
+
+const wchar_t kCaption[] = L"Rovanta";
+const wchar_t kLabel[] = L"連続再生させるファイル数：";
+const wchar_t kButton[] = L"作成";
+const wchar_t kCreated[] = L"作成しますた。";
+
+int g_checks = 0;
+int g_failures = 0;
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+// UTF-8 bytes straight to the handle: the log is read on the Linux side, which knows no code
+// page 932.
+void Print(const std::wstring& line) {
+  const std::string bytes = Utf8(line + L"\n");
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+            &written, nullptr);
+}
+
+bool Check(bool ok, const std::wstring& what, const std::wstring& detail = std::wstring()) {
+  ++g_checks;
+  if (!ok) ++g_failures;
+  Print((ok ? L"PASS: " : L"FAIL: ") + what + (ok || detail.empty() ? L"" : L" — " + detail));
+  return ok;
+}
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= deadline) return false;
+    Sleep(50);
+  }
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+// WM_GETTEXT, not GetWindowText: for a window of another process GetWindowText gives only
+// the text the window was created with, never what the player has typed since.
+std::wstring TextOf(HWND window) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
+    return L"<no answer>";
+  }
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_ABORTIFHUNG, 5000, &copied);
+  text.resize(copied);
+  return text;
+}
+
+struct DialogSearch {
+  DWORD process_id;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialog(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<DialogSearch*>(param);
+  DWORD owner_process = 0;
+  GetWindowThreadProcessId(window, &owner_process);
+  if (owner_process == search->process_id && IsWindowVisible(window) &&
+      ClassName(window) == L"#32770") {
+    search->found.push_back(window);
+  }
+  return TRUE;
+}
+
+std::vector<HWND> VisibleDialogsOf(DWORD process_id) {
+  DialogSearch search{process_id, {}};
+  EnumWindows(&CollectDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Any dialog-class window of the process other than the main dialog: a message box.
+HWND FindMessageBox(DWORD process_id, HWND dialog) {
+  for (HWND window : VisibleDialogsOf(process_id)) {
+    if (window != dialog) return window;
+  }
+  return nullptr;
+}
+
+BOOL CALLBACK CollectChild(HWND window, LPARAM param) {
+  reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> ChildrenOf(HWND parent) {
+  std::vector<HWND> children;
+  EnumChildWindows(parent, &CollectChild, reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+// The message box's text is its one static control with text (the icon is a static too).
+std::wstring MessageBoxText(HWND box) {
+  std::wstring text;
+  for (HWND child : ChildrenOf(box)) {
+    if (ClassName(child) != L"Static") continue;
+    const std::wstring t = TextOf(child);
+    if (!t.empty()) text += t;
+  }
+  return text;
+}
+
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+void Key(WORD vk, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = vk;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  if (vk == VK_END || vk == VK_HOME || vk == VK_LEFT || vk == VK_RIGHT) {
+    input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  }
+  SendInput(1, &input, sizeof input);
+  Sleep(15);
+}
+
+void Tap(WORD vk) {
+  Key(vk, false);
+  Key(vk, true);
+}
+
+// Each character as the key that types it on the keyboard layout in use.
+void Type(const std::wstring& text) {
+  for (wchar_t ch : text) {
+    const SHORT scan = VkKeyScanW(ch);
+    const WORD vk = LOBYTE(scan);
+    const bool shift = (HIBYTE(scan) & 1) != 0;
+    if (shift) Key(VK_SHIFT, false);
+    Tap(vk);
+    if (shift) Key(VK_SHIFT, true);
+  }
+}
+
+std::vector<std::wstring> ListFolder(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ReadBytes(const std::wstring& path, std::string* bytes) {
+  std::ifstream in(path.c_str(), std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool IsDirectory(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The window as it is on the screen, caption and frame included: 24-bit rows, bottom up, as
+// a BMP file stores them.
+struct Capture {
+  RECT rect{};
+  int width = 0;
+  int height = 0;
+  DWORD row = 0;
+  std::vector<unsigned char> bits;
+
+  unsigned At(int x, int y) const {
+    const unsigned char* p = bits.data() + (height - 1 - y) * row + x * 3;
+    return p[0] | p[1] << 8 | p[2] << 16;
+  }
+};
+
+bool CaptureWindow(HWND window, Capture* capture, std::wstring* problem) {
+  GetWindowRect(window, &capture->rect);
+  capture->width = capture->rect.right - capture->rect.left;
+  capture->height = capture->rect.bottom - capture->rect.top;
+  capture->row = (static_cast<DWORD>(capture->width) * 3 + 3) & ~3u;
+  capture->bits.assign(capture->row * capture->height, 0);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, capture->width, capture->height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  bool ok = BitBlt(memory, 0, 0, capture->width, capture->height, screen, capture->rect.left,
+                   capture->rect.top, SRCCOPY) != 0;
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = capture->width;
+  info.bmiHeader.biHeight = capture->height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  ok = ok && GetDIBits(memory, bitmap, 0, capture->height, capture->bits.data(), &info,
+                       DIB_RGB_COLORS) == capture->height;
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  if (!ok) {
+    *problem = L"the screen could not be read";
+    return false;
+  }
+  // A capture of one or two colours saw nothing of the dialog.
+  std::set<unsigned> colours;
+  for (int y = 0; y < capture->height && colours.size() < 3; ++y) {
+    for (int x = 0; x < capture->width; ++x) colours.insert(capture->At(x, y));
+  }
+  if (colours.size() < 3) *problem = L"the capture is flat: the dialog is not on the screen";
+  return colours.size() >= 3;
+}
+
+bool SaveBmp(const Capture& capture, const std::wstring& path) {
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = capture.width;
+  info.biHeight = capture.height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + capture.bits.size();
+  std::ofstream out(path.c_str(), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&info), sizeof info);
+  out.write(reinterpret_cast<const char*>(capture.bits.data()), capture.bits.size());
+  return static_cast<bool>(out);
+}
+
+// The label is centred in its box: text too wide for it is cut at both ends, so ink in the
+// box's first or last column means the player cannot read all of it.
+void CheckLabelFits(const Capture& capture, HWND label) {
+  RECT box;
+  GetWindowRect(label, &box);
+  OffsetRect(&box, -capture.rect.left, -capture.rect.top);
+  const unsigned background = capture.At(box.left, box.top);
+  int ink = 0;
+  bool edges_clear = true;
+  for (int y = box.top; y < box.bottom; ++y) {
+    for (int x = box.left; x < box.right; ++x) {
+      if (capture.At(x, y) == background) continue;
+      ++ink;
+      if (x == box.left || x == box.right - 1) edges_clear = false;
+    }
+  }
+  Check(ink > 100, L"the label's text is drawn", std::to_wstring(ink) + L" pixels of ink");
+  Check(edges_clear, L"the label's text fits its box", L"the text runs into the box's edges");
+}
+
+class Rovanta {
+ public:
+  Rovanta(std::wstring folder) : folder_(std::move(folder)) {}
+  ~Rovanta() {
+    if (process_ == nullptr) return;
+    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+      Check(false, L"Rovanta.exe has ended by the end of the run", L"still running; ended");
+      TerminateProcess(process_, 1);
+      WaitForSingleObject(process_, 5000);
+    }
+    CloseHandle(process_);
+  }
+
+  // Starts the program as a double click in its folder would, and waits for its dialog.
+  bool Start() {
+    const std::wstring exe = folder_ + L"\\Rovanta.exe";
+    std::wstring command = Quoted(exe);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder_.c_str(), &startup, &info)) {
+      return Check(false, L"Rovanta.exe starts", L"CreateProcess error " +
+                                                      std::to_wstring(GetLastError()));
+    }
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    process_id_ = info.dwProcessId;
+    WaitForInputIdle(process_, kWindowTimeoutMs);
+    const bool found = WaitFor(
+        [&] {
+          for (HWND window : VisibleDialogsOf(process_id_)) {
+            if (GetWindow(window, GW_OWNER) == nullptr) dialog_ = window;
+          }
+          return dialog_ != nullptr || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+        },
+        kWindowTimeoutMs);
+    if (!Check(found && dialog_ != nullptr, L"Rovanta.exe shows its dialog",
+               WaitForSingleObject(process_, 0) == WAIT_OBJECT_0 ? L"the process ended"
+                                                                : L"no dialog within 20 s")) {
+      return false;
+    }
+    edit_ = GetDlgItem(dialog_, IDC_EDIT_COUNT);
+    spin_ = GetDlgItem(dialog_, IDC_SPIN_COUNT);
+    button_ = GetDlgItem(dialog_, IDC_BUTTON_CREATE);
+    // Activation is the window manager's part, not the program's: the dialog must come up
+    // active without help, and the player's keys then reach it.
+    const bool active = WaitFor([&] { return GetForegroundWindow() == dialog_; }, 5000);
+    Check(active, L"the dialog is the foreground window",
+          L"foreground is " + ClassName(GetForegroundWindow()));
+    // A message box posted over the dialog at start-up would say the fixtures are bad.
+    Sleep(300);
+    HWND startup_box = FindMessageBox(process_id_, dialog_);
+    Check(startup_box == nullptr, L"no message box at start-up",
+          startup_box ? Quoted(MessageBoxText(startup_box)) : L"");
+    return active && startup_box == nullptr;
+  }
+
+  HWND dialog() const { return dialog_; }
+  HWND edit() const { return edit_; }
+  HWND spin() const { return spin_; }
+  HWND button() const { return button_; }
+  DWORD process_id() const { return process_id_; }
+  const std::wstring& folder() const { return folder_; }
+
+  bool WaitForExit(DWORD* exit_code) {
+    const bool ended = WaitForSingleObject(process_, kStepTimeoutMs) == WAIT_OBJECT_0;
+    if (ended) GetExitCodeProcess(process_, exit_code);
+    return ended;
+  }
+
+ private:
+  std::wstring folder_;
+  HANDLE process_ = nullptr;
+  DWORD process_id_ = 0;
+  HWND dialog_ = nullptr;
+  HWND edit_ = nullptr;
+  HWND spin_ = nullptr;
+  HWND button_ = nullptr;
+};
+
+void CheckDialogAtStart(const Rovanta& app, int count, const Capture* capture) {
+  Check(TextOf(app.dialog()) == kCaption, L"the caption reads " + Quoted(kCaption),
+        Quoted(TextOf(app.dialog())));
+  std::wstring labels;
+  std::vector<HWND> statics;
+  for (HWND child : ChildrenOf(app.dialog())) {
+    if (ClassName(child) == L"Static" && IsWindowVisible(child)) {
+      labels += Quoted(TextOf(child)) + L" ";
+      statics.push_back(child);
+    }
+  }
+  if (Check(statics.size() == 1 && labels == Quoted(kLabel) + L" ",
+            L"the one label reads " + Quoted(kLabel), labels) &&
+      capture != nullptr) {
+    CheckLabelFits(*capture, statics[0]);
+  }
+  Check(app.button() != nullptr && TextOf(app.button()) == kButton,
+        L"button 1003 reads " + Quoted(kButton),
+        app.button() ? Quoted(TextOf(app.button())) : L"no control 1003");
+  Check(app.edit() != nullptr && ClassName(app.edit()) == L"Edit" && TextOf(app.edit()) == L"0",
+        L"edit box 1002 shows \"0\"",
+        app.edit() ? ClassName(app.edit()) + L" " + Quoted(TextOf(app.edit()))
+                   : L"no control 1002");
+  Check(FocusOf(app.dialog()) == app.edit() && app.edit() != nullptr,
+        L"the edit box has the keyboard focus",
+        L"focus is on " + ClassName(FocusOf(app.dialog())) + L" id " +
+            std::to_wstring(GetDlgCtrlID(FocusOf(app.dialog()))));
+  // UDM_GETRANGE, not UDM_GETRANGE32: its answer needs no pointer into our process.
+  DWORD_PTR range = 0;
+  const bool answered =
+      app.spin() != nullptr && ClassName(app.spin()) == UPDOWN_CLASSW &&
+      SendMessageTimeoutW(app.spin(), UDM_GETRANGE, 0, 0, SMTO_ABORTIFHUNG, 5000, &range);
+  const int upper = static_cast<short>(LOWORD(range));
+  const int lower = static_cast<short>(HIWORD(range));
+  Check(answered && lower == 0 && upper == count,
+        L"up-down 1000 ranges from 0 to " + std::to_wstring(count),
+        answered ? std::to_wstring(lower) + L" to " + std::to_wstring(upper)
+                 : L"no up-down control 1000");
+  Check(reinterpret_cast<HWND>(SendMessageW(app.spin(), UDM_GETBUDDY, 0, 0)) == app.edit(),
+        L"the up-down control's buddy is the edit box");
+}
+
+void CheckFilesAtStart(const Rovanta& app, const std::string& expected_list) {
+  std::string list;
+  const bool read = ReadBytes(app.folder() + L"\\list.txt", &list);
+  Check(read && list == expected_list, L"list.txt holds the expected catalogue bytes",
+        read ? L"got " + std::to_wstring(list.size()) + L" bytes, expected " +
+                   std::to_wstring(expected_list.size())
+             : L"list.txt is missing");
+  Check(IsDirectory(app.folder() + L"\\script\\random"), L"script\\random\\ exists");
+}
+
+// Empties the box as a player does without Ctrl+A, types `text`, and waits until the box
+// shows it: once it does, every key sent before has been handled.
+bool Enter(const Rovanta& app, const std::wstring& text) {
+  Tap(VK_END);
+  const std::size_t length = TextOf(app.edit()).size();
+  for (std::size_t i = 0; i < length + 1; ++i) Tap(VK_BACK);
+  Type(text);
+  const bool shown = WaitFor([&] { return TextOf(app.edit()) == text; }, kStepTimeoutMs);
+  return Check(shown, L"the edit box shows the typed " + Quoted(text),
+               L"it shows " + Quoted(TextOf(app.edit())));
+}
+
+std::wstring Names(const std::vector<std::wstring>& names) {
+  std::wstring out;
+  for (const auto& n : names) out += (out.empty() ? L"" : L", ") + n;
+  return out.empty() ? L"none" : out;
+}
+
+// Waits for the message box a press shows and checks its text; dismisses it with Enter and
+// checks that the dialog has its focus back, ready for the next press.
+bool ExpectMessageBox(const Rovanta& app, const std::wstring& expected, const std::wstring& why) {
+  HWND box = nullptr;
+  WaitFor([&] { return (box = FindMessageBox(app.process_id(), app.dialog())) != nullptr; },
+          kStepTimeoutMs);
+  if (!Check(box != nullptr, why + L": a message box appears", L"none within 8 s")) return false;
+  Check(GetWindow(box, GW_OWNER) == app.dialog(), why + L": the message box is owned by the dialog");
+  Check(TextOf(box) == kCaption, why + L": the message box's caption reads " + Quoted(kCaption),
+        Quoted(TextOf(box)));
+  Check(MessageBoxText(box) == expected, why + L": the message box reads " + Quoted(expected),
+        Quoted(MessageBoxText(box)));
+  Check(!IsWindowEnabled(app.dialog()), why + L": the dialog is disabled under the message box");
+  Check(WaitFor([&] { return GetForegroundWindow() == box; }, kStepTimeoutMs),
+        why + L": the message box is in the foreground");
+  Tap(VK_RETURN);
+  const bool gone = WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); },
+                            kStepTimeoutMs);
+  Check(gone, why + L": Enter dismisses the message box");
+  const bool ready = WaitFor(
+      [&] {
+        return IsWindowEnabled(app.dialog()) && GetForegroundWindow() == app.dialog() &&
+               FocusOf(app.dialog()) == app.edit();
+      },
+      kStepTimeoutMs);
+  return Check(ready, why + L": the dialog is active again with the focus in the edit box",
+               L"foreground " + ClassName(GetForegroundWindow()) + L", focus id " +
+                   std::to_wstring(GetDlgCtrlID(FocusOf(app.dialog()))));
+}
+
+// A press that must write exactly one plural script "N_S.txt" and say so.
+void PressWrites(const Rovanta& app, int n, std::ofstream& press_log) {
+  const std::wstring random = app.folder() + L"\\script\\random";
+  const std::wstring what = L"count " + std::to_wstring(n);
+  const std::vector<std::wstring> before = ListFolder(random);
+  if (!Enter(app, std::to_wstring(n))) return;
+  Tap(VK_RETURN);
+  ExpectMessageBox(app, kCreated, what);
+  std::vector<std::wstring> added;
+  for (const auto& name : ListFolder(random)) {
+    if (!std::binary_search(before.begin(), before.end(), name)) added.push_back(name);
+  }
+  const std::wstring prefix = std::to_wstring(n) + L"_";
+  bool well_named = added.size() == 1 && added[0].starts_with(prefix) &&
+                    added[0].ends_with(L".txt");
+  if (well_named) {
+    const std::wstring suffix =
+        added[0].substr(prefix.size(), added[0].size() - prefix.size() - 4);
+    well_named = !suffix.empty() && suffix.size() <= 5 &&
+                 suffix.find_first_not_of(L"0123456789") == std::wstring::npos &&
+                 (suffix == L"0" || suffix[0] != L'0') && std::stoi(suffix) <= 32767;
+  }
+  if (Check(well_named, what + L": exactly one new file " + prefix + L"S.txt, S from 0 to 32767",
+            L"new: " + Names(added))) {
+    press_log << n << ' ' << Utf8(added[0]) << '\n';
+    press_log.flush();
+  }
+}
+
+// A press that must write nothing: with `expected` empty it must show nothing either.
+void PressWritesNothing(const Rovanta& app, const std::wstring& text, const std::wstring& expected,
+                        const std::wstring& next_text) {
+  const std::wstring random = app.folder() + L"\\script\\random";
+  const std::wstring what = Quoted(text);
+  const std::vector<std::wstring> before = ListFolder(random);
+  if (!Enter(app, text)) return;
+  Tap(VK_RETURN);
+  if (expected.empty()) {
+    // The next entry is typed at once: when the box shows it, the Enter before it has been
+    // handled, and a message box it opened would have taken those keys.
+    Enter(app, next_text);
+    HWND box = FindMessageBox(app.process_id(), app.dialog());
+    Check(box == nullptr, what + L": no message box", box ? Quoted(MessageBoxText(box)) : L"");
+    if (box != nullptr) {
+      PostMessageW(box, WM_CLOSE, 0, 0);
+      WaitFor([&] { return !IsWindow(box); }, kStepTimeoutMs);
+    }
+  } else {
+    ExpectMessageBox(app, expected, what);
+  }
+  const std::vector<std::wstring> after = ListFolder(random);
+  Check(after == before, what + L": nothing is written", L"now: " + Names(after));
+}
+
+// Finds the close box the way the system itself tells it: the points of the caption row where
+// the frame answers HTCLOSE.
+bool FindCloseBox(HWND dialog, POINT* centre) {
+  RECT rect;
+  GetWindowRect(dialog, &rect);
+  const int band = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) * 2 + 4;
+  long sum_x = 0, sum_y = 0, hits = 0;
+  for (int y = rect.top; y < rect.top + band && y < rect.bottom; ++y) {
+    for (int x = rect.right - 1; x >= rect.right - 80 && x >= rect.left; --x) {
+      DWORD_PTR hit = 0;
+      SendMessageTimeoutW(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000,
+                          &hit);
+      if (hit == HTCLOSE) {
+        sum_x += x;
+        sum_y += y;
+        ++hits;
+      }
+    }
+  }
+  if (hits == 0) return false;
+  centre->x = sum_x / hits;
+  centre->y = sum_y / hits;
+  return true;
+}
+
+void Click(POINT at) {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = (at.x * 65536 + width - 1) / width;
+  input.mi.dy = (at.y * 65536 + height - 1) / height;
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &input, sizeof input);
+  Sleep(100);
+  input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input.mi.dx = input.mi.dy = 0;
+  SendInput(1, &input, sizeof input);
+  Sleep(100);
+  input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(1, &input, sizeof input);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 6) {
+    Print(L"usage: gui_driver ENGINE_FOLDER COUNT EXPECTED_LIST PRESS_LOG SCREENSHOT_BMP");
+    return 2;
+  }
+  const std::wstring folder = argv[1];
+  const int count = std::stoi(argv[2]);
+  std::string expected_list;
+  if (!ReadBytes(argv[3], &expected_list)) {
+    Print(L"gui_driver: cannot read " + std::wstring(argv[3]));
+    return 2;
+  }
+  std::ofstream press_log(argv[4], std::ios::binary | std::ios::trunc);
+
+  {
+    Print(L"== first run: the dialog, the presses, Esc");
+    Rovanta app(folder);
+    if (app.Start()) {
+      std::wstring problem;
+      Capture capture;
+      if (Check(CaptureWindow(app.dialog(), &capture, &problem),
+                L"the dialog can be seen on the screen", problem)) {
+        Check(SaveBmp(capture, argv[5]), L"the screenshot is saved");
+      }
+      CheckDialogAtStart(app, count, capture.bits.empty() ? nullptr : &capture);
+      CheckFilesAtStart(app, expected_list);
+      PressWrites(app, 2, press_log);
+      PressWrites(app, count, press_log);
+      PressWritesNothing(app, L"0", L"", L"abc");
+      const std::wstring invalid = L"ファイル数は 0 から " + std::to_wstring(count) +
+                                   L" までの整数で入力してください。";
+      PressWritesNothing(app, L"abc", invalid, L"");
+      PressWritesNothing(app, std::to_wstring(count + 1), invalid, L"");
+      Tap(VK_ESCAPE);
+      DWORD exit_code = 1;
+      const bool ended = app.WaitForExit(&exit_code);
+      Check(ended && exit_code == 0, L"Esc ends Rovanta.exe with exit code 0",
+            ended ? L"exit code " + std::to_wstring(exit_code) : L"still running after 8 s");
+    }
+  }
+  {
+    Print(L"== second run: the close box");
+    Rovanta app(folder);
+    if (app.Start()) {
+      CheckFilesAtStart(app, expected_list);
+      POINT close_box{};
+      if (Check(FindCloseBox(app.dialog(), &close_box), L"the caption has a close box")) {
+        Click(close_box);
+        DWORD exit_code = 1;
+        const bool ended = app.WaitForExit(&exit_code);
+        Check(ended && exit_code == 0, L"a click on the close box ends Rovanta.exe with exit code 0",
+              ended ? L"exit code " + std::to_wstring(exit_code) : L"still running after 8 s");
+      }
+    }
+  }
+  Print(L"gui_driver: " + std::to_wstring(g_checks) + L" checks, " +
+        std::to_wstring(g_failures) + L" failed");
+  return g_failures == 0 ? 0 : 1;
+}
