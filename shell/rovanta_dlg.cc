@@ -11,6 +11,7 @@
 #include "platform/native_file_system.h"
 #include "platform/win_application.h"
 #include "resources/resource.h"
+#include "shell/icon_position.h"
 #include "shell/ui_text.h"
 
 using rovanta::win::MessageMapEntry;
@@ -100,8 +101,8 @@ bool CRovantaDlg::OnPaint() {
   const int cy = GetSystemMetrics(SM_CYICON);
   RECT rect;
   GetClientRect(hwnd(), &rect);
-  const int x = (rect.right - rect.left - cx + 1) / 2;
-  const int y = (rect.bottom - rect.top - cy + 1) / 2;
+  const int x = CenteredIconOffset(rect.right - rect.left, cx);
+  const int y = CenteredIconOffset(rect.bottom - rect.top, cy);
   DrawIcon(dc, x, y, m_hIcon);
   EndPaint(hwnd(), &paint);
   return true;
