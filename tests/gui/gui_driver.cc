@@ -1,6 +1,7 @@
 // Drives Rovanta.exe as a player would: real keystrokes and a mouse click sent to the
 // foreground window, never a message to a handler. Run under Wine's virtual desktop, so that
-// the dialog has a caption and a close box drawn for it.
+// the dialog has a caption and a close box drawn for it. The folder is spoilt only as a
+// player's can be (list.txt a folder, the output folder gone), and only for the last run.
 //
 // Usage: gui_driver ENGINE_FOLDER COUNT EXPECTED_LIST PRESS_LOG SCREENSHOT_BMP
 //   ENGINE_FOLDER  holds Rovanta.exe and the scripts
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -211,9 +213,59 @@ bool ReadBytes(const std::wstring& path, std::string* bytes) {
   return true;
 }
 
+bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+  std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
 bool IsDirectory(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Every entry below a folder with the bytes of each file (folders end in a backslash): two
+// trees differ when anything at all was written, renamed, left behind or removed.
+using Tree = std::map<std::wstring, std::string>;
+
+void AddTree(const std::wstring& root, const std::wstring& relative, Tree* tree) {
+  for (const auto& name : ListFolder(root + relative)) {
+    const std::wstring path = relative + L"\\" + name;
+    if (IsDirectory(root + path)) {
+      (*tree)[path + L"\\"];
+      AddTree(root, path, tree);
+    } else if (!ReadBytes(root + path, &(*tree)[path])) {
+      (*tree)[path] = "<unreadable>";
+    }
+  }
+}
+
+Tree TreeOf(const std::wstring& root) {
+  Tree tree;
+  AddTree(root, L"", &tree);
+  return tree;
+}
+
+std::wstring Names(const std::vector<std::wstring>& names) {
+  std::wstring out;
+  for (const auto& n : names) out += (out.empty() ? L"" : L", ") + n;
+  return out.empty() ? L"none" : out;
+}
+
+std::wstring Changes(const Tree& before, const Tree& after) {
+  std::vector<std::wstring> changes;
+  for (const auto& [path, bytes] : after) {
+    const auto old = before.find(path);
+    if (old == before.end()) {
+      changes.push_back(L"new " + path);
+    } else if (old->second != bytes) {
+      changes.push_back(L"changed " + path);
+    }
+  }
+  for (const auto& entry : before) {
+    if (!after.contains(entry.first)) changes.push_back(L"gone " + entry.first);
+  }
+  return Names(changes);
 }
 
 // The window as it is on the screen, caption and frame included: 24-bit rows, bottom up, as
@@ -321,8 +373,9 @@ class Rovanta {
     CloseHandle(process_);
   }
 
-  // Starts the program as a double click in its folder would, and waits for its dialog.
-  bool Start() {
+  // Starts the program as a double click in its folder would, and waits for its dialog. When
+  // the folder is spoilt, a message box is due over the dialog and the caller checks it.
+  bool Start(bool startup_box_due = false) {
     const std::wstring exe = folder_ + L"\\Rovanta.exe";
     std::wstring command = Quoted(exe);
     STARTUPINFOW startup{};
@@ -353,6 +406,7 @@ class Rovanta {
     edit_ = GetDlgItem(dialog_, IDC_EDIT_COUNT);
     spin_ = GetDlgItem(dialog_, IDC_SPIN_COUNT);
     button_ = GetDlgItem(dialog_, IDC_BUTTON_CREATE);
+    if (startup_box_due) return true;
     // Activation is the window manager's part, not the program's: the dialog must come up
     // active without help, and the player's keys then reach it.
     const bool active = WaitFor([&] { return GetForegroundWindow() == dialog_; }, 5000);
@@ -389,6 +443,20 @@ class Rovanta {
   HWND button_ = nullptr;
 };
 
+// UDM_GETRANGE, not UDM_GETRANGE32: its answer needs no pointer into our process.
+void CheckRange(const Rovanta& app, int count) {
+  DWORD_PTR range = 0;
+  const bool answered =
+      app.spin() != nullptr && ClassName(app.spin()) == UPDOWN_CLASSW &&
+      SendMessageTimeoutW(app.spin(), UDM_GETRANGE, 0, 0, SMTO_ABORTIFHUNG, 5000, &range);
+  const int upper = static_cast<short>(LOWORD(range));
+  const int lower = static_cast<short>(HIWORD(range));
+  Check(answered && lower == 0 && upper == count,
+        L"up-down 1000 ranges from 0 to " + std::to_wstring(count),
+        answered ? std::to_wstring(lower) + L" to " + std::to_wstring(upper)
+                 : L"no up-down control 1000");
+}
+
 void CheckDialogAtStart(const Rovanta& app, int count, const Capture* capture) {
   Check(TextOf(app.dialog()) == kCaption, L"the caption reads " + Quoted(kCaption),
         Quoted(TextOf(app.dialog())));
@@ -416,17 +484,7 @@ void CheckDialogAtStart(const Rovanta& app, int count, const Capture* capture) {
         L"the edit box has the keyboard focus",
         L"focus is on " + ClassName(FocusOf(app.dialog())) + L" id " +
             std::to_wstring(GetDlgCtrlID(FocusOf(app.dialog()))));
-  // UDM_GETRANGE, not UDM_GETRANGE32: its answer needs no pointer into our process.
-  DWORD_PTR range = 0;
-  const bool answered =
-      app.spin() != nullptr && ClassName(app.spin()) == UPDOWN_CLASSW &&
-      SendMessageTimeoutW(app.spin(), UDM_GETRANGE, 0, 0, SMTO_ABORTIFHUNG, 5000, &range);
-  const int upper = static_cast<short>(LOWORD(range));
-  const int lower = static_cast<short>(HIWORD(range));
-  Check(answered && lower == 0 && upper == count,
-        L"up-down 1000 ranges from 0 to " + std::to_wstring(count),
-        answered ? std::to_wstring(lower) + L" to " + std::to_wstring(upper)
-                 : L"no up-down control 1000");
+  CheckRange(app, count);
   Check(reinterpret_cast<HWND>(SendMessageW(app.spin(), UDM_GETBUDDY, 0, 0)) == app.edit(),
         L"the up-down control's buddy is the edit box");
 }
@@ -453,15 +511,45 @@ bool Enter(const Rovanta& app, const std::wstring& text) {
                L"it shows " + Quoted(TextOf(app.edit())));
 }
 
-std::wstring Names(const std::vector<std::wstring>& names) {
-  std::wstring out;
-  for (const auto& n : names) out += (out.empty() ? L"" : L", ") + n;
-  return out.empty() ? L"none" : out;
+// What a message box must say, and how the checks call it.
+struct Said {
+  std::wstring what;
+  std::function<bool(const std::wstring&)> matches;
+};
+
+Said Exactly(const std::wstring& text) {
+  return {L"reads " + Quoted(text), [text](const std::wstring& t) { return t == text; }};
+}
+
+bool Contains(const std::wstring& text, const std::wstring& part) {
+  return text.find(part) != std::wstring::npos;
+}
+
+// `path` itself, not a temporary file beside it ("path.~0.tmp"): the player never sees those.
+bool NamesPath(const std::wstring& text, const std::wstring& path) {
+  for (std::size_t at = text.find(path); at != std::wstring::npos; at = text.find(path, at + 1)) {
+    const std::size_t end = at + path.size();
+    if (end == text.size() || text[end] != L'.') return true;
+  }
+  return false;
+}
+
+// A plural script "N_S.txt" in `folder`, S being any suffix.
+bool NamesPluralScript(const std::wstring& text, const std::wstring& folder, int n) {
+  const std::wstring prefix = folder + L"\\" + std::to_wstring(n) + L"_";
+  for (std::size_t at = text.find(prefix); at != std::wstring::npos;
+       at = text.find(prefix, at + 1)) {
+    const std::size_t digits = at + prefix.size();
+    const std::size_t end = text.find_first_not_of(L"0123456789", digits);
+    if (end == std::wstring::npos || end == digits || text.compare(end, 4, L".txt") != 0) continue;
+    if (NamesPath(text, text.substr(at, end + 4 - at))) return true;
+  }
+  return false;
 }
 
 // Waits for the message box a press shows and checks its text; dismisses it with Enter and
 // checks that the dialog has its focus back, ready for the next press.
-bool ExpectMessageBox(const Rovanta& app, const std::wstring& expected, const std::wstring& why) {
+bool ExpectMessageBox(const Rovanta& app, const Said& expected, const std::wstring& why) {
   HWND box = nullptr;
   WaitFor([&] { return (box = FindMessageBox(app.process_id(), app.dialog())) != nullptr; },
           kStepTimeoutMs);
@@ -469,7 +557,7 @@ bool ExpectMessageBox(const Rovanta& app, const std::wstring& expected, const st
   Check(GetWindow(box, GW_OWNER) == app.dialog(), why + L": the message box is owned by the dialog");
   Check(TextOf(box) == kCaption, why + L": the message box's caption reads " + Quoted(kCaption),
         Quoted(TextOf(box)));
-  Check(MessageBoxText(box) == expected, why + L": the message box reads " + Quoted(expected),
+  Check(expected.matches(MessageBoxText(box)), why + L": the message box " + expected.what,
         Quoted(MessageBoxText(box)));
   Check(!IsWindowEnabled(app.dialog()), why + L": the dialog is disabled under the message box");
   Check(WaitFor([&] { return GetForegroundWindow() == box; }, kStepTimeoutMs),
@@ -496,7 +584,7 @@ void PressWrites(const Rovanta& app, int n, std::ofstream& press_log) {
   const std::vector<std::wstring> before = ListFolder(random);
   if (!Enter(app, std::to_wstring(n))) return;
   Tap(VK_RETURN);
-  ExpectMessageBox(app, kCreated, what);
+  ExpectMessageBox(app, Exactly(kCreated), what);
   std::vector<std::wstring> added;
   for (const auto& name : ListFolder(random)) {
     if (!std::binary_search(before.begin(), before.end(), name)) added.push_back(name);
@@ -537,7 +625,7 @@ void PressWritesNothing(const Rovanta& app, const std::wstring& text, const std:
       WaitFor([&] { return !IsWindow(box); }, kStepTimeoutMs);
     }
   } else {
-    ExpectMessageBox(app, expected, what);
+    ExpectMessageBox(app, Exactly(expected), what);
   }
   const std::vector<std::wstring> after = ListFolder(random);
   Check(after == before, what + L": nothing is written", L"now: " + Names(after));
@@ -641,6 +729,67 @@ int wmain(int argc, wchar_t** argv) {
         Check(ended && exit_code == 0, L"a click on the close box ends Rovanta.exe with exit code 0",
               ended ? L"exit code " + std::to_wstring(exit_code) : L"still running after 8 s");
       }
+    }
+  }
+  {
+    Print(L"== third run: list.txt cannot be replaced, then the output folder is gone");
+    // A folder that holds a file: no rename can put list.txt in its place.
+    const std::wstring list = folder + L"\\list.txt";
+    const std::wstring kept_file = list + L"\\keep.txt";
+    const std::string kept_bytes = "not Rovanta's\r\n";
+    const bool spoilt =
+        Check(DeleteFileW(list.c_str()) && CreateDirectoryW(list.c_str(), nullptr) &&
+                  WriteBytes(kept_file, kept_bytes),
+              L"list.txt is made a folder holding a file");
+    const Tree before_start = TreeOf(folder);
+    Rovanta app(folder);
+    if (spoilt && app.Start(true)) {
+      const Said cannot_write{L"says 書き込めませんでした and names " + list,
+                              [&](const std::wstring& t) {
+                                return Contains(t, L"書き込めませんでした") && NamesPath(t, list);
+                              }};
+      ExpectMessageBox(app, cannot_write, L"start-up");
+      CheckRange(app, count);
+      std::string bytes;
+      Check(IsDirectory(list) && ReadBytes(kept_file, &bytes) && bytes == kept_bytes,
+            L"the folder list.txt and its file are untouched");
+      const Tree after_start = TreeOf(folder);
+      Check(after_start == before_start,
+            L"the start-up changes nothing in the engine folder: no temporary file is left",
+            Changes(before_start, after_start));
+
+      // Moved out of script\, so that the scan of another run would not see it either.
+      const std::wstring random = folder + L"\\script\\random";
+      const std::wstring moved = folder + L"\\random.moved";
+      if (Check(MoveFileW(random.c_str(), moved.c_str()) && WriteBytes(random, "not a folder\r\n"),
+                L"script\\random is made a plain file while the dialog runs")) {
+        const int n = count > 2 ? 3 : 1;
+        const std::wstring what = L"count " + std::to_wstring(n) + L" with no output folder";
+        const Said cannot_create{L"says 作成できませんでした and names a new " + random + L"\\" +
+                                     std::to_wstring(n) + L"_S.txt",
+                                 [&](const std::wstring& t) {
+                                   return Contains(t, L"作成できませんでした") &&
+                                          NamesPluralScript(t, random, n);
+                                 }};
+        const Tree before_press = TreeOf(folder);
+        if (Enter(app, std::to_wstring(n))) {
+          Tap(VK_RETURN);
+          ExpectMessageBox(app, cannot_create, what);
+        }
+        const Tree after_press = TreeOf(folder);
+        Check(after_press == before_press, what + L": nothing is written",
+              Changes(before_press, after_press));
+        // With its folder back, the dialog must write from the catalogue it built at start.
+        if (Check(DeleteFileW(random.c_str()) && MoveFileW(moved.c_str(), random.c_str()),
+                  L"script\\random is a folder again")) {
+          PressWrites(app, count, press_log);
+        }
+      }
+      Tap(VK_ESCAPE);
+      DWORD exit_code = 1;
+      const bool ended = app.WaitForExit(&exit_code);
+      Check(ended && exit_code == 0, L"Esc ends Rovanta.exe with exit code 0",
+            ended ? L"exit code " + std::to_wstring(exit_code) : L"still running after 8 s");
     }
   }
   Print(L"gui_driver: " + std::to_wstring(g_checks) + L" checks, " +
