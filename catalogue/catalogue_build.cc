@@ -40,9 +40,9 @@ Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths) {
                     " bytes for it: move the engine to a folder with a shorter path");
 }
 
-int ScanCatalogue(FileSystem& fs, const ProgramPaths& paths,
-                  std::vector<std::string>& script_paths, std::vector<std::string>& script_titles,
-                  const ScanOptions& options, ScanReport* report) {
+int ScanCatalogue(FileSystem& fs, const ProgramPaths& paths, std::vector<std::string>& script_paths,
+                  std::vector<std::string>& script_titles, const ScanOptions& options,
+                  ScanReport* report) {
   // The scan's paths start with the program folder's own bytes, whatever they are; only the
   // part below it is in the engine's form, and that is all that is kept.
   SearchScripts(fs, paths.script_folder, paths.program_folder + "script\\", 1, &script_paths,
@@ -56,9 +56,8 @@ int ScanCatalogue(FileSystem& fs, const ProgramPaths& paths,
 }
 
 int BuildCatalogue(FileSystem& fs, const std::string& program_folder,
-                   std::vector<std::string>& script_paths,
-                   std::vector<std::string>& script_titles, const ScanOptions& options,
-                   BuildReport* report) {
+                   std::vector<std::string>& script_paths, std::vector<std::string>& script_titles,
+                   const ScanOptions& options, BuildReport* report) {
   const ProgramPaths paths = MakeProgramPaths(fs, program_folder);
   report->fatal = ProgramFolderFits(fs, paths);
   if (!report->fatal.ok()) return 0;

@@ -36,9 +36,9 @@ Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths);
 /// The catalogue alone, writing nothing: walks the script folder and gives the paths relative
 /// to the program folder. `script_paths` and `script_titles` must be empty; they come back
 /// paired. Gives the catalogue size.
-int ScanCatalogue(FileSystem& fs, const ProgramPaths& paths,
-                  std::vector<std::string>& script_paths, std::vector<std::string>& script_titles,
-                  const ScanOptions& options, ScanReport* report);
+int ScanCatalogue(FileSystem& fs, const ProgramPaths& paths, std::vector<std::string>& script_paths,
+                  std::vector<std::string>& script_titles, const ScanOptions& options,
+                  ScanReport* report);
 
 /// The start-up build: makes sure the output folder exists, walks the script folder, turns
 /// every catalogued path into one relative to the program folder (the bytes the engine reads:
@@ -46,8 +46,7 @@ int ScanCatalogue(FileSystem& fs, const ProgramPaths& paths,
 /// CR LF. `script_paths` and `script_titles` must be empty; they come back paired. Gives the
 /// catalogue size.
 int BuildCatalogue(FileSystem& fs, const std::string& program_folder,
-                   std::vector<std::string>& script_paths,
-                   std::vector<std::string>& script_titles, const ScanOptions& options,
-                   BuildReport* report);
+                   std::vector<std::string>& script_paths, std::vector<std::string>& script_titles,
+                   const ScanOptions& options, BuildReport* report);
 
 }  // namespace rovanta

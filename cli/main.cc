@@ -1,8 +1,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,8 +144,8 @@ class Progress {
     }
     last_ = now;
     shown_ = true;
-    Print(stderr, "\rscanning: " + std::to_string(folders) + " folders, " +
-                      std::to_string(files) + " files\x1b[K");
+    Print(stderr, "\rscanning: " + std::to_string(folders) + " folders, " + std::to_string(files) +
+                      " files\x1b[K");
   }
 
  private:

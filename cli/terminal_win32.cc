@@ -13,8 +13,8 @@ namespace {
 std::string AnsiForConsole(std::string_view text) {
   const UINT console = GetConsoleOutputCP();
   if (text.empty() || console == 0 || console == GetACP()) return std::string(text);
-  const int wide_size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                            nullptr, 0);
+  const int wide_size =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   if (wide_size <= 0) return std::string(text);
   std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
   MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),

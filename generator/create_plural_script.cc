@@ -51,9 +51,9 @@ PressResult CreatePluralScript(FileSystem& fs, const std::string& program_folder
     taken[suffix] = true;
     ++taken_count;
   }
-  result.status = Status(ErrorKind::kAlreadyExists,
-                         "every name from " + prefix + "0.txt to " + prefix +
-                             "32767.txt is taken: remove some of them to make room");
+  result.status =
+      Status(ErrorKind::kAlreadyExists, "every name from " + prefix + "0.txt to " + prefix +
+                                            "32767.txt is taken: remove some of them to make room");
   return result;
 }
 

@@ -13,9 +13,7 @@ constexpr std::int64_t kTwoDrawTop = (std::int64_t{1} << 30) - 1;  // Two draws:
 
 }  // namespace
 
-int MaxRequestCount(int catalogue_size) {
-  return std::clamp(catalogue_size, 0, kMaxRequestCount);
-}
+int MaxRequestCount(int catalogue_size) { return std::clamp(catalogue_size, 0, kMaxRequestCount); }
 
 Status PickRandomScripts(int count, int catalogue_size, RandomSource& random,
                          std::vector<int>* selection) {
@@ -26,9 +24,9 @@ Status PickRandomScripts(int count, int catalogue_size, RandomSource& random,
                   "the catalogue holds no script, so there is nothing to choose from");
   }
   if (count < 1 || count > max) {
-    return Status(ErrorKind::kInvalidArgument,
-                  "the count " + std::to_string(count) + " is out of range: it must be a " +
-                      "whole number from 1 to " + std::to_string(max));
+    return Status(ErrorKind::kInvalidArgument, "the count " + std::to_string(count) +
+                                                   " is out of range: it must be a " +
+                                                   "whole number from 1 to " + std::to_string(max));
   }
   const std::int64_t c = catalogue_size;
   const bool two_draws = c > kOneDrawTop;

@@ -79,8 +79,7 @@ bool ModalDialog::Dispatch(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* 
   return false;
 }
 
-INT_PTR CALLBACK ModalDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam,
-                                         LPARAM lparam) {
+INT_PTR CALLBACK ModalDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   ModalDialog* dialog;
   if (message == WM_INITDIALOG) {
     dialog = reinterpret_cast<ModalDialog*>(lparam);

@@ -30,8 +30,7 @@ CRovantaDlg& Self(ModalDialog& dialog) { return static_cast<CRovantaDlg&>(dialog
 }  // namespace
 
 const MessageMapEntry CRovantaDlg::kMessageMap[] = {
-    {WM_PAINT, 0, 0,
-     [](ModalDialog& d, WPARAM, LPARAM, INT_PTR*) { return Self(d).OnPaint(); }},
+    {WM_PAINT, 0, 0, [](ModalDialog& d, WPARAM, LPARAM, INT_PTR*) { return Self(d).OnPaint(); }},
     {WM_QUERYDRAGICON, 0, 0,
      [](ModalDialog& d, WPARAM, LPARAM, INT_PTR* result) {
        *result = reinterpret_cast<INT_PTR>(Self(d).OnQueryDragIcon());

@@ -44,8 +44,8 @@ const wchar_t kCreatedMessage[] = L"作成しますた。";
 std::wstring DescribeBuildProblems(const BuildReport& report) {
   std::wstring text;
   if (!report.fatal.ok()) {
-    text += L"起動時の準備ができませんでした。\n" + win::WideFromAnsi(report.fatal.message()) +
-            L"\n";
+    text +=
+        L"起動時の準備ができませんでした。\n" + win::WideFromAnsi(report.fatal.message()) + L"\n";
   }
   for (const Status& error : report.write_errors) {
     text += L"書き込めませんでした：\n" + win::WideFromAnsi(error.message()) + L"\n";
@@ -56,7 +56,8 @@ std::wstring DescribeBuildProblems(const BuildReport& report) {
     text += L"次のスクリプトは一覧に入っていません：\n";
     for (std::size_t i = 0; i < problems.size() && i < kMaxProblemsShown; ++i) {
       text += win::WideFromAnsi(problems[i].path) + L"：" + ReasonInJapanese(problems[i].reason);
-      if (!problems[i].detail.empty()) text += L"（" + win::WideFromAnsi(problems[i].detail) + L"）";
+      if (!problems[i].detail.empty())
+        text += L"（" + win::WideFromAnsi(problems[i].detail) + L"）";
       text += L"\n";
     }
     if (problems.size() > kMaxProblemsShown) {
@@ -71,8 +72,7 @@ std::wstring DescribePressFailure(const Status& status) {
 }
 
 std::wstring DescribeInvalidCount(int max_count) {
-  return L"ファイル数は 0 から " + std::to_wstring(max_count) +
-         L" までの整数で入力してください。";
+  return L"ファイル数は 0 から " + std::to_wstring(max_count) + L" までの整数で入力してください。";
 }
 
 }  // namespace rovanta

@@ -21,8 +21,8 @@ struct Built {
 
 Built Build(MemoryFileSystem& fs, const std::string& program_folder = "/game/") {
   Built built;
-  built.size = BuildCatalogue(fs, program_folder, built.paths, built.titles, ScanOptions(),
-                              &built.report);
+  built.size =
+      BuildCatalogue(fs, program_folder, built.paths, built.titles, ScanOptions(), &built.report);
   return built;
 }
 
@@ -53,8 +53,8 @@ TEST(PathProbeTest, TellsFoldersFromOtherEntries) {
   struct Case {
     const char* path;
     int folder, other;
-  } cases[] = {{"/d", 1, 0}, {"/f", 0, 1}, {"/fifo", 0, 1}, {"/none", 0, 0},
-               {"/none/f", 0, 0}, {"/d/", 0, 0}};
+  } cases[] = {{"/d", 1, 0},    {"/f", 0, 1},      {"/fifo", 0, 1},
+               {"/none", 0, 0}, {"/none/f", 0, 0}, {"/d/", 0, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(PathProbe(fs, c.path, 1), c.folder) << c.path;
     EXPECT_EQ(PathProbe(fs, c.path, 0), c.other) << c.path;
@@ -92,8 +92,8 @@ TEST(BuildCatalogueTest, RemovesExactlyTheProgramFolderBytes) {
 TEST(BuildCatalogueTest, PluralScriptsOfEarlierRunsAreNotCatalogued) {
   MemoryFileSystem fs;
   fs.AddFile("/game/script/a.txt", TitledScript("A"));
-  fs.AddFile("/game/script/random/1_5.txt", std::string(testing::kHeader) +
-                                                "[Plural]\r\n#ScriptVersion[2]\r\n");
+  fs.AddFile("/game/script/random/1_5.txt",
+             std::string(testing::kHeader) + "[Plural]\r\n#ScriptVersion[2]\r\n");
   fs.AddFile("/game/list.txt", "stale\r\n");
   const Built built = Build(fs);
   EXPECT_EQ(built.paths, std::vector<std::string>{"script\\a.txt"});

@@ -44,9 +44,9 @@ TEST(MsvcRandomTest, ReproducesTheRuntimeSequence) {
 TEST(PickRandomScriptsTest, ScalesByTheIntegerQuotient) {
   struct Case {
     int catalogue_size, r, index;
-  } cases[] = {{1, 0, 0},         {1, 32766, 0},     {2, 16383, 0},     {2, 16384, 1},
-               {2, 32766, 1},     {3, 10922, 0},     {3, 10923, 1},     {3, 21844, 1},
-               {3, 21845, 2},     {3, 32766, 2},     {32767, 32766, 32766}, {100, 327, 0},
+  } cases[] = {{1, 0, 0},     {1, 32766, 0}, {2, 16383, 0},         {2, 16384, 1},
+               {2, 32766, 1}, {3, 10922, 0}, {3, 10923, 1},         {3, 21844, 1},
+               {3, 21845, 2}, {3, 32766, 2}, {32767, 32766, 32766}, {100, 327, 0},
                {100, 328, 1}};
   for (const Case& c : cases) {
     ScriptedRandom random({c.r});

@@ -53,7 +53,8 @@ TEST(LineReaderTest, BoundsTheLengthOfALine) {
   EXPECT_EQ(last, LineReader::Result::kEnd);
   // One byte more, with or without a line end after it, is refused.
   for (const std::string& tail : {std::string(), std::string("\n"), std::string("\r\n")}) {
-    const std::vector<std::string> lines = ReadAll("first\n" + std::string(max + 1, 'x') + tail, &last);
+    const std::vector<std::string> lines =
+        ReadAll("first\n" + std::string(max + 1, 'x') + tail, &last);
     EXPECT_EQ(lines, std::vector<std::string>{"first"});
     EXPECT_EQ(last, LineReader::Result::kLineTooLong);
   }
@@ -72,7 +73,7 @@ TEST(LineReaderTest, StopsReadingAHugeLineAtTheBound) {
   reader.Reset(file.get());
   std::string_view line;
   EXPECT_EQ(reader.Next(&line), LineReader::Result::kLineTooLong);
-  EXPECT_LE(read_calls, 8u) ;
+  EXPECT_LE(read_calls, 8u);
 }
 
 TEST(LineReaderTest, ReportsAReadError) {

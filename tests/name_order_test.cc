@@ -13,13 +13,13 @@ TEST(WindowsNameOrderTest, SortsAsWindowsAndWineList) {
   // Each list is in the order Windows and Wine give; shuffled, it must sort back.
   const std::vector<std::vector<std::string>> orders = {
       {"10.txt", "9.txt", "A.txt", "a.txt", "b.txt", "sub", "Z.txt", "_x.txt",
-       "\xE3\x81\x82.txt"},                                // あ.txt
-      {"a", "a.txt", "ab", "B", "b"},                      // A prefix first; ties by case.
-      {"\xCE\xB1.txt", "\xCE\x92.txt"},                    // α before Β: Greek folds.
-      {"\xD1\x91", "\xD0\xB1", "\xD0\x92"},                // ё, б, В: Cyrillic folds.
-      {"\xE2\x85\xB1", "\xE2\x85\xA2"},                    // ⅱ before Ⅲ.
-      {"\xEF\xBD\x81", "\xEF\xBC\xA2"},                    // Full-width ａ before Ｂ.
-      {"\xF0\xA0\x80\x8B", "\xEF\xBD\xB1"},                // Beyond the BMP: by surrogates.
+       "\xE3\x81\x82.txt"},                  // あ.txt
+      {"a", "a.txt", "ab", "B", "b"},        // A prefix first; ties by case.
+      {"\xCE\xB1.txt", "\xCE\x92.txt"},      // α before Β: Greek folds.
+      {"\xD1\x91", "\xD0\xB1", "\xD0\x92"},  // ё, б, В: Cyrillic folds.
+      {"\xE2\x85\xB1", "\xE2\x85\xA2"},      // ⅱ before Ⅲ.
+      {"\xEF\xBD\x81", "\xEF\xBC\xA2"},      // Full-width ａ before Ｂ.
+      {"\xF0\xA0\x80\x8B", "\xEF\xBD\xB1"},  // Beyond the BMP: by surrogates.
   };
   for (const auto& expected : orders) {
     std::vector<std::string> names(expected.rbegin(), expected.rend());

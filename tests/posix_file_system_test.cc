@@ -54,9 +54,9 @@ TEST_F(PosixFileSystemTest, ListsInTheOrderWindowsGivesAndClassifies) {
   ASSERT_TRUE(fs_.ListFolder(root_, &entries).ok());
   std::vector<std::string> names;
   for (const FolderEntry& e : entries) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"10.txt", "9.txt", "A.txt", "a.txt", "b.txt",
-                                             "dangling", "fifo", "link", "sub", "Z.txt",
-                                             "_x.txt"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"10.txt", "9.txt", "A.txt", "a.txt", "b.txt", "dangling",
+                                      "fifo", "link", "sub", "Z.txt", "_x.txt"}));
   auto kind_of = [&](const std::string& name) {
     for (const FolderEntry& e : entries) {
       if (e.name == name) return std::make_pair(e.kind, e.via_link);
@@ -90,12 +90,12 @@ TEST_F(PosixFileSystemTest, GivesTheEngineCodePage932Names) {
     std::string engine;
   } cases[] = {
       {"a b.txt", NameVerdict::kOk, "a b.txt"},
-      {"\xE6\x98\x9F.txt", NameVerdict::kOk, "\x90\xAF.txt"},           // 星
-      {"\xE9\xAB\x99.txt", NameVerdict::kOk, "\xFB\xFC.txt"},           // 髙, as Windows has it
-      {"\xE8\xA1\xA8", NameVerdict::kOk, "\x95\x5C"},                   // 表
-      {"\xE3\x80\x9C.txt", NameVerdict::kNotRepresentable, ""},         // 〜 comes back as ～
-      {"\xF0\x9F\x8E\xB5.txt", NameVerdict::kNotRepresentable, ""},     // Outside code page 932.
-      {"\xFF.txt", NameVerdict::kNotRepresentable, ""},                 // Not UTF-8.
+      {"\xE6\x98\x9F.txt", NameVerdict::kOk, "\x90\xAF.txt"},        // 星
+      {"\xE9\xAB\x99.txt", NameVerdict::kOk, "\xFB\xFC.txt"},        // 髙, as Windows has it
+      {"\xE8\xA1\xA8", NameVerdict::kOk, "\x95\x5C"},                // 表
+      {"\xE3\x80\x9C.txt", NameVerdict::kNotRepresentable, ""},      // 〜 comes back as ～
+      {"\xF0\x9F\x8E\xB5.txt", NameVerdict::kNotRepresentable, ""},  // Outside code page 932.
+      {"\xFF.txt", NameVerdict::kNotRepresentable, ""},              // Not UTF-8.
       {"a\nb.txt", NameVerdict::kForbiddenCharacter, ""},
       {"a\rb.txt", NameVerdict::kForbiddenCharacter, ""},
       {"a\x01.txt", NameVerdict::kForbiddenCharacter, ""},
@@ -135,7 +135,7 @@ TEST_F(PosixFileSystemTest, CataloguesARealTreeWithoutHangingOrLooping) {
   using testing::TitledScript;
   Write("script/a.txt", TitledScript("A"));
   Write("script/\xE6\x98\x9F/\xE9\xAB\x99.txt", TitledScript("\x90\xAF"));  // 星/髙.txt
-  Write("script/\xE3\x80\x9C.txt", TitledScript("wave"));                    // 〜.txt
+  Write("script/\xE3\x80\x9C.txt", TitledScript("wave"));                   // 〜.txt
   Write("script/bad\nname.txt", TitledScript("newline"));
   Write("script/sub/b.c", TitledScript("B"));
   ASSERT_EQ(mkfifo(Path("script/sub/pipe.txt").c_str(), 0600), 0);

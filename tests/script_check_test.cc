@@ -147,7 +147,8 @@ TEST(CheckScriptFileTest, BadFilesAreReportedNotFatal) {
   EXPECT_EQ(Check(Lines({kHeader, "#ScriptVersion[2]", long_line})).verdict,
             ScriptVerdict::kAccepted);
 
-  for (MemoryFileSystem::Op op : {MemoryFileSystem::Op::kOpenForReading, MemoryFileSystem::Op::kRead}) {
+  for (MemoryFileSystem::Op op :
+       {MemoryFileSystem::Op::kOpenForReading, MemoryFileSystem::Op::kRead}) {
     MemoryFileSystem fs;
     fs.AddFile("/a.txt", SingleScript());
     fs.FailOn(op, "/a.txt", ErrorKind::kAccessDenied);

@@ -42,8 +42,8 @@ TEST(SearchScriptsTest, WalksDepthFirstInTheListingOrder) {
   fs.AddFolder("/g/script/empty");
   const Scan scan = ScanOf(fs);
   EXPECT_EQ(scan.paths, (std::vector<std::string>{"G\\script\\a.txt", "G\\script\\sub\\b.txt",
-                                                  "G\\script\\sub\\deeper\\c.c",
-                                                  "G\\script\\z.c", "G\\script\\m.txt"}));
+                                                  "G\\script\\sub\\deeper\\c.c", "G\\script\\z.c",
+                                                  "G\\script\\m.txt"}));
   EXPECT_EQ(scan.titles, (std::vector<std::string>{"A", "B", "C", "Z", "M"}));
   EXPECT_TRUE(scan.report.problems.empty());
   EXPECT_EQ(scan.report.folders_seen, 4u);

@@ -6,9 +6,10 @@
 namespace rovanta::testing {
 
 // Code page 932 bytes of the texts the fixtures are made of.
-inline constexpr std::string_view kHeader = "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97";  // #東方弾幕風
-inline constexpr std::string_view kChained = "\x98\x41\x91\xB1\x8D\xC4\x90\xB6";        // 連続再生
-inline constexpr std::string_view kStarRain = "\x90\xAF\x82\xCC\x89\x4A";              // 星の雨
+inline constexpr std::string_view kHeader =
+    "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97";  // #東方弾幕風
+inline constexpr std::string_view kChained = "\x98\x41\x91\xB1\x8D\xC4\x90\xB6";  // 連続再生
+inline constexpr std::string_view kStarRain = "\x90\xAF\x82\xCC\x89\x4A";         // 星の雨
 
 /// A usable single script with the given title line.
 inline std::string SingleScript(std::string_view title_line = "#Title[T]") {
