@@ -32,9 +32,8 @@ ProgramPaths MakeProgramPaths(const FileSystem& fs, std::string program_folder) 
 
 Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths) {
   if (paths.program_folder.size() + kOutputFolderTail <= fs.MaxPathBytes()) return Status::Ok();
-  return Status(ErrorKind::kInvalidArgument,
-                "the program folder " + paths.program_folder + " is " +
-                    std::to_string(paths.program_folder.size()) +
+  return Status(ErrorKind::kInvalidArgument, "use the program folder", paths.program_folder,
+                "it is " + std::to_string(paths.program_folder.size()) +
                     " bytes long, but the file functions of this system take at most " +
                     std::to_string(fs.MaxPathBytes() - kOutputFolderTail) +
                     " bytes for it: move the engine to a folder with a shorter path");

@@ -51,9 +51,10 @@ PressResult CreatePluralScript(FileSystem& fs, const std::string& program_folder
     taken[suffix] = true;
     ++taken_count;
   }
-  result.status =
-      Status(ErrorKind::kAlreadyExists, "every name from " + prefix + "0.txt to " + prefix +
-                                            "32767.txt is taken: remove some of them to make room");
+  const std::string n = std::to_string(count);
+  result.status = Status(ErrorKind::kAlreadyExists, "find a free name in", folder,
+                         "every name from " + n + "_0.txt to " + n +
+                             "_32767.txt is taken: remove some of them to make room");
   return result;
 }
 

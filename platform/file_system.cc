@@ -4,17 +4,11 @@ namespace rovanta {
 
 namespace {
 
+// The temporary file is ours, not the player's: every failure names the file they asked for.
+
 // Enough for every other run that may be writing beside us, and for leftovers of runs that
 // were killed mid-write; past this, something else is wrong and we say so.
 constexpr int kTemporaryNameAttempts = 64;
-
-// The temporary file is ours, not the player's: a failure names the file they asked for.
-Status NamingTarget(const Status& status, const std::string& temp, const std::string& path) {
-  std::string message = status.message();
-  const std::size_t at = message.find(temp);
-  if (at != std::string::npos) message.replace(at, temp.size(), path);
-  return Status(status.kind(), std::move(message));
-}
 
 }  // namespace
 
@@ -30,17 +24,17 @@ Status FileSystem::WriteTemporary(const std::string& path, std::string_view cont
   }
   if (status.kind() == ErrorKind::kAlreadyExists) {
     // Not the target being taken: the caller must not read it so.
-    return Status(ErrorKind::kOther, "cannot create a temporary file beside " + path + ": " +
-                                         std::to_string(kTemporaryNameAttempts) +
-                                         " leftovers are in the way");
+    return Status(ErrorKind::kOther, "create", path,
+                  std::to_string(kTemporaryNameAttempts) +
+                      " temporary files left beside it by earlier runs are in the way");
   }
-  if (!status.ok()) return NamingTarget(status, *temp, path);
+  if (!status.ok()) return status.ForPath(*temp, path);
   status = writer->Write(contents);
   Status closed = writer->Close();
   if (status.ok()) status = closed;
   if (!status.ok()) {
     RemoveFile(*temp);
-    return NamingTarget(status, *temp, path);
+    return status.ForPath(*temp, path);
   }
   return status;
 }
@@ -51,7 +45,7 @@ Status FileSystem::WriteNewFile(const std::string& path, std::string_view conten
   if (!status.ok()) return status;
   status = RenameNoReplace(temp, path);
   if (!status.ok()) RemoveFile(temp);
-  return NamingTarget(status, temp, path);
+  return status.ForPath(temp, path);
 }
 
 Status FileSystem::ReplaceWholeFile(const std::string& path, std::string_view contents) {
@@ -60,7 +54,7 @@ Status FileSystem::ReplaceWholeFile(const std::string& path, std::string_view co
   if (!status.ok()) return status;
   status = RenameReplacing(temp, path);
   if (!status.ok()) RemoveFile(temp);
-  return NamingTarget(status, temp, path);
+  return status.ForPath(temp, path);
 }
 
 }  // namespace rovanta

@@ -66,8 +66,7 @@ std::string SystemMessage(DWORD error) {
 }
 
 Status Win32Status(const char* what, const std::string& path, DWORD error) {
-  return Status(KindOf(error),
-                std::string("cannot ") + what + " " + path + ": " + SystemMessage(error));
+  return Status(KindOf(error), what, path, SystemMessage(error));
 }
 
 // Whether the last character of `path` is a separator; the trail byte of a double-byte

@@ -123,7 +123,7 @@ void CRovantaDlg::OnBnClickedCreate() {
   const rovanta::PressResult press = rovanta::CreatePluralScript(
       *file_system_, program_folder_, m_scriptPaths, rovanta::g_scriptTitles, count, g_random);
   if (!press.status.ok()) {
-    rovanta::win::ShowMessageBox(hwnd(), rovanta::DescribePressFailure(press.status),
+    rovanta::win::ShowMessageBox(hwnd(), rovanta::DescribePressFailure(press.status, count),
                                  MB_OK | MB_ICONWARNING);
     return;
   }

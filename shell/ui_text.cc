@@ -37,6 +37,14 @@ const wchar_t* ReasonInJapanese(ScanReason reason) {
   return L"";
 }
 
+// A failure on a file as the player reads it: which file, and the system's own reason, which
+// a Japanese system gives in Japanese.
+std::wstring Explain(const Status& status) {
+  if (status.path().empty()) return win::WideFromAnsi(status.message());
+  return L"ファイル：" + win::WideFromAnsi(status.path()) + L"\n理由：" +
+         win::WideFromAnsi(status.reason());
+}
+
 }  // namespace
 
 const wchar_t kCreatedMessage[] = L"作成しますた。";
@@ -67,8 +75,15 @@ std::wstring DescribeBuildProblems(const BuildReport& report) {
   return text;
 }
 
-std::wstring DescribePressFailure(const Status& status) {
-  return L"作成できませんでした。\n" + win::WideFromAnsi(status.message());
+std::wstring DescribePressFailure(const Status& status, int count) {
+  if (status.kind() == ErrorKind::kAlreadyExists) {
+    const std::wstring n = std::to_wstring(count);
+    return L"作成できませんでした。\n" + n + L"_0.txt から " + n +
+           L"_32767.txt までの名前がすべて使われています。いくつか削除してください。\n"
+           L"フォルダー：" +
+           win::WideFromAnsi(status.path());
+  }
+  return L"作成できませんでした。\n" + Explain(status);
 }
 
 std::wstring DescribeInvalidCount(int max_count) {

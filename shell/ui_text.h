@@ -13,8 +13,8 @@ extern const wchar_t kCreatedMessage[];
 /// there is nothing to tell.
 std::wstring DescribeBuildProblems(const BuildReport& report);
 
-/// What the dialog tells when a press could not write its file.
-std::wstring DescribePressFailure(const Status& status);
+/// What the dialog tells when a press for `count` scripts could not write its file.
+std::wstring DescribePressFailure(const Status& status, int count);
 
 /// What the dialog tells when the number box holds no valid count.
 std::wstring DescribeInvalidCount(int max_count);

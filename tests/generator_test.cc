@@ -209,8 +209,8 @@ TEST_F(CreatePluralScriptTest, SaysSoWhenEveryNameIsTaken) {
   ScriptedRandom random;
   const PressResult press = Press(1, random);
   EXPECT_EQ(press.status.kind(), ErrorKind::kAlreadyExists);
-  EXPECT_NE(press.status.message().find("1_0.txt to /game/script/random/1_32767.txt is taken"),
-            std::string::npos)
+  EXPECT_EQ(press.status.path(), "/game/script/random/");
+  EXPECT_NE(press.status.message().find("1_0.txt to 1_32767.txt is taken"), std::string::npos)
       << press.status.message();
   EXPECT_TRUE(press.written_path.empty());
 }
