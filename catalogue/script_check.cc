@@ -41,11 +41,32 @@ ScriptVerdict Unreadable(const Status& status, Status* error) {
   return ScriptVerdict::kUnreadable;
 }
 
+// Whether SplitPath would give `path` the extension `extension`, told from the end of the path
+// instead of by walking all of it, which every file of a scan would pay for. It does when the
+// path ends in it and its dot starts a character. That depends only on the lead bytes right
+// before the dot: the byte before them is no lead byte, so a character ends there, and the
+// lead bytes pair off after it; the dot starts a character when they are even in number.
+bool HasExtension(std::string_view path, std::string_view extension, const LeadByteTable& lead) {
+  if (!path.ends_with(extension) || lead.IsLead('.')) return false;
+  const std::size_t dot = path.size() - extension.size();
+  // SplitPath's walk begins after a drive, so a run of lead bytes stops there too.
+  const std::size_t start = path.size() >= 2 && path[1] == ':' && !lead.IsLead(path[0]) ? 2 : 0;
+  if (dot < start) return false;
+  std::size_t i = dot;
+  while (i > start && lead.IsLead(path[i - 1])) --i;
+  return (dot - i) % 2 == 0;
+}
+
+// The boundary-aware search only where the bytes occur at all: most lines hold none of the
+// keywords, and a plain search rules them out far faster.
+bool Contains(std::string_view line, std::string_view keyword, const LeadByteTable& lead) {
+  return line.find(keyword) != std::string_view::npos && ContainsMultibyte(line, keyword, lead);
+}
+
 }  // namespace
 
 bool IsScriptCandidateName(std::string_view path, const LeadByteTable& name_lead) {
-  const std::string_view extension = SplitPath(path, name_lead).extension;
-  return extension == ".txt" || extension == ".c";
+  return HasExtension(path, ".txt", name_lead) || HasExtension(path, ".c", name_lead);
 }
 
 std::string TrimTitleLine(std::string_view title_line) {
@@ -56,8 +77,7 @@ std::string TrimTitleLine(std::string_view title_line) {
 }
 
 ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path,
-                              std::vector<std::string>& titles, LineReader* reader,
-                              Status* error) {
+                              std::vector<std::string>& titles, LineReader* reader, Status* error) {
   if (!IsScriptCandidateName(path, fs.NameLeadBytes())) return ScriptVerdict::kNotCandidate;
 
   std::unique_ptr<FileReader> file;
@@ -80,8 +100,8 @@ ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path,
     case LineReader::Result::kError:
       return Unreadable(lines.error(), error);
   }
-  if (!ContainsMultibyte(line, kHeader, lead)) return WhyNoHeader(line);
-  if (ContainsMultibyte(line, kPlural, lead) || ContainsMultibyte(line, kChained, lead)) {
+  if (!Contains(line, kHeader, lead)) return WhyNoHeader(line);
+  if (Contains(line, kPlural, lead) || Contains(line, kChained, lead)) {
     return ScriptVerdict::kPlural;
   }
 
@@ -97,9 +117,18 @@ ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path,
       case LineReader::Result::kError:
         return Unreadable(lines.error(), error);
     }
+    // Both keywords begin with '#': one pass over the line's '#' tells where either could
+    // be, and most lines hold one '#' or none.
+    bool title = false, version = false;
+    for (std::size_t at = line.find('#'); at != std::string_view::npos;
+         at = line.find('#', at + 1)) {
+      const std::string_view rest = line.substr(at);
+      title |= rest.starts_with(kTitle);
+      version |= rest.starts_with(kVersion);
+    }
     // The title test comes first: one line may be title line and version line at once.
-    if (ContainsMultibyte(line, kTitle, lead)) title_line.assign(line);
-    if (ContainsMultibyte(line, kVersion, lead)) {
+    if (title && ContainsMultibyte(line, kTitle, lead)) title_line.assign(line);
+    if (version && ContainsMultibyte(line, kVersion, lead)) {
       titles.push_back(TrimTitleLine(title_line));
       return ScriptVerdict::kAccepted;
     }

@@ -1,6 +1,7 @@
 #include "catalogue/script_search.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace rovanta {
 
@@ -86,20 +87,31 @@ class Walk {
         options_(options),
         report_(report) {}
 
-  void Folder(const std::string& folder, const std::string& engine_folder, bool top) {
+  void Folder(const std::string& folder, const std::string& engine_folder, std::size_t depth) {
+    const bool top = depth == 0;
     FolderIdentity identity;
     const bool identified = fs_.IdentifyFolder(folder, &identity).ok();
     if (identified) {
       auto ancestor = std::find(ancestors_.begin(), ancestors_.end(), identity);
       if (ancestor != ancestors_.end()) {
         Report(folder, ScanReason::kFolderLoop,
-               "it is " + ancestor_paths_[ancestor - ancestors_.begin()] +
+               "it is " + *ancestor_paths_[ancestor - ancestors_.begin()] +
                    " again, already being walked");
         return;
       }
     }
-    std::vector<FolderEntry> entries;
-    Status listed = fs_.ListFolder(folder, &entries);
+    // What a folder needs is kept per level, from one folder to the next, so that the names
+    // and paths of a folder reuse the room of those of the previous one.
+    if (levels_.size() <= depth) levels_.resize(depth + 1);
+    Level& level = levels_[depth];
+    std::vector<FolderEntry>& entries = level.entries;
+    // Only folders and the files named like scripts are of use here; the others are only
+    // counted.
+    std::size_t left_out = 0;
+    Status listed = fs_.ListFolderFiltered(folder, IsScriptCandidateName, &entries, &left_out);
+    const std::size_t files_before = report_->files_seen;
+    report_->files_seen += left_out;
+    if (report_->files_seen / kProgressEvery != files_before / kProgressEvery) Progress();
     // A missing script folder simply means an empty catalogue.
     if (!listed.ok() && !(top && listed.kind() == ErrorKind::kNotFound)) {
       Report(folder, ScanReason::kFolderUnlistable, listed.message());
@@ -107,29 +119,36 @@ class Walk {
     ++report_->folders_seen;
     if (identified) {
       ancestors_.push_back(identity);
-      ancestor_paths_.push_back(folder);
+      ancestor_paths_.push_back(&folder);
     }
 
     const char separator = fs_.Separator();
-    const bool joined = !folder.empty() && folder.back() == separator;
-    std::string child;
-    std::string engine_name;
+    // The folder's part of every child path is written once; each entry only puts its name
+    // after it, and only the entries that are looked at further need their path at all.
+    std::string& child = level.child;
+    child.assign(folder);
+    if (child.empty() || child.back() != separator) child.push_back(separator);
+    const std::size_t prefix = child.size();
+    std::string& engine_name = engine_name_;
+    const LeadByteTable& name_lead = fs_.NameLeadBytes();
     for (const FolderEntry& entry : entries) {
-      child.assign(folder);
-      if (!joined) child.push_back(separator);
-      child.append(entry.name);
       if (entry.kind == EntryKind::kFolder) {
         if (recurse_ == 0) continue;
+        child.resize(prefix);
+        child.append(entry.name);
         const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
         if (name != NameVerdict::kOk) {
           Report(child, ScanReason::kNameNotRepresentable, NameProblem(name));
           continue;
         }
-        Folder(child, engine_folder + engine_name + '\\', false);
+        level.engine_child.assign(engine_folder).append(engine_name).push_back('\\');
+        Folder(child, level.engine_child, depth + 1);
         continue;
       }
       if (++report_->files_seen % kProgressEvery == 0) Progress();
-      if (!IsScriptCandidateName(entry.name, fs_.NameLeadBytes())) continue;
+      if (!IsScriptCandidateName(entry.name, name_lead)) continue;
+      child.resize(prefix);
+      child.append(entry.name);
       if (entry.kind == EntryKind::kOther) {
         Report(child, ScanReason::kNotRegularFile, "it is a FIFO, socket or device");
         continue;
@@ -146,7 +165,9 @@ class Walk {
       Status error;
       const ScriptVerdict verdict = CheckScriptFile(fs_, child, *titles_, &reader_, &error);
       if (verdict == ScriptVerdict::kAccepted) {
-        path_list_->push_back(engine_folder + engine_name);
+        std::string& path = path_list_->emplace_back();
+        path.reserve(engine_folder.size() + engine_name.size());
+        path.append(engine_folder).append(engine_name);
       } else if (verdict == ScriptVerdict::kLineTooLong) {
         Report(child, ScanReason::kLineTooLong,
                "a line is longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes");
@@ -178,8 +199,17 @@ class Walk {
   const ScanOptions& options_;
   ScanReport* report_;
   LineReader reader_;
+  struct Level {
+    std::vector<FolderEntry> entries;
+    std::string child;         // Path of the entry being looked at.
+    std::string engine_child;  // The engine's path of the folder being entered.
+  };
+  std::deque<Level> levels_;  // A deque: a level stays put while deeper ones are added.
+  std::string engine_name_;
   std::vector<FolderIdentity> ancestors_;
-  std::vector<std::string> ancestor_paths_;
+  // The paths of the folders being walked live in the callers' levels for as long as they
+  // are walked.
+  std::vector<const std::string*> ancestor_paths_;
 };
 
 }  // namespace
@@ -188,7 +218,7 @@ void SearchScripts(FileSystem& fs, const std::string& folder, const std::string&
                    int recurse, std::vector<std::string>* path_list,
                    std::vector<std::string>* titles, const ScanOptions& options,
                    ScanReport* report) {
-  Walk(fs, recurse, path_list, titles, options, report).Folder(folder, engine_folder, true);
+  Walk(fs, recurse, path_list, titles, options, report).Folder(folder, engine_folder, 0);
 }
 
 }  // namespace rovanta

@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include <algorithm>
+
 namespace rovanta {
 
 namespace {
@@ -36,6 +38,18 @@ Status FileSystem::WriteTemporary(const std::string& path, std::string_view cont
     RemoveFile(*temp);
     return status.ForPath(*temp, path);
   }
+  return status;
+}
+
+Status FileSystem::ListFolderFiltered(const std::string& path, NameFilter keep,
+                                      std::vector<FolderEntry>* entries, std::size_t* left_out) {
+  Status status = ListFolder(path, entries);
+  const LeadByteTable& lead = NameLeadBytes();
+  const auto kept = std::remove_if(entries->begin(), entries->end(), [&](const FolderEntry& e) {
+    return e.kind != EntryKind::kFolder && !keep(e.name, lead);
+  });
+  *left_out = static_cast<std::size_t>(entries->end() - kept);
+  entries->erase(kept, entries->end());
   return status;
 }
 

@@ -94,6 +94,16 @@ class FileSystem {
   /// them. `entries` is cleared first.
   virtual Status ListFolder(const std::string& path, std::vector<FolderEntry>* entries) = 0;
 
+  /// Tells, from an entry's name (and the lead bytes names are in), whether a listing keeps it.
+  using NameFilter = bool (*)(std::string_view name, const LeadByteTable& name_lead);
+
+  /// ListFolder, keeping every folder but only the other entries whose names pass `keep`, in
+  /// the same order; `*left_out` counts the entries not kept. Most entries of a folder are no
+  /// business of a scan, and a backend may leave them out before it stores or sorts them; by
+  /// default all are listed and those are dropped after.
+  virtual Status ListFolderFiltered(const std::string& path, NameFilter keep,
+                                    std::vector<FolderEntry>* entries, std::size_t* left_out);
+
   /// The identity of the folder at `path`, following links.
   virtual Status IdentifyFolder(const std::string& path, FolderIdentity* identity) = 0;
 

@@ -68,7 +68,8 @@ class MemoryReader final : public FileReader {
     *got = 0;
     Status status = fs_->Check(MemoryFileSystem::Op::kRead, path_);
     if (!status.ok()) return status;
-    *got = std::min(capacity, contents_.size() - offset_);
+    const std::size_t limit = std::max<std::size_t>(fs_->ReadLimit(), 1);
+    *got = std::min({capacity, contents_.size() - offset_, limit});
     contents_.copy(buffer, *got, offset_);
     offset_ += *got;
     return Status::Ok();
@@ -93,7 +94,16 @@ class MemoryWriter final : public FileWriter {
     return status;
   }
 
-  Status Close() override { return fs_->Check(MemoryFileSystem::Op::kClose, path_); }
+  Status Close() override {
+    Status status = fs_->Check(MemoryFileSystem::Op::kClose, path_);
+    // A failed close is a flush that did not happen: the last of the bytes never arrive.
+    if (!status.ok()) {
+      if (MemoryFileSystem::Node* node = fs_->Find(path_)) {
+        node->contents.resize(node->contents.size() / 2);
+      }
+    }
+    return status;
+  }
 
  private:
   MemoryFileSystem* fs_;
@@ -151,6 +161,18 @@ void MemoryFileSystem::FailOn(Op op, const std::string& path, ErrorKind kind) {
 
 void MemoryFileSystem::FailNth(std::uint64_t ordinal, ErrorKind kind) {
   nth_failures_.emplace_back(operation_count_ + ordinal, kind);
+}
+
+void MemoryFileSystem::ShortReadNth(std::uint64_t ordinal, std::size_t bytes) {
+  nth_short_reads_.emplace_back(operation_count_ + ordinal, bytes);
+}
+
+std::size_t MemoryFileSystem::ReadLimit() const {
+  std::size_t limit = read_limit_;
+  for (const auto& [at, bytes] : nth_short_reads_) {
+    if (at + 1 == operation_count_) limit = std::min(limit, bytes);
+  }
+  return limit;
 }
 
 Status MemoryFileSystem::Check(Op op, const std::string& path) {

@@ -45,8 +45,13 @@ class MemoryFileSystem final : public FileSystem {
   void FailOn(Op op, const std::string& path, ErrorKind kind);
   /// Makes the operation with this ordinal (0 = the next one counted) fail with `kind`.
   void FailNth(std::uint64_t ordinal, ErrorKind kind);
+  /// Makes every later read give at most `bytes` bytes (at least one), as pipes, network
+  /// shares and interrupted calls do: fewer bytes than asked is no failure.
+  void SetReadLimit(std::size_t bytes) { read_limit_ = bytes; }
+  /// Makes the operation with this ordinal, when it is a read, give at most `bytes` bytes.
+  void ShortReadNth(std::uint64_t ordinal, std::size_t bytes);
   /// Operations counted so far. A failed write still stores half of its bytes first, as a
-  /// disk that fills up does.
+  /// disk that fills up does; a failed close loses the last half of the file's bytes.
   std::uint64_t operation_count() const { return operation_count_; }
   /// Called with each operation before it runs, for tests that act in between.
   void SetHook(std::function<void(Op, const std::string&)> hook) { hook_ = std::move(hook); }
@@ -93,7 +98,11 @@ class MemoryFileSystem final : public FileSystem {
     std::string path;
     ErrorKind kind;
   };
+  friend class MemoryReader;
   friend class MemoryWriter;
+
+  /// The most bytes the read just counted may give.
+  std::size_t ReadLimit() const;
 
   Node* Find(const std::string& path);
   const Node* Find(const std::string& path) const;
@@ -103,6 +112,8 @@ class MemoryFileSystem final : public FileSystem {
   std::map<std::string, Node> nodes_;
   std::vector<Failure> failures_;
   std::vector<std::pair<std::uint64_t, ErrorKind>> nth_failures_;
+  std::vector<std::pair<std::uint64_t, std::size_t>> nth_short_reads_;
+  std::size_t read_limit_ = static_cast<std::size_t>(-1);
   std::function<void(Op, const std::string&)> hook_;
   std::string executable_path_ = "/game/Rovanta.exe";
   std::size_t max_path_bytes_ = static_cast<std::size_t>(-1);

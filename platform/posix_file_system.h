@@ -8,6 +8,10 @@ namespace rovanta {
 /// program, reads them in code page 932, so `EngineName` converts them and refuses the ones
 /// that code page cannot carry both ways. Folder entries come in the order Windows gives on
 /// NTFS (see WindowsNameOrder).
+///
+/// It keeps the folders it listed last open, each inside the one before, and reaches the
+/// entries of those folders through them rather than by their whole paths; a program that
+/// changes its working folder meanwhile should give it paths that do not depend on it.
 class PosixFileSystem final : public FileSystem {
  public:
   PosixFileSystem();
@@ -21,6 +25,8 @@ class PosixFileSystem final : public FileSystem {
   ProbeResult Probe(const std::string& path) override;
   Status MakeFolder(const std::string& path) override;
   Status ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override;
+  Status ListFolderFiltered(const std::string& path, NameFilter keep,
+                            std::vector<FolderEntry>* entries, std::size_t* left_out) override;
   Status IdentifyFolder(const std::string& path, FolderIdentity* identity) override;
   Status OpenForReading(const std::string& path, std::unique_ptr<FileReader>* reader) override;
   Status CreateNewFile(const std::string& path, std::unique_ptr<FileWriter>* writer) override;
@@ -30,8 +36,21 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   struct Converters;
+  struct Listing;
+  /// The conversion of a whole name by iconv, for names the per-character table cannot vouch
+  /// for.
+  NameVerdict WholeEngineName(std::string_view native_name, std::string* engine_name) const;
+  /// Both listings; with no `keep`, every entry is kept.
+  Status List(const std::string& path, NameFilter keep, std::vector<FolderEntry>* entries,
+              std::size_t* left_out);
+
   std::unique_ptr<Converters> converters_;
+  std::unique_ptr<Listing> listing_;
 };
+
+/// WindowsNameOrder exactly, at a fraction of its cost for the names of a usual engine
+/// folder; ListFolder sorts by it.
+bool ListingOrder(std::string_view a, std::string_view b);
 
 /// Whether a name byte can stand in no Windows name: control bytes and \ / : * ? " < > |.
 bool IsForbiddenNameByte(char byte);

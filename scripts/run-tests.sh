@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: the unit and command-line tests natively and under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the same unit tests cross-built for 32-bit Windows and run under
-# Wine, and the check that both builds write the same bytes.
+# UndefinedBehaviorSanitizer, the fuzz targets for about a minute, the same unit tests
+# cross-built for 32-bit Windows and run under Wine, the Windows program's resources and its
+# dialog driven under Wine, and the check that both builds write the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --windows
@@ -12,6 +13,9 @@ for preset in linux asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+echo "== fuzzing: each target for a bounded time, under the sanitizers"
+bash tests/fuzz/run.sh 15
 
 echo "== win32 build, tests under Wine"
 cmake --preset win32 >/dev/null

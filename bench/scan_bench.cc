@@ -1,0 +1,91 @@
+// Times one catalogue build of an engine folder through the library, as the program does it at
+// start-up, and optionally tells the peak memory it took.
+//
+// Usage: rovanta-bench-scan ROOT [--build] [--rss]
+//   default  ScanCatalogue alone (what `rovanta-cli list` does before printing)
+//   --build  BuildCatalogue: also makes script/random when missing and replaces list.txt
+//   --rss    also print the process's peak resident memory and the bytes of the catalogue
+// Prints one line of key=value pairs; ns is the time from making the file system to the
+// finished catalogue.
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue_build.h"
+#include "platform/native_file_system.h"
+
+namespace {
+
+long long NowNs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// A field of /proc/self/status in bytes (the file gives kB).
+long long StatusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') {
+      return std::stoll(line.substr(n + 1)) * 1024;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace rovanta;
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: rovanta-bench-scan ROOT [--build] [--rss]\n");
+    return 2;
+  }
+  const std::string root = argv[1];
+  bool build = false, rss = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--build") == 0) {
+      build = true;
+    } else if (std::strcmp(argv[i], "--rss") == 0) {
+      rss = true;
+    } else {
+      std::fprintf(stderr, "rovanta-bench-scan: unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  const long long rss_before = rss ? StatusBytes("VmRSS") : 0;
+
+  std::vector<std::string> paths, titles;
+  std::size_t problems = 0, write_errors = 0;
+  const long long start = NowNs();
+  std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
+  if (build) {
+    BuildReport report;
+    BuildCatalogue(*fs, root, paths, titles, ScanOptions(), &report);
+    problems = report.scan.problems.size();
+    write_errors = report.write_errors.size() + (report.fatal.ok() ? 0 : 1);
+  } else {
+    ScanReport report;
+    ScanCatalogue(*fs, MakeProgramPaths(*fs, root), paths, titles, ScanOptions(), &report);
+    problems = report.problems.size();
+  }
+  const long long ns = NowNs() - start;
+
+  std::printf("scripts=%zu problems=%zu write_errors=%zu ns=%lld", paths.size(), problems,
+              write_errors, ns);
+  if (rss) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) bytes += paths[i].size() + titles[i].size();
+    std::printf(" catalogue_bytes=%zu rss_before=%lld peak_rss=%lld", bytes, rss_before,
+                StatusBytes("VmHWM"));
+  }
+  std::printf("\n");
+  return write_errors == 0 ? 0 : 1;
+}

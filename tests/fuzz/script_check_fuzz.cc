@@ -1,0 +1,144 @@
+// The single-script test and the title on arbitrary file bytes, held to a plain restatement of
+// the rules: lines as a text-mode file gives them, the header on line 1 (on a character
+// boundary), no plural mark there, a version line among lines 2 to 11, the title from the last
+// title line read. The same bytes must also give the same verdict when every read returns a
+// few bytes only, and through a reader that has judged another file before.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/script_check.h"
+#include "platform/line_reader.h"
+#include "platform/memory_file_system.h"
+
+namespace {
+
+using rovanta::LeadByteTable;
+using rovanta::LineReader;
+using rovanta::MemoryFileSystem;
+using rovanta::ScriptVerdict;
+
+constexpr std::string_view kHeader = "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97";
+constexpr std::string_view kChained = "\x98\x41\x91\xB1\x8D\xC4\x90\xB6";
+constexpr std::string_view kHeaderUtf8 =
+    "#\xE6\x9D\xB1\xE6\x96\xB9\xE5\xBC\xBE\xE5\xB9\x95\xE9\xA2\xA8";
+constexpr std::string_view kHeaderUtf16Le{"#\0\x71\x67\xB9\x65\x3E\x5F\x55\x5E\xA8\x98", 12};
+constexpr std::string_view kHeaderUtf16Be{"\0#\x67\x71\x65\xB9\x5F\x3E\x5E\x55\x98\xA8", 12};
+
+void Fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "invariant broken: %s (%s)\n", what, detail.c_str());
+  std::abort();
+}
+
+// Whether `needle` occurs in `line` at a position where a code page 932 character starts.
+bool OnBoundary(std::string_view line, std::string_view needle) {
+  const LeadByteTable& lead = LeadByteTable::CodePage932();
+  for (std::size_t i = 0; i + needle.size() <= line.size(); i += lead.IsLead(line[i]) ? 2 : 1) {
+    if (line.substr(i, needle.size()) == needle) return true;
+  }
+  return false;
+}
+
+struct Expected {
+  ScriptVerdict verdict;
+  std::string title;
+};
+
+Expected Judge(std::string_view bytes) {
+  // The lines, each without its line feed and without a carriage return right before one.
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t lf = bytes.find('\n', start);
+    std::string_view line =
+        bytes.substr(start, lf == std::string_view::npos ? bytes.npos : lf - start);
+    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    start = lf == std::string_view::npos ? bytes.size() : lf + 1;
+  }
+  auto too_long = [](std::string_view line) { return line.size() > LineReader::kMaxLineBytes; };
+
+  if (lines.empty()) return {ScriptVerdict::kNoHeader, ""};
+  const std::string_view first = lines[0];
+  if (too_long(first)) return {ScriptVerdict::kLineTooLong, ""};
+  if (!OnBoundary(first, kHeader)) {
+    if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF") ||
+        first.find(kHeaderUtf16Le) != first.npos || first.find(kHeaderUtf16Be) != first.npos) {
+      return {ScriptVerdict::kSavedAsUtf16, ""};
+    }
+    if (first.starts_with("\xEF\xBB\xBF") || first.find(kHeaderUtf8) != first.npos) {
+      return {ScriptVerdict::kSavedAsUtf8, ""};
+    }
+    return {ScriptVerdict::kNoHeader, ""};
+  }
+  if (OnBoundary(first, "Plural") || OnBoundary(first, kChained))
+    return {ScriptVerdict::kPlural, ""};
+  std::string_view title_line;
+  for (std::size_t k = 1; k <= 10 && k < lines.size(); ++k) {
+    if (too_long(lines[k])) return {ScriptVerdict::kLineTooLong, ""};
+    if (OnBoundary(lines[k], "#Title")) title_line = lines[k];
+    if (OnBoundary(lines[k], "#ScriptVersion[2]")) {
+      std::string title;
+      if (title_line.size() > 7) title = std::string(title_line.substr(7, title_line.size() - 8));
+      return {ScriptVerdict::kAccepted, title};
+    }
+  }
+  return {ScriptVerdict::kNoVersionLine, ""};
+}
+
+struct Got {
+  ScriptVerdict verdict;
+  std::vector<std::string> titles;
+};
+
+Got Check(const std::string& bytes, std::size_t read_limit, LineReader* reader,
+          const std::string& path = "/s/a.txt") {
+  MemoryFileSystem fs;
+  fs.AddFile(path, bytes);
+  if (read_limit != 0) fs.SetReadLimit(read_limit);
+  Got got;
+  rovanta::Status error;
+  got.verdict = rovanta::CheckScriptFile(fs, path, got.titles, reader, &error);
+  if (got.verdict == ScriptVerdict::kUnreadable)
+    Fail("unreadable without a failure", error.message());
+  return got;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const Expected expected = Judge(bytes);
+
+  const Got plain = Check(bytes, 0, nullptr);
+  if (plain.verdict != expected.verdict) {
+    Fail("verdict", std::to_string(static_cast<int>(plain.verdict)) + " instead of " +
+                        std::to_string(static_cast<int>(expected.verdict)));
+  }
+  const bool accepted = expected.verdict == ScriptVerdict::kAccepted;
+  if (plain.titles.size() != (accepted ? 1u : 0u)) Fail("titles appended", bytes);
+  if (accepted && plain.titles[0] != expected.title) Fail("title", plain.titles[0]);
+
+  // Short reads, of a size the input picks, and a reader that read a longer file before.
+  const std::size_t limit = 1 + (size > 0 ? data[0] % 13 : 0);
+  LineReader reused;
+  Check(std::string(5000, 'x') + "\n" + std::string(kHeader) + "\n#ScriptVersion[2]\n", 0, &reused);
+  for (const Got& again : {Check(bytes, limit, nullptr), Check(bytes, 0, &reused),
+                           Check(bytes, 0, nullptr, "/s/b.c")}) {
+    if (again.verdict != plain.verdict || again.titles != plain.titles) {
+      Fail("same bytes, other reads, other verdict", bytes);
+    }
+  }
+  // Only the exact extensions are candidates; anything else is never opened.
+  MemoryFileSystem other;
+  other.AddFile("/s/a.TXT", bytes);
+  std::vector<std::string> titles;
+  if (rovanta::CheckScriptFile(other, "/s/a.TXT", titles) != ScriptVerdict::kNotCandidate ||
+      other.opened_for_reading() != 0) {
+    Fail("a .TXT file was judged", "");
+  }
+  return 0;
+}
