@@ -9,6 +9,8 @@ namespace {
 // What the output folder adds to the program folder; the whole must fit the platform's paths.
 constexpr std::size_t kOutputFolderTail = sizeof("script\\random\\") - 1;
 
+constexpr std::size_t kListPieceBytes = 64 * 1024;
+
 }  // namespace
 
 void MakeRelativePath(const std::string& path, const std::string& prefix, std::string* out) {
@@ -70,9 +72,19 @@ int BuildCatalogue(FileSystem& fs, const std::string& program_folder,
   }
 
   ScanCatalogue(fs, paths, script_paths, script_titles, options, &report->scan);
-  std::string list;
-  for (const std::string& path : script_paths) list.append(path).append("\r\n");
-  Status written = fs.ReplaceWholeFile(paths.list_file, list);
+  // Written in pieces: a copy of a large catalogue would double what the build holds.
+  Status written = fs.ReplaceWholeFile(paths.list_file, [&](FileWriter& writer) {
+    std::string piece;
+    piece.reserve(kListPieceBytes + 512);
+    for (const std::string& path : script_paths) {
+      piece.append(path).append("\r\n");
+      if (piece.size() < kListPieceBytes) continue;
+      Status status = writer.Write(piece);
+      if (!status.ok()) return status;
+      piece.clear();
+    }
+    return writer.Write(piece);
+  });
   if (!written.ok()) report->write_errors.push_back(written);
   return static_cast<int>(script_paths.size());
 }

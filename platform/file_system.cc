@@ -14,7 +14,7 @@ constexpr int kTemporaryNameAttempts = 64;
 
 }  // namespace
 
-Status FileSystem::WriteTemporary(const std::string& path, std::string_view contents,
+Status FileSystem::WriteTemporary(const std::string& path, const ContentWriter& write,
                                   std::string* temp) {
   std::unique_ptr<FileWriter> writer;
   Status status;
@@ -31,7 +31,7 @@ Status FileSystem::WriteTemporary(const std::string& path, std::string_view cont
                       " temporary files left beside it by earlier runs are in the way");
   }
   if (!status.ok()) return status.ForPath(*temp, path);
-  status = writer->Write(contents);
+  status = write(*writer);
   Status closed = writer->Close();
   if (status.ok()) status = closed;
   if (!status.ok()) {
@@ -55,7 +55,8 @@ Status FileSystem::ListFolderFiltered(const std::string& path, NameFilter keep,
 
 Status FileSystem::WriteNewFile(const std::string& path, std::string_view contents) {
   std::string temp;
-  Status status = WriteTemporary(path, contents, &temp);
+  Status status = WriteTemporary(
+      path, [contents](FileWriter& writer) { return writer.Write(contents); }, &temp);
   if (!status.ok()) return status;
   status = RenameNoReplace(temp, path);
   if (!status.ok()) RemoveFile(temp);
@@ -63,8 +64,12 @@ Status FileSystem::WriteNewFile(const std::string& path, std::string_view conten
 }
 
 Status FileSystem::ReplaceWholeFile(const std::string& path, std::string_view contents) {
+  return ReplaceWholeFile(path, [contents](FileWriter& writer) { return writer.Write(contents); });
+}
+
+Status FileSystem::ReplaceWholeFile(const std::string& path, const ContentWriter& write) {
   std::string temp;
-  Status status = WriteTemporary(path, contents, &temp);
+  Status status = WriteTemporary(path, write, &temp);
   if (!status.ok()) return status;
   status = RenameReplacing(temp, path);
   if (!status.ok()) RemoveFile(temp);

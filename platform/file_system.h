@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -134,9 +135,16 @@ class FileSystem {
   /// intact and no temporary file is left.
   Status ReplaceWholeFile(const std::string& path, std::string_view contents);
 
+  /// Writes the contents of a file piece by piece, so that a large file need not be held
+  /// whole in memory.
+  using ContentWriter = std::function<Status(FileWriter& writer)>;
+
+  /// ReplaceWholeFile with contents that `write` produces.
+  Status ReplaceWholeFile(const std::string& path, const ContentWriter& write);
+
  private:
   /// Writes `contents` into a fresh temporary file beside `path`; gives its name.
-  Status WriteTemporary(const std::string& path, std::string_view contents, std::string* temp);
+  Status WriteTemporary(const std::string& path, const ContentWriter& write, std::string* temp);
 };
 
 }  // namespace rovanta
