@@ -32,17 +32,7 @@ while [ $# -gt 0 ]; do
 done
 command -v taskset >/dev/null || cpu=
 
-need=(cmake ninja-build g++ gcc libbenchmark-dev)
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q "${missing[@]}"
-fi
+bash scripts/install-deps.sh cmake ninja-build g++ gcc libbenchmark-dev
 
 build=build/bench
 echo "== building (Release) in $build"

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian 12, as root, leaving alone what is
 # already there. With --windows it adds the MinGW-w64 cross compiler, Wine and the Japanese
-# locale that gives Wine code page 932.
+# locale that gives Wine code page 932; further arguments name more packages to make sure of.
+# Usage: scripts/install-deps.sh [--windows] [PACKAGE...]
 set -euo pipefail
 
 windows=false
-[ "${1:-}" = "--windows" ] && windows=true
+if [ "${1:-}" = "--windows" ]; then
+  windows=true
+  shift
+fi
 
-packages=(cmake ninja-build g++ googletest)
+packages=(cmake ninja-build g++ googletest "$@")
 if $windows; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
