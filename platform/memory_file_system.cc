@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/windows_names.h"
+
 namespace rovanta {
 
 namespace {
@@ -20,12 +22,11 @@ std::string Clean(const std::string& path) {
 }
 
 Status Refuse(ErrorKind kind, const char* what, const std::string& path) {
-  static const char* const kReasons[] = {"no error",      "No such file or directory",
-                                         "File exists",   "Permission denied",
-                                         "No space left", "Invalid argument",
-                                         "I/O error"};
-  return Status(kind, std::string("cannot ") + what + " " + path + ": " +
-                          kReasons[static_cast<int>(kind)]);
+  static const char* const kReasons[] = {
+      "no error",      "No such file or directory", "File exists", "Permission denied",
+      "No space left", "Invalid argument",          "I/O error"};
+  return Status(
+      kind, std::string("cannot ") + what + " " + path + ": " + kReasons[static_cast<int>(kind)]);
 }
 
 const char* Verb(MemoryFileSystem::Op op) {
@@ -219,8 +220,7 @@ Status MemoryFileSystem::ExecutablePath(std::string* path) {
 NameVerdict MemoryFileSystem::EngineName(std::string_view native_name,
                                          std::string* engine_name) const {
   for (char c : native_name) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
+    if (IsForbiddenNameByte(c)) {
       return NameVerdict::kForbiddenCharacter;
     }
   }

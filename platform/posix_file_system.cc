@@ -1,6 +1,6 @@
 #include "platform/posix_file_system.h"
 
-#include "platform/name_order.h"
+#include "platform/windows_names.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -511,10 +511,6 @@ constexpr std::array<bool, 256> kForbiddenNameBytes = [] {
 }();
 
 }  // namespace
-
-bool IsForbiddenNameByte(char byte) {
-  return kForbiddenNameBytes[static_cast<unsigned char>(byte)];
-}
 
 std::size_t PosixFileSystem::MaxPathBytes() const {
   return std::numeric_limits<std::size_t>::max();

@@ -52,7 +52,5 @@ class PosixFileSystem final : public FileSystem {
 /// folder; ListFolder sorts by it.
 bool ListingOrder(std::string_view a, std::string_view b);
 
-/// Whether a name byte can stand in no Windows name: control bytes and \ / : * ? " < > |.
-bool IsForbiddenNameByte(char byte);
 
 }  // namespace rovanta

@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/windows_names.h"
+
 namespace rovanta {
 
 namespace {
@@ -82,24 +84,6 @@ bool EndsInSeparator(const std::string& path, const LeadByteTable& lead) {
     }
   }
   return separator;
-}
-
-bool IsForbiddenNameByte(char byte) {
-  const unsigned char c = static_cast<unsigned char>(byte);
-  if (c < 0x20) return true;
-  switch (c) {
-    case '\\':
-    case '/':
-    case ':':
-    case '*':
-    case '?':
-    case '"':
-    case '<':
-    case '>':
-    case '|':
-      return true;
-  }
-  return false;
 }
 
 bool IsDotOrDotDot(const wchar_t* name) {

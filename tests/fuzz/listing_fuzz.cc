@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "catalogue/script_check.h"
-#include "platform/name_order.h"
+#include "platform/windows_names.h"
 #include "platform/posix_file_system.h"
 
 namespace {

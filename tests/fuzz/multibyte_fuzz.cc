@@ -17,7 +17,7 @@
 
 #include "catalogue/script_check.h"
 #include "platform/multibyte.h"
-#include "platform/name_order.h"
+#include "platform/windows_names.h"
 #include "platform/posix_file_system.h"
 
 namespace {

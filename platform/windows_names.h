@@ -9,4 +9,9 @@ namespace rovanta {
 /// Cyrillic and the Roman numerals fold too), ties broken by the names as they are.
 bool WindowsNameOrder(std::string_view a, std::string_view b);
 
+/// Whether a byte can stand in no Windows name: control bytes and \ / : * ? " < > |. In a
+/// double-byte code page only a character's first byte may be tested: a trail byte can be
+/// 0x5C or 0x7C.
+bool IsForbiddenNameByte(char byte);
+
 }  // namespace rovanta

@@ -1,4 +1,4 @@
-#include "platform/name_order.h"
+#include "platform/windows_names.h"
 
 #include <cstdint>
 
@@ -84,6 +84,11 @@ bool WindowsNameOrder(std::string_view a, std::string_view b) {
     }
     if (ux != uy) return ux < uy;
   }
+}
+
+bool IsForbiddenNameByte(char byte) {
+  const unsigned char c = static_cast<unsigned char>(byte);
+  return c < 0x20 || std::string_view("\\/:*?\"<>|").find(byte) != std::string_view::npos;
 }
 
 }  // namespace rovanta

@@ -1,4 +1,4 @@
-#include "platform/name_order.h"
+#include "platform/windows_names.h"
 
 #include <gtest/gtest.h>
 
