@@ -18,7 +18,9 @@
 
 static unsigned long folders, files, opened;
 static unsigned long long bytes_read;
-static char buffer[4096];
+/* On a cache-line boundary: the system copies into an unaligned buffer much more slowly on
+ * some processors, and the floor must not pay for where a linker happened to put it. */
+static _Alignas(64) char buffer[4096];
 
 static int is_candidate(const char* name) {
   const char* dot = strrchr(name, '.');

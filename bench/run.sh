@@ -13,7 +13,8 @@
 #   --cpu C     the CPU both run on; a process that moves between CPUs finds their caches
 #               cold, which on a virtual machine blurs the figures by tens of percent, and
 #               pinned, both meet the same CPU. By default the quietest of a few CPUs (the
-#               one the floor runs fastest on; never CPU 0, which takes most interrupts)
+#               one the floor runs fastest on, every time; never CPU 0, which takes most
+#               interrupts)
 #   --no-pin    let the system place them
 # Exit status 0 when it ran, whatever the figures; 1 when a step failed.
 set -euo pipefail
@@ -74,8 +75,10 @@ expected=$(field usable "$(cat "$engine/bench-folder.txt")")
 if [ "$cpu" = auto ]; then
   best=
   for ((c = 1; c < $(nproc) && c <= 8; c++)); do
-    t=$( (taskset -c "$c" "$build/rovanta-bench-floor" "$engine"; taskset -c "$c" \
-          "$build/rovanta-bench-floor" "$engine") | sed -n 's/.*ns=//p' | sort -n | head -1)
+    # A CPU is as good as its slowest of three runs: a quick one that is often disturbed is no
+    # good either.
+    t=$(for _ in 1 2 3; do taskset -c "$c" "$build/rovanta-bench-floor" "$engine"; done |
+          sed -n 's/.*ns=//p' | sort -n | tail -1)
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; cpu=$c; fi
   done
   [ "$cpu" = auto ] && cpu=0

@@ -1,6 +1,7 @@
 #include "platform/line_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace rovanta {
@@ -11,6 +12,10 @@ namespace {
 // that is longer than allowed.
 constexpr std::size_t kBufferCap = LineReader::kMaxLineBytes + 2;
 
+// The system copies a file's bytes into a buffer that starts off a cache line at a fraction
+// of its speed on some processors; reads land on a boundary, whatever the heap hands out.
+constexpr std::size_t kAlignment = 64;
+
 }  // namespace
 
 void LineReader::Reset(FileReader* file) {
@@ -20,19 +25,29 @@ void LineReader::Reset(FileReader* file) {
   error_ = Status::Ok();
 }
 
+void LineReader::Resize(std::size_t size) {
+  std::string storage(size + kAlignment - 1, '\0');
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage.data());
+  const std::size_t offset = (kAlignment - at % kAlignment) % kAlignment;
+  if (end_ > 0) std::memcpy(storage.data() + offset, buffer(), end_);
+  storage_.swap(storage);
+  offset_ = offset;
+  size_ = size;
+}
+
 bool LineReader::Fill() {
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer(), buffer() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.size() < kFirstReadBytes) buffer_.resize(kFirstReadBytes);
-  if (end_ == buffer_.size()) {
-    if (buffer_.size() >= kBufferCap) return false;
-    buffer_.resize(std::min(buffer_.size() * 2, kBufferCap));
+  if (size_ < kFirstReadBytes) Resize(kFirstReadBytes);
+  if (end_ == size_) {
+    if (size_ >= kBufferCap) return false;
+    Resize(std::min(size_ * 2, kBufferCap));
   }
   std::size_t got = 0;
-  error_ = file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
+  error_ = file_->Read(buffer() + end_, size_ - end_, &got);
   if (!error_.ok()) return false;
   if (got == 0) at_end_ = true;
   end_ += got;
@@ -42,7 +57,7 @@ bool LineReader::Fill() {
 LineReader::Result LineReader::Next(std::string_view* line) {
   std::size_t scanned = begin_;  // Bytes already known to hold no line feed.
   for (;;) {
-    const char* data = buffer_.data();
+    const char* data = buffer();
     const void* lf = scanned < end_ ? std::memchr(data + scanned, '\n', end_ - scanned) : nullptr;
     if (lf != nullptr) {
       const std::size_t pos = static_cast<const char*>(lf) - data;

@@ -37,11 +37,17 @@ class LineReader {
   static constexpr std::size_t kFirstReadBytes = 4096;
 
   bool Fill();
+  /// Makes the buffer `size` bytes long, keeping the bytes read so far.
+  void Resize(std::size_t size);
+
+  char* buffer() { return storage_.data() + offset_; }
 
   FileReader* file_ = nullptr;
-  std::string buffer_;
-  std::size_t begin_ = 0;  // Start of the unread bytes in buffer_.
-  std::size_t end_ = 0;    // End of the bytes read into buffer_.
+  std::string storage_;     // Holds the buffer, a little more than it to align it.
+  std::size_t offset_ = 0;  // Of the buffer in storage_, where a 64-byte boundary is.
+  std::size_t size_ = 0;    // Of the buffer.
+  std::size_t begin_ = 0;   // Start of the unread bytes in the buffer.
+  std::size_t end_ = 0;     // End of the bytes read into the buffer.
   bool at_end_ = false;
   Status error_;
 };

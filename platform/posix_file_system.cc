@@ -50,7 +50,7 @@ Status ErrnoStatus(const char* what, const std::string& path, int error) {
       kind = ErrorKind::kInvalidArgument;
       break;
   }
-  return Status(kind, std::string("cannot ") + what + " " + path + ": " + strerror(error));
+  return Status(kind, what, path, strerror(error));
 }
 
 // A reader and the path it names in errors share one block of memory, and the block of the
@@ -501,12 +501,11 @@ PosixFileSystem::~PosixFileSystem() = default;
 
 namespace {
 
-// A table, not a switch: every byte of every name goes through it, and a switch over bytes
-// that vary that much costs a mispredicted branch for nearly each of them.
-constexpr std::array<bool, 256> kForbiddenNameBytes = [] {
+// IsForbiddenNameByte as a table, made from it once: every byte of every name goes through
+// it, and a call and a search per byte cost more than all the rest of a name's check.
+const std::array<bool, 256> kForbiddenNameBytes = [] {
   std::array<bool, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = true;
-  for (unsigned char c : std::string_view("\\/:*?\"<>|")) table[c] = true;
+  for (int c = 0; c < 256; ++c) table[c] = IsForbiddenNameByte(static_cast<char>(c));
   return table;
 }();
 
@@ -540,7 +539,7 @@ NameVerdict PosixFileSystem::EngineName(std::string_view native_name,
   bool forbidden = false;
   unsigned char high = 0;
   for (char c : native_name) {
-    forbidden |= IsForbiddenNameByte(c);
+    forbidden |= kForbiddenNameBytes[static_cast<unsigned char>(c)];
     high |= static_cast<unsigned char>(c);
   }
   if (forbidden) return NameVerdict::kForbiddenCharacter;
