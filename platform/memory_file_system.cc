@@ -219,8 +219,12 @@ Status MemoryFileSystem::ExecutablePath(std::string* path) {
 
 NameVerdict MemoryFileSystem::EngineName(std::string_view native_name,
                                          std::string* engine_name) const {
-  for (char c : native_name) {
-    if (IsForbiddenNameByte(c)) {
+  // Names here are in code page 932, as NameLeadBytes says: a trail byte may be 0x5C.
+  const LeadByteTable& lead = NameLeadBytes();
+  for (std::size_t i = 0; i < native_name.size(); ++i) {
+    if (lead.IsLead(native_name[i]) && i + 1 < native_name.size()) {
+      ++i;
+    } else if (IsForbiddenNameByte(native_name[i])) {
       return NameVerdict::kForbiddenCharacter;
     }
   }

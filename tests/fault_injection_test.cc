@@ -225,6 +225,16 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
   std::vector<Op> ops_;
   Outcome clean_;
   std::map<std::string, std::string> clean_files_;
+
+  // What a run that met no failure must give: exactly what the clean run gave.
+  void ExpectSameAsClean(const Outcome& run, const MemoryFileSystem& fs) const {
+    EXPECT_TRUE(run.build.write_errors.empty());
+    EXPECT_TRUE(run.build.scan.problems.empty());
+    EXPECT_EQ(run.paths, clean_.paths);
+    EXPECT_EQ(run.titles, clean_.titles);
+    EXPECT_EQ(run.press.written_path, clean_.press.written_path);
+    EXPECT_EQ(Files(fs), clean_files_);
+  }
 };
 
 TEST_P(FaultInjectionTest, EveryFailedOperationEndsInSuccessOrAClearError) {
@@ -254,12 +264,7 @@ TEST_P(FaultInjectionTest, EveryFailedOperationEndsInSuccessOrAClearError) {
       Check(run, fs, fault, script_folder_vanished);
       if (fault.kind == ErrorKind::kNone) {
         // A short read is no failure: the very same result.
-        EXPECT_TRUE(run.build.write_errors.empty());
-        EXPECT_TRUE(run.build.scan.problems.empty());
-        EXPECT_EQ(run.paths, clean_.paths);
-        EXPECT_EQ(run.titles, clean_.titles);
-        EXPECT_EQ(run.press.written_path, clean_.press.written_path);
-        EXPECT_EQ(Files(fs), clean_files_);
+        ExpectSameAsClean(run, fs);
       }
       if (HasFatalFailure()) return;
     }
@@ -278,13 +283,7 @@ TEST_P(FaultInjectionTest, ReadsOfOneByteGiveTheSameResult) {
   MemoryFileSystem fs;
   MakeEngine(fs, GetParam(), taken_name_);
   fs.SetReadLimit(1);
-  const Outcome run = StartAndPress(fs);
-  EXPECT_TRUE(run.build.write_errors.empty());
-  EXPECT_TRUE(run.build.scan.problems.empty());
-  EXPECT_EQ(run.paths, clean_.paths);
-  EXPECT_EQ(run.titles, clean_.titles);
-  EXPECT_EQ(run.press.written_path, clean_.press.written_path);
-  EXPECT_EQ(Files(fs), clean_files_);
+  ExpectSameAsClean(StartAndPress(fs), fs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FaultInjectionTest,

@@ -57,6 +57,14 @@ TEST(SearchScriptsTest, AFolderNamedLikeAScriptIsEnteredNotOpened) {
   EXPECT_EQ(fs.opened_for_reading(), 1);
 }
 
+TEST(SearchScriptsTest, ATrailByteOfABackslashIsNoForbiddenCharacter) {
+  MemoryFileSystem fs;
+  fs.AddFile("/g/script/\x95\x5C.txt", TitledScript("T"));  // 表.txt in code page 932.
+  const Scan scan = ScanOf(fs);
+  EXPECT_EQ(scan.paths, std::vector<std::string>{"G\\script\\\x95\x5C.txt"});
+  EXPECT_TRUE(scan.report.problems.empty());
+}
+
 TEST(SearchScriptsTest, AMissingScriptFolderGivesAnEmptyCatalogue) {
   MemoryFileSystem fs;
   const Scan scan = ScanOf(fs);
