@@ -14,6 +14,7 @@
 #include "generator/create_plural_script.h"
 #include "platform/msvc_random.h"
 #include "platform/native_file_system.h"
+#include "rovanta_version.h"
 
 namespace rovanta {
 namespace {
@@ -24,6 +25,7 @@ constexpr int kExitUsage = 2;
 
 constexpr std::string_view kUsage =
     "Usage: rovanta-cli [--root DIR] COMMAND\n"
+    "       rovanta-cli --help | --version\n"
     "\n"
     "Commands:\n"
     "  create COUNT [--seed S] [--repeat K]\n"
@@ -36,8 +38,10 @@ constexpr std::string_view kUsage =
     "  check Show every .txt or .c entry that is not catalogued, and why; writes nothing.\n"
     "\n"
     "Options:\n"
-    "  --root DIR  The engine's folder (default: the current folder).\n"
+    "  --root DIR  The engine's folder, the one that holds its script folder (default:\n"
+    "              the current folder).\n"
     "  --help      Show this help.\n"
+    "  --version   Show the version.\n"
     "\n"
     "Exit status: 0 on success, 1 when anything failed, 2 on a usage error.\n";
 
@@ -48,6 +52,7 @@ struct Arguments {
   std::optional<std::uint32_t> seed;
   unsigned long repeat = 1;
   bool help = false;
+  bool version = false;
 };
 
 void Print(std::FILE* stream, std::string_view text) {
@@ -86,6 +91,8 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
     unsigned long long number = 0;
     if (arg == "--help" || arg == "-h") {
       args->help = true;
+    } else if (arg == "--version") {
+      args->version = true;
     } else if (arg == "--root") {
       if (!value(&text) || text.empty()) return UsageError("--root needs a folder.");
       args->root = std::string(text);
@@ -105,7 +112,7 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
       positional.push_back(arg);
     }
   }
-  if (args->help) return kExitOk;
+  if (args->help || args->version) return kExitOk;
   if (positional.empty()) return UsageError("a command is needed: create, list or check.");
   args->command = std::string(positional[0]);
   const bool create = args->command == "create";
@@ -251,6 +258,10 @@ int main(int argc, char** argv) {
   if (parsed != kExitOk) return parsed;
   if (args.help) {
     Print(stdout, kUsage);
+    return kExitOk;
+  }
+  if (args.version) {
+    Print(stdout, "rovanta-cli " ROVANTA_VERSION_TEXT "\n");
     return kExitOk;
   }
   std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
