@@ -179,12 +179,30 @@ void Fail(const Status& status) {
   Print(stderr, "rovanta-cli: error: " + NativeTextForTerminal(status.message()) + "\n");
 }
 
+// Whether the folder can be an engine's at all, before anything is scanned or written.
+int CheckEngineFolder(FileSystem& fs, const Arguments& args, const ProgramPaths& paths) {
+  const Status fits = ProgramFolderFits(fs, paths);
+  if (!fits.ok()) {
+    Fail(fits);
+    return kExitFailure;
+  }
+  // Else a mistyped --root would pass for an engine without scripts; the folder is named as
+  // the user typed it, which is the name they know it by.
+  if (!HasScriptFolder(fs, paths)) {
+    Print(stderr, "rovanta-cli: " + NativeTextForTerminal(args.root) + " has no script folder\n");
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
 int RunCreate(FileSystem& fs, const Arguments& args) {
   Progress progress;
   ScanOptions options;
   options.progress = [&](std::size_t folders, std::size_t files) {
     progress.Update(folders, files);
   };
+  const int engine = CheckEngineFolder(fs, args, MakeProgramPaths(fs, args.root));
+  if (engine != kExitOk) return engine;
   std::vector<std::string> script_paths;
   BuildReport report;
   BuildCatalogue(fs, args.root, script_paths, g_scriptTitles, options, &report);
@@ -218,11 +236,8 @@ int RunCreate(FileSystem& fs, const Arguments& args) {
 int RunScan(FileSystem& fs, const Arguments& args) {
   const bool check = args.command == "check";
   const ProgramPaths paths = MakeProgramPaths(fs, args.root);
-  Status fits = ProgramFolderFits(fs, paths);
-  if (!fits.ok()) {
-    Fail(fits);
-    return kExitFailure;
-  }
+  const int engine = CheckEngineFolder(fs, args, paths);
+  if (engine != kExitOk) return engine;
   Progress progress;
   ScanOptions options;
   options.record_rejections = check;
