@@ -348,6 +348,13 @@ Status Win32FileSystem::CreateNewFile(const std::string& path,
 }
 
 Status Win32FileSystem::RenameReplacing(const std::string& from, const std::string& to) {
+  // Windows refuses to replace a read-only file, but only as "access denied", which a file
+  // held open by another program gives too; Wine replaces it, and the mark with it.
+  const DWORD attributes = GetFileAttributesA(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return Status(ErrorKind::kReadOnly, "replace", to, "the file is read-only");
+  }
   if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return Win32Status("replace", to, GetLastError());
   }
