@@ -28,14 +28,15 @@ trap finish EXIT
 mkdir "$work/race"
 
 if [ -n "$prefix" ]; then
-  export WINEPREFIX=$(realpath -m "$prefix")
+  WINEPREFIX=$(realpath -m "$prefix")
+  export WINEPREFIX
   export WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY
-  run_publisher() { wine "$publisher" "$@" </dev/null; }
+  run_publisher() { timeout --kill-after=10 120 wine "$publisher" "$@" </dev/null; }
   # The server up before the race starts, so that its start takes nothing from the race.
   wineboot -i </dev/null >/dev/null 2>&1
 else
-  run_publisher() { "$publisher" "$@"; }
+  run_publisher() { timeout --kill-after=10 120 "$publisher" "$@"; }
 fi
 
 "$rival" "$work/race" > "$work/rival.out" 2> "$work/rival.err" &
