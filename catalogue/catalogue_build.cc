@@ -41,6 +41,13 @@ Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths) {
                     " bytes for it: move the engine to a folder with a shorter path");
 }
 
+bool HasScriptFolder(FileSystem& fs, const ProgramPaths& paths) {
+  // A path that ends in the separator names nothing to the probe; the separator is the one
+  // byte MakeProgramPaths put there.
+  const std::string bare(paths.script_folder, 0, paths.script_folder.size() - 1);
+  return PathProbe(fs, bare, 1) == 1;
+}
+
 int ScanCatalogue(FileSystem& fs, const ProgramPaths& paths, std::vector<std::string>& script_paths,
                   std::vector<std::string>& script_titles, const ScanOptions& options,
                   ScanReport* report) {

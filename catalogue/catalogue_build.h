@@ -33,6 +33,10 @@ ProgramPaths MakeProgramPaths(const FileSystem& fs, std::string program_folder);
 /// An error when the program folder is too long for the platform to reach the output folder.
 Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths);
 
+/// Whether the program folder holds a script folder (a link to one counts). Without one the
+/// folder is no engine's: the catalogue would be empty and the output folder could not be made.
+bool HasScriptFolder(FileSystem& fs, const ProgramPaths& paths);
+
 /// The catalogue alone, writing nothing: walks the script folder and gives the paths relative
 /// to the program folder. `script_paths` and `script_titles` must be empty; they come back
 /// paired. Gives the catalogue size.

@@ -14,6 +14,7 @@
 #include "generator/create_plural_script.h"
 #include "platform/msvc_random.h"
 #include "platform/native_file_system.h"
+#include "rovanta_version.h"
 
 namespace rovanta {
 namespace {
@@ -24,6 +25,7 @@ constexpr int kExitUsage = 2;
 
 constexpr std::string_view kUsage =
     "Usage: rovanta-cli [--root DIR] COMMAND\n"
+    "       rovanta-cli --help | --version\n"
     "\n"
     "Commands:\n"
     "  create COUNT [--seed S] [--repeat K]\n"
@@ -36,8 +38,10 @@ constexpr std::string_view kUsage =
     "  check Show every .txt or .c entry that is not catalogued, and why; writes nothing.\n"
     "\n"
     "Options:\n"
-    "  --root DIR  The engine's folder (default: the current folder).\n"
+    "  --root DIR  The engine's folder, the one that holds its script folder (default:\n"
+    "              the current folder).\n"
     "  --help      Show this help.\n"
+    "  --version   Show the version.\n"
     "\n"
     "Exit status: 0 on success, 1 when anything failed, 2 on a usage error.\n";
 
@@ -48,6 +52,7 @@ struct Arguments {
   std::optional<std::uint32_t> seed;
   unsigned long repeat = 1;
   bool help = false;
+  bool version = false;
 };
 
 void Print(std::FILE* stream, std::string_view text) {
@@ -86,6 +91,8 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
     unsigned long long number = 0;
     if (arg == "--help" || arg == "-h") {
       args->help = true;
+    } else if (arg == "--version") {
+      args->version = true;
     } else if (arg == "--root") {
       if (!value(&text) || text.empty()) return UsageError("--root needs a folder.");
       args->root = std::string(text);
@@ -105,7 +112,7 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
       positional.push_back(arg);
     }
   }
-  if (args->help) return kExitOk;
+  if (args->help || args->version) return kExitOk;
   if (positional.empty()) return UsageError("a command is needed: create, list or check.");
   args->command = std::string(positional[0]);
   const bool create = args->command == "create";
@@ -172,12 +179,30 @@ void Fail(const Status& status) {
   Print(stderr, "rovanta-cli: error: " + NativeTextForTerminal(status.message()) + "\n");
 }
 
+// Whether the folder can be an engine's at all, before anything is scanned or written.
+int CheckEngineFolder(FileSystem& fs, const Arguments& args, const ProgramPaths& paths) {
+  const Status fits = ProgramFolderFits(fs, paths);
+  if (!fits.ok()) {
+    Fail(fits);
+    return kExitFailure;
+  }
+  // Else a mistyped --root would pass for an engine without scripts; the folder is named as
+  // the user typed it, which is the name they know it by.
+  if (!HasScriptFolder(fs, paths)) {
+    Print(stderr, "rovanta-cli: " + NativeTextForTerminal(args.root) + " has no script folder\n");
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
 int RunCreate(FileSystem& fs, const Arguments& args) {
   Progress progress;
   ScanOptions options;
   options.progress = [&](std::size_t folders, std::size_t files) {
     progress.Update(folders, files);
   };
+  const int engine = CheckEngineFolder(fs, args, MakeProgramPaths(fs, args.root));
+  if (engine != kExitOk) return engine;
   std::vector<std::string> script_paths;
   BuildReport report;
   BuildCatalogue(fs, args.root, script_paths, g_scriptTitles, options, &report);
@@ -211,11 +236,8 @@ int RunCreate(FileSystem& fs, const Arguments& args) {
 int RunScan(FileSystem& fs, const Arguments& args) {
   const bool check = args.command == "check";
   const ProgramPaths paths = MakeProgramPaths(fs, args.root);
-  Status fits = ProgramFolderFits(fs, paths);
-  if (!fits.ok()) {
-    Fail(fits);
-    return kExitFailure;
-  }
+  const int engine = CheckEngineFolder(fs, args, paths);
+  if (engine != kExitOk) return engine;
   Progress progress;
   ScanOptions options;
   options.record_rejections = check;
@@ -251,6 +273,10 @@ int main(int argc, char** argv) {
   if (parsed != kExitOk) return parsed;
   if (args.help) {
     Print(stdout, kUsage);
+    return kExitOk;
+  }
+  if (args.version) {
+    Print(stdout, "rovanta-cli " ROVANTA_VERSION_TEXT "\n");
     return kExitOk;
   }
   std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();

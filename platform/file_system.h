@@ -114,7 +114,9 @@ class FileSystem {
   /// Creates a file that must not exist yet (kAlreadyExists when any entry has that name).
   virtual Status CreateNewFile(const std::string& path, std::unique_ptr<FileWriter>* writer) = 0;
 
-  /// Renames `from` to `to`, replacing `to` atomically when it exists.
+  /// Renames `from` to `to`, replacing `to` atomically when it exists. A file `to` marked
+  /// read-only is the user's choice and is never replaced, whoever runs the program: that
+  /// gives kReadOnly and leaves both files as they are.
   virtual Status RenameReplacing(const std::string& from, const std::string& to) = 0;
 
   /// Renames `from` to `to` only when no entry `to` exists (kAlreadyExists otherwise); never
@@ -131,8 +133,8 @@ class FileSystem {
   /// kAlreadyExists, and leaves nothing behind, when `path` is taken.
   Status WriteNewFile(const std::string& path, std::string_view contents);
 
-  /// Replaces (or creates) `path` with `contents` atomically: on failure the old file is
-  /// intact and no temporary file is left.
+  /// Replaces (or creates) `path` with `contents` atomically: on failure (kReadOnly for a
+  /// file marked read-only) the old file is intact and no temporary file is left.
   Status ReplaceWholeFile(const std::string& path, std::string_view contents);
 
   /// Writes the contents of a file piece by piece, so that a large file need not be held

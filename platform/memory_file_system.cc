@@ -21,12 +21,31 @@ std::string Clean(const std::string& path) {
   return path;
 }
 
+// What a real system says for each kind of failure.
+const char* ReasonOf(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::kNone:
+      return "no error";
+    case ErrorKind::kNotFound:
+      return "No such file or directory";
+    case ErrorKind::kAlreadyExists:
+      return "File exists";
+    case ErrorKind::kAccessDenied:
+      return "Permission denied";
+    case ErrorKind::kReadOnly:
+      return "the file is read-only";
+    case ErrorKind::kDiskFull:
+      return "No space left";
+    case ErrorKind::kInvalidArgument:
+      return "Invalid argument";
+    case ErrorKind::kOther:
+      break;
+  }
+  return "I/O error";
+}
+
 Status Refuse(ErrorKind kind, const char* what, const std::string& path) {
-  static const char* const kReasons[] = {
-      "no error",      "No such file or directory", "File exists", "Permission denied",
-      "No space left", "Invalid argument",          "I/O error"};
-  return Status(
-      kind, std::string("cannot ") + what + " " + path + ": " + kReasons[static_cast<int>(kind)]);
+  return Status(kind, std::string("cannot ") + what + " " + path + ": " + ReasonOf(kind));
 }
 
 const char* Verb(MemoryFileSystem::Op op) {
@@ -154,6 +173,10 @@ void MemoryFileSystem::AddFile(const std::string& path, std::string contents) {
   Make(path, Kind::kFile).contents = std::move(contents);
 }
 
+void MemoryFileSystem::SetReadOnly(const std::string& path, bool read_only) {
+  if (Node* node = Find(path)) node->read_only = read_only;
+}
+
 void MemoryFileSystem::AddOther(const std::string& path) { Make(path, Kind::kOther); }
 
 void MemoryFileSystem::FailOn(Op op, const std::string& path, ErrorKind kind) {
@@ -193,6 +216,11 @@ bool MemoryFileSystem::Exists(const std::string& path) const { return Find(path)
 bool MemoryFileSystem::IsFolder(const std::string& path) const {
   const Node* node = Find(path);
   return node != nullptr && node->kind == Kind::kFolder;
+}
+
+bool MemoryFileSystem::IsReadOnly(const std::string& path) const {
+  const Node* node = Find(path);
+  return node != nullptr && node->read_only;
 }
 
 std::string MemoryFileSystem::Contents(const std::string& path) const {
@@ -314,6 +342,7 @@ Status MemoryFileSystem::RenameReplacing(const std::string& from, const std::str
   if (target != nullptr && target->kind == Kind::kFolder) {
     return Refuse(ErrorKind::kAccessDenied, "replace", to);
   }
+  if (target != nullptr && target->read_only) return Refuse(ErrorKind::kReadOnly, "replace", to);
   std::string contents = std::move(source->contents);
   Unlink(from);
   Make(to, Kind::kFile).contents = std::move(contents);

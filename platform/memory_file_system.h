@@ -38,6 +38,9 @@ class MemoryFileSystem final : public FileSystem {
   void AddFile(const std::string& path, std::string contents);
   /// An entry that is neither folder nor regular file (a FIFO, say).
   void AddOther(const std::string& path);
+  /// Marks an existing file read-only, or writable again; a read-only file is never
+  /// replaced, as on the real systems.
+  void SetReadOnly(const std::string& path, bool read_only);
   void SetExecutablePath(std::string path) { executable_path_ = std::move(path); }
   void SetMaxPathBytes(std::size_t bytes) { max_path_bytes_ = bytes; }
 
@@ -59,6 +62,7 @@ class MemoryFileSystem final : public FileSystem {
   // Looking at the result.
   bool Exists(const std::string& path) const;
   bool IsFolder(const std::string& path) const;
+  bool IsReadOnly(const std::string& path) const;
   /// The bytes of a file; empty when there is none.
   std::string Contents(const std::string& path) const;
   /// Every path below `folder` (itself excluded), sorted.
@@ -92,6 +96,7 @@ class MemoryFileSystem final : public FileSystem {
     std::string contents;
     std::vector<std::string> children;  // Names, in the order they were made.
     std::uint64_t id = 0;
+    bool read_only = false;
   };
   struct Failure {
     Op op;

@@ -736,6 +736,15 @@ Status PosixFileSystem::CreateNewFile(const std::string& path,
 }
 
 Status PosixFileSystem::RenameReplacing(const std::string& from, const std::string& to) {
+  // rename() asks nothing of the file it replaces, only of its folder, and root may write
+  // anything: a file without a single write bit is how a user marks it read-only, so it is
+  // looked at first. The entry itself counts, not what a link points to: only the entry is
+  // replaced.
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+      (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return Status(ErrorKind::kReadOnly, "replace", to, "the file is read-only");
+  }
   if (rename(from.c_str(), to.c_str()) != 0) return ErrnoStatus("replace", to, errno);
   return Status::Ok();
 }

@@ -13,6 +13,10 @@ enum class ErrorKind {
   kNotFound,
   kAlreadyExists,
   kAccessDenied,
+  /// The file is marked read-only (on POSIX: it has no write bit at all). Told apart from
+  /// kAccessDenied, which also means a file held by another program, so that the words for
+  /// the player can say which.
+  kReadOnly,
   kDiskFull,
   kInvalidArgument,
   kOther,

@@ -348,6 +348,13 @@ Status Win32FileSystem::CreateNewFile(const std::string& path,
 }
 
 Status Win32FileSystem::RenameReplacing(const std::string& from, const std::string& to) {
+  // Windows refuses to replace a read-only file, but only as "access denied", which a file
+  // held open by another program gives too; Wine replaces it, and the mark with it.
+  const DWORD attributes = GetFileAttributesA(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return Status(ErrorKind::kReadOnly, "replace", to, "the file is read-only");
+  }
   if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return Win32Status("replace", to, GetLastError());
   }
@@ -355,7 +362,22 @@ Status Win32FileSystem::RenameReplacing(const std::string& from, const std::stri
 }
 
 Status Win32FileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
-  // Without MOVEFILE_REPLACE_EXISTING the check for `to` and the rename are one step.
+  // A new link is made only where no entry of that name is, in one step, on every system.
+  // A rename without MOVEFILE_REPLACE_EXISTING is one step on Windows, but Wine looks for
+  // `to` first and renames after, and replaces a file another program made in between.
+  if (CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) {
+    // The file is in place; a temporary name that cannot be removed is only left over.
+    DeleteFileA(from.c_str());
+    return Status::Ok();
+  }
+  const DWORD error = GetLastError();
+  // Volumes without hard links (FAT) say so; Wine on them is refused by the system as it
+  // would be refused access. The folder took the temporary file, so a refusal of a link
+  // there is the volume's, and the rename, which asks the same of the folder, is left.
+  if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED &&
+      error != ERROR_ACCESS_DENIED) {
+    return Win32Status("create", to, error);
+  }
   if (!MoveFileExA(from.c_str(), to.c_str(), 0)) return Win32Status("create", to, GetLastError());
   return Status::Ok();
 }

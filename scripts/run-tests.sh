@@ -27,6 +27,10 @@ echo "== resources of Rovanta.exe"
 prefix=build/win32/wine-prefix
 scripts/run-wine-tests.sh "$prefix" build/win32/tests/rovanta_tests.exe -- --gtest_brief=1
 
+echo "== the exclusive write under Wine holds against a native program creating the same names"
+bash tests/publish_race_test.sh build/linux/tests/publish_race_rival \
+  build/win32/tests/publish_race_publisher.exe "$prefix"
+
 echo "== the dialog, driven under Wine on a display of its own"
 bash tests/gui/run.sh build/win32
 

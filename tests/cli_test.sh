@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Drives rovanta-cli as a player or a batch job would, on engine folders made here.
-# Usage: cli_test.sh PATH_TO_ROVANTA_CLI
+# Usage: cli_test.sh PATH_TO_ROVANTA_CLI VERSION
 set -u
 cli=$(realpath "$1")
+version=$2
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 failures=0
@@ -34,6 +35,40 @@ for args in "" "frobnicate" "create" "create x" "create -1" "create 1 --seed" "l
 done
 [ -e "$engine/list.txt" ] && fail "a usage error wrote list.txt"
 "$cli" --help | grep -q "create COUNT" || fail "--help shows no usage"
+"$cli" --help | grep -q -- "--version" || fail "--help does not tell of --version"
+
+# --version: the version of the resources, in the form command-line users expect, alone or
+# with anything else.
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "the build's version is $version"
+for args in "--version" "--version list" "--root /nowhere create 1 --version"; do
+  # shellcheck disable=SC2086
+  out=$("$cli" $args 2>"$work/err")
+  expect_status 0 $? "rovanta-cli $args"
+  [ "$out" = "rovanta-cli $version" ] || fail "rovanta-cli $args prints: $out"
+  [ -s "$work/err" ] && fail "rovanta-cli $args says on standard error: $(cat "$work/err")"
+done
+
+# A folder with no script folder in it is no engine folder: every command says so, exits 1
+# and writes nothing, with DIR as it was given.
+mkdir -p "$work/bare" "$work/filed"
+printf 'x' > "$work/filed/script"
+for dir in "$work/nowhere" "$work/bare" "$work/filed" bare "$work/bare/"; do
+  for args in "list" "check" "create 1" "create 0"; do
+    # shellcheck disable=SC2086
+    out=$(cd "$work" && "$cli" --root "$dir" $args 2>"$work/err")
+    expect_status 1 $? "--root $dir $args"
+    [ -z "$out" ] || fail "--root $dir $args printed: $out"
+    [ "$(cat "$work/err")" = "rovanta-cli: $dir has no script folder" ] ||
+      fail "--root $dir $args says: $(cat "$work/err")"
+  done
+done
+[ -e "$work/nowhere" ] && fail "create made the missing folder"
+[ -z "$(ls "$work/bare")" ] || fail "create wrote into a folder without scripts: $(ls "$work/bare")"
+[ "$(ls "$work/filed")" = script ] || fail "create wrote beside a file named script: $(ls "$work/filed")"
+(cd "$work/bare" && "$cli" list >/dev/null 2>"$work/err")
+expect_status 1 $? "list in a folder without scripts"
+[ "$(cat "$work/err")" = "rovanta-cli: . has no script folder" ] ||
+  fail "list in a folder without scripts says: $(cat "$work/err")"
 
 # list and check write nothing.
 out=$("$cli" --root "$engine" list)
@@ -70,6 +105,29 @@ expect_status 0 $? "create 0"
 expect_status 1 $? "create 4 of 3"
 grep -q "from 1 to 3" "$work/err" || fail "create 4 says: $(cat "$work/err")"
 [ "$(ls "$engine/script/random" | wc -l)" = "$before" ] || fail "a refused count wrote a file"
+
+# A read-only list.txt is the player's: it keeps its bytes and its mark, whoever runs the
+# program (root too), and the presses still use the catalogue.
+mkdir -p "$engine/script/later"
+script "$engine/script/later/c.txt" "Gamma"   # The catalogue no longer matches the old list.
+cp "$engine/list.txt" "$work/old-list"
+for mode in a-w 444 400 0; do
+  chmod "$mode" "$engine/list.txt"
+  before=$(stat -c %a "$engine/list.txt")
+  out=$("$cli" --root "$engine" create 4 2>"$work/err")
+  expect_status 1 $? "create with list.txt read-only ($mode)"
+  grep -q "list.txt: .*read-only" "$work/err" || fail "no word of a read-only list.txt: $(cat "$work/err")"
+  [ "$(stat -c %a "$engine/list.txt")" = "$before" ] || fail "list.txt lost its mode $before"
+  chmod u+r "$engine/list.txt"   # For the comparison only, when not run as root.
+  cmp -s "$work/old-list" "$engine/list.txt" || fail "the read-only list.txt ($mode) was changed"
+  [ -n "$out" ] && [ -f "$out" ] || fail "the press did not go on with the catalogue of 4: $out"
+  ls "$engine" | grep -q tmp && fail "a temporary file was left: $(ls "$engine")"
+done
+chmod 644 "$engine/list.txt"
+"$cli" --root "$engine" create 0 2>"$work/err"
+expect_status 0 $? "create with list.txt writable again"
+[ "$(grep -c $'\r$' "$engine/list.txt")" = 4 ] || fail "a writable list.txt was not replaced"
+rm -r "$engine/script/later"
 
 # A failed write does what it still can and exits 1: list.txt cannot replace a folder.
 rm "$engine/list.txt" && mkdir -p "$engine/list.txt/keep"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Holds the two builds of the companion to one promise: on the same engine folder, the Linux
 # build and the Windows build under Wine write the same list.txt and, for the same seed, the
-# same plural scripts, byte for byte.
+# same plural scripts, byte for byte, and both tell the same version.
 # Usage: cross_platform_test.sh NATIVE_CLI WINDOWS_CLI_EXE WINE_PREFIX
 set -euo pipefail
 native=$(realpath "$1")
@@ -53,5 +53,11 @@ for f in $native_files; do
   cmp "$engine/script/random/$f" "$work/on-wine/script/random/$f" ||
     { echo "FAIL: $f differs"; failures=$((failures + 1)); }
 done
+native_version=$("$native" --version)
+wine_version=$(wine "$windows" --version </dev/null | tr -d '\r')
+[ "$native_version" = "$wine_version" ] && [[ $native_version =~ ^rovanta-cli\ [0-9.]+$ ]] || {
+  echo "FAIL: the versions differ: native [$native_version] wine [$wine_version]"
+  failures=$((failures + 1))
+}
 [ "$failures" = 0 ] || exit 1
 echo "cross-platform test passed: list.txt and $(echo $native_files | wc -w) plural scripts are identical"

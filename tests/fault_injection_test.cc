@@ -99,6 +99,7 @@ constexpr Fault kDenied{"denied", ErrorKind::kAccessDenied};
 constexpr Fault kDiskFull{"disk full", ErrorKind::kDiskFull};
 constexpr Fault kIoError{"I/O error", ErrorKind::kOther};
 constexpr Fault kTaken{"taken meanwhile", ErrorKind::kAlreadyExists};
+constexpr Fault kReadOnly{"read-only", ErrorKind::kReadOnly};
 constexpr Fault kShortRead{"short read", ErrorKind::kNone};
 
 std::vector<Fault> FaultsOf(Op op) {
@@ -112,8 +113,9 @@ std::vector<Fault> FaultsOf(Op op) {
     case Op::kCreateNewFile:
     case Op::kRenameNoReplace:
       return {kNotFound, kDenied, kDiskFull, kTaken};
-    case Op::kMakeFolder:
     case Op::kRenameReplacing:
+      return {kNotFound, kDenied, kReadOnly, kDiskFull};
+    case Op::kMakeFolder:
       return {kNotFound, kDenied, kDiskFull};
     default:
       return {kNotFound, kDenied};
