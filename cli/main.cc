@@ -14,6 +14,7 @@
 #include "generator/create_plural_script.h"
 #include "platform/msvc_random.h"
 #include "platform/native_file_system.h"
+#include "shell/start_seed.h"
 
 namespace rovanta {
 namespace {
@@ -192,7 +193,7 @@ int RunCreate(FileSystem& fs, const Arguments& args) {
     failed = true;
   }
 
-  MsvcRandom random(args.seed ? *args.seed : static_cast<std::uint32_t>(std::time(nullptr)));
+  MsvcRandom random(args.seed ? *args.seed : StartSeed());
   const int count = static_cast<int>(*args.count);
   for (unsigned long k = 0; k < args.repeat; ++k) {
     const PressResult press =
