@@ -12,6 +12,7 @@
 #include "catalogue/script_check.h"
 #include "cli/terminal.h"
 #include "generator/create_plural_script.h"
+#include "generator/start_seed.h"
 #include "platform/msvc_random.h"
 #include "platform/native_file_system.h"
 #include "rovanta_version.h"
@@ -217,7 +218,7 @@ int RunCreate(FileSystem& fs, const Arguments& args) {
     failed = true;
   }
 
-  MsvcRandom random(args.seed ? *args.seed : static_cast<std::uint32_t>(std::time(nullptr)));
+  MsvcRandom random(args.seed ? *args.seed : StartSeed());
   const int count = static_cast<int>(*args.count);
   for (unsigned long k = 0; k < args.repeat; ++k) {
     const PressResult press =

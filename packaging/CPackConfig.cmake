@@ -23,8 +23,12 @@ add_custom_command(
   VERBATIM)
 add_custom_target(rovanta_usage_texts ALL DEPENDS ${ROVANTA_TEXTS_DIR}/README-ja.txt)
 
+# The font mapping for players under Wine, with CR LF like every text the players open.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/rovanta-wine-fonts.reg
+               ${ROVANTA_TEXTS_DIR}/rovanta-wine-fonts.reg @ONLY NEWLINE_STYLE CRLF)
+
 install(FILES ${ROVANTA_TEXTS_DIR}/README-en.txt ${ROVANTA_TEXTS_DIR}/README-ja.txt
-        DESTINATION .)
+        ${ROVANTA_TEXTS_DIR}/rovanta-wine-fonts.reg DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Rovanta)

@@ -22,7 +22,8 @@ cmake --preset win32 >/dev/null
 cmake --build --preset win32
 echo "== resources of Rovanta.exe"
 /usr/bin/python3 tests/check_resources.py build/win32/shell/Rovanta.exe
-(cd build/win32 && cpack >/dev/null && ls Rovanta-*-win32.zip)
+(cd build/win32 && cpack >/dev/null)
+/usr/bin/python3 tests/check_resources.py --zip build/win32/Rovanta-*-win32.zip
 
 prefix=build/win32/wine-prefix
 scripts/run-wine-tests.sh "$prefix" build/win32/tests/rovanta_tests.exe -- --gtest_brief=1

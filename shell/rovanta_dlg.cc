@@ -1,16 +1,18 @@
 #include "shell/rovanta_dlg.h"
 
-#include <ctime>
+#include <algorithm>
 
 #include "catalogue/catalogue_build.h"
 #include "catalogue/exe_folder.h"
 #include "catalogue/script_check.h"
 #include "generator/create_plural_script.h"
 #include "generator/pick_random_scripts.h"
+#include "generator/start_seed.h"
 #include "platform/msvc_random.h"
 #include "platform/native_file_system.h"
 #include "platform/win_application.h"
 #include "resources/resource.h"
+#include "shell/dialog_fit.h"
 #include "shell/icon_position.h"
 #include "shell/ui_text.h"
 
@@ -26,6 +28,52 @@ rovanta::MsvcRandom g_random;
 constexpr UINT kShowStartupProblems = WM_APP + 1;
 
 CRovantaDlg& Self(ModalDialog& dialog) { return static_cast<CRovantaDlg&>(dialog); }
+
+// The label's id, IDC_STATIC in the 16 bits a control id has.
+constexpr int kLabelId = 0xFFFF;
+
+int TextWidth(HWND control, const std::wstring& text) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+
+wchar_t WidestDigit(HWND control) {
+  wchar_t widest = L'0';
+  int width = 0;
+  for (wchar_t digit = L'0'; digit <= L'9'; ++digit) {
+    const int w = TextWidth(control, std::wstring(1, digit));
+    if (w > width) {
+      width = w;
+      widest = digit;
+    }
+  }
+  return widest;
+}
+
+// The separator the up-down control puts between groups of digits: the user's own.
+std::wstring ThousandsSeparator() {
+  wchar_t separator[8] = {};
+  const int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8);
+  return length > 1 ? std::wstring(separator, static_cast<std::size_t>(length - 1)) : L",";
+}
+
+ControlBox BoxOf(HWND dialog, HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+void Place(HWND control, const ControlBox& was, const ControlBox& box) {
+  if (box == was) return;
+  SetWindowPos(control, nullptr, box.left, box.top, box.width(), box.bottom - box.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 }  // namespace
 
@@ -67,7 +115,7 @@ BOOL CRovantaDlg::OnInitDialog() {
   ModalDialog::OnInitDialog();
   SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-  g_random.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+  g_random.Seed(rovanta::StartSeed());
 
   rovanta::BuildReport report;
   std::string executable_name;
@@ -81,10 +129,62 @@ BOOL CRovantaDlg::OnInitDialog() {
   max_count_ = report.fatal.ok() ? rovanta::MaxRequestCount(size) : 0;
   m_spinCount.SetRange(0, max_count_);
   m_spinCount.SetPos(0);
+  FitLayoutToTexts();
 
   startup_problems_ = rovanta::DescribeBuildProblems(report);
   if (!startup_problems_.empty()) PostMessageW(hwnd(), kShowStartupProblems, 0, 0);
   return TRUE;
+}
+
+// The template's sizes suit the font it names; another font (Wine without a mapping for it
+// falls back to a wider one) or a count of four digits and more, which the up-down control
+// writes with separators, can need more room than they give.
+void CRovantaDlg::FitLayoutToTexts() {
+  HWND dialog = hwnd();
+  HWND label = GetDlgItem(dialog, kLabelId);
+  HWND edit = GetDlgItem(dialog, IDC_EDIT_COUNT);
+  HWND spin = m_spinCount.hwnd();
+  HWND button = GetDlgItem(dialog, IDC_BUTTON_CREATE);
+  if (label == nullptr || edit == nullptr || spin == nullptr || button == nullptr) return;
+  RECT client{};
+  GetClientRect(dialog, &client);
+  const MainLayout was{BoxOf(dialog, label), BoxOf(dialog, edit), BoxOf(dialog, spin),
+                       BoxOf(dialog, button), client.right};
+
+  const int length = GetWindowTextLengthW(label);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(label, text.data(), length + 1)));
+  // Centred text touching the box's edges is cut there: a pixel's room each side.
+  const int label_width = TextWidth(label, text) + 4;
+
+  // The box's text area is its window less the border and the margins; the caret after the
+  // last digit needs a pixel too.
+  RECT format{};
+  SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  const int count_width =
+      TextWidth(edit, WidestCountText(max_count_, WidestDigit(edit), ThousandsSeparator()));
+  const int edit_width = count_width + 2 + (was.edit.width() - (format.right - format.left));
+
+  RECT margin{0, 0, 7, 0};  // The usual margin of a dialog's edge, in dialog units.
+  MapDialogRect(dialog, &margin);
+  const MainLayout fitted = FitMainLayout(was, label_width, edit_width, margin.right);
+  if (fitted == was) return;
+  Place(label, was.label, fitted.label);
+  Place(edit, was.edit, fitted.edit);
+  Place(spin, was.spin, fitted.spin);
+  Place(button, was.button, fitted.button);
+  if (fitted.client_width != was.client_width) {
+    // Wider by as much on both sides, so that it stays centred, and on the work area.
+    RECT window{}, work{};
+    GetWindowRect(dialog, &window);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int grow = fitted.client_width - was.client_width;
+    const int width = window.right - window.left + grow;
+    const int left =
+        std::max<int>(work.left, std::min<int>(window.left - grow / 2, work.right - width));
+    SetWindowPos(dialog, nullptr, left, window.top, width, window.bottom - window.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void CRovantaDlg::OnShowStartupProblems() {
@@ -110,12 +210,17 @@ bool CRovantaDlg::OnPaint() {
 HCURSOR CRovantaDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CRovantaDlg::OnBnClickedCreate() {
+  HWND edit = GetDlgItem(hwnd(), IDC_EDIT_COUNT);
+  // An empty box asks for nothing, whatever position the control still holds or reports.
+  if (GetWindowTextLengthW(edit) == 0) return;
   const DWORD position = m_spinCount.GetPos();
   // Text in the box that is no valid count: the control keeps its last position, which is
   // not what the player typed, so nothing is written.
   if (HIWORD(position) != 0) {
     rovanta::win::ShowMessageBox(hwnd(), rovanta::DescribeInvalidCount(max_count_),
                                  MB_OK | MB_ICONWARNING);
+    // Selected, so that the next digits typed replace the refused text.
+    SendMessageW(edit, EM_SETSEL, 0, -1);
     return;
   }
   const int count = LOWORD(position);

@@ -25,6 +25,10 @@ class CRovantaDlg : public rovanta::win::ModalDialog {
  private:
   static const rovanta::win::MessageMapEntry kMessageMap[];
 
+  /// Widens the label, the number box and the dialog where their texts need more room than
+  /// the template gives; moves nothing where everything fits.
+  void FitLayoutToTexts();
+
   /// Shows what the start-up build met, once the dialog is on the screen.
   void OnShowStartupProblems();
 

@@ -1,5 +1,7 @@
 #include "shell/ui_text.h"
 
+#include <algorithm>
+
 #include "platform/win_application.h"
 
 namespace rovanta {
@@ -8,6 +10,48 @@ namespace {
 
 // A long list would not fit on the screen; the companion's check command lists them all.
 constexpr std::size_t kMaxProblemsShown = 10;
+
+// The widest line, in columns (a half-width character one, any other two), that a message
+// box shows on one line on an 800 x 600 screen: a longer one wraps, and ten wrapped paths
+// push the box's caption and button off the screen.
+constexpr int kLineColumns = 44;
+// What a shortened path keeps at least, so that its start and its file name both show.
+constexpr int kLeastPathColumns = 16;
+
+int Columns(wchar_t ch) {
+  if (ch < 0x80 || (ch >= 0xFF61 && ch <= 0xFF9F)) return 1;
+  // The two halves of a surrogate pair together make one wide character.
+  return ch >= 0xD800 && ch <= 0xDFFF ? 1 : 2;
+}
+
+int Columns(const std::wstring& text) {
+  int columns = 0;
+  for (wchar_t ch : text) columns += Columns(ch);
+  return columns;
+}
+
+// `text` in at most `columns` columns: its start and its end, which for a path is the file
+// name, with "…" in place of the middle.
+std::wstring ShortenMiddle(const std::wstring& text, int columns) {
+  if (Columns(text) <= columns) return text;
+  const int room = columns - 2;  // "…" is a wide character.
+  const int head_room = room / 3;
+  std::size_t head = 0;
+  for (int used = 0; head < text.size() && used + Columns(text[head]) <= head_room; ++head) {
+    used += Columns(text[head]);
+  }
+  // Never between the halves of a surrogate pair.
+  if (head > 0 && text[head - 1] >= 0xD800 && text[head - 1] <= 0xDBFF) --head;
+  std::size_t tail = text.size();
+  for (int used = Columns(text.substr(0, head)); tail > head;) {
+    const int w = Columns(text[tail - 1]);
+    if (used + w > room) break;
+    used += w;
+    --tail;
+  }
+  if (tail < text.size() && text[tail] >= 0xDC00 && text[tail] <= 0xDFFF) ++tail;
+  return text.substr(0, head) + L"…" + text.substr(tail);
+}
 
 const wchar_t* ReasonInJapanese(ScanReason reason) {
   switch (reason) {
@@ -37,6 +81,19 @@ const wchar_t* ReasonInJapanese(ScanReason reason) {
   return L"";
 }
 
+// One problem on one line: the path shortened to leave room for the reason, and the detail
+// only where it still fits (the check command gives it whole).
+std::wstring ProblemLine(const ScanProblem& problem) {
+  const std::wstring reason = L"：" + std::wstring(ReasonInJapanese(problem.reason));
+  const std::wstring detail =
+      problem.detail.empty() ? L"" : L"（" + win::WideFromAnsi(problem.detail) + L"）";
+  const std::wstring path = win::WideFromAnsi(problem.path);
+  const int room = std::max(kLeastPathColumns, kLineColumns - Columns(reason));
+  std::wstring line = ShortenMiddle(path, room) + reason;
+  if (Columns(line) + Columns(detail) <= kLineColumns) line += detail;
+  return line;
+}
+
 // A failure on a file as the player reads it: which file, and the system's own reason, which
 // a Japanese system gives in Japanese.
 std::wstring Explain(const Status& status) {
@@ -63,14 +120,12 @@ std::wstring DescribeBuildProblems(const BuildReport& report) {
     if (!text.empty()) text += L"\n";
     text += L"次のスクリプトは一覧に入っていません：\n";
     for (std::size_t i = 0; i < problems.size() && i < kMaxProblemsShown; ++i) {
-      text += win::WideFromAnsi(problems[i].path) + L"：" + ReasonInJapanese(problems[i].reason);
-      if (!problems[i].detail.empty())
-        text += L"（" + win::WideFromAnsi(problems[i].detail) + L"）";
-      text += L"\n";
+      text += ProblemLine(problems[i]) + L"\n";
     }
     if (problems.size() > kMaxProblemsShown) {
       text += L"ほか " + std::to_wstring(problems.size() - kMaxProblemsShown) + L" 件\n";
     }
+    text += L"全件は rovanta-cli check で確認できます。\n";
   }
   return text;
 }

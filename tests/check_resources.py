@@ -2,6 +2,7 @@
 """Checks the resources inside a built Rovanta.exe, read back from the binary itself.
 
     /usr/bin/python3 tests/check_resources.py build/win32/shell/Rovanta.exe [ICO]
+    /usr/bin/python3 tests/check_resources.py --zip build/win32/Rovanta-VERSION-win32.zip
 
 Run it with Debian's /usr/bin/python3, which has the pefile module (package python3-pefile);
 a python3 found first on PATH may be another interpreter without it. ICO is the icon file
@@ -10,11 +11,15 @@ that the images must match byte for byte (default: resources/rovanta.ico of this
 The dialog template is taken apart field by field, because the dialog code and the players'
 eyes depend on every one of them and the resource compiler is free to add styles of its own;
 the icon, the manifest and the version block are checked for what Windows reads from them.
+With --zip it checks the players' download instead: the files at the top of the archive,
+the font mapping for Wine among them, and the resources of the Rovanta.exe inside it.
 Prints each thing it checked; exits 1 at the first mismatch, saying what was expected.
 """
 
 import struct
 import sys
+import tempfile
+import zipfile
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
@@ -369,7 +374,44 @@ def check_version(pe):
           + f", translation 0x{JAPANESE:04X}/932")
 
 
+ZIP_FILES = ["README-en.txt", "README-ja.txt", "Rovanta.exe", "rovanta-cli.exe",
+             "rovanta-wine-fonts.reg"]
+WINE_FONT_KEY = "[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]"
+WINE_FONT_VALUE = '"MS UI Gothic"="IPAPGothic"'
+
+
+def check_zip(path):
+    with zipfile.ZipFile(path) as archive:
+        expect("zip: files", sorted(archive.namelist(), key=str.lower),
+               sorted(ZIP_FILES, key=str.lower))
+        reg = archive.read("rovanta-wine-fonts.reg")
+        exe = archive.read("Rovanta.exe")
+    # regedit reads either line end, Notepad only CR LF; the players open it in both.
+    if b"\n" in reg.replace(b"\r\n", b""):
+        raise Mismatch("zip: rovanta-wine-fonts.reg has a line end other than CR LF")
+    lines = reg.decode("ascii").split("\r\n")
+    expect("zip: rovanta-wine-fonts.reg: first line", lines[0], "REGEDIT4")
+    if WINE_FONT_KEY not in lines or lines.index(WINE_FONT_KEY) + 1 >= len(lines):
+        raise Mismatch(f"zip: rovanta-wine-fonts.reg has no key {WINE_FONT_KEY}")
+    expect("zip: rovanta-wine-fonts.reg: the mapping", lines[lines.index(WINE_FONT_KEY) + 1],
+           WINE_FONT_VALUE)
+    print(f"{path}: {', '.join(ZIP_FILES)}; the mapping {WINE_FONT_VALUE} in CR LF lines")
+    with tempfile.NamedTemporaryFile(suffix=".exe") as copy:
+        copy.write(exe)
+        copy.flush()
+        return main([sys.argv[0], copy.name])
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "--zip":
+        try:
+            return check_zip(argv[2])
+        except (OSError, KeyError, zipfile.BadZipFile, UnicodeDecodeError) as error:
+            print(f"check_resources: {argv[2]}: {error}", file=sys.stderr)
+            return 1
+        except Mismatch as mismatch:
+            print(f"check_resources: {argv[2]}: {mismatch}", file=sys.stderr)
+            return 1
     if len(argv) not in (2, 3):
         print("usage: /usr/bin/python3 tests/check_resources.py EXE [ICO]", file=sys.stderr)
         return 2

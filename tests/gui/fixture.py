@@ -3,6 +3,9 @@
 
   fixture.py make ENGINE_DIR EXPECTED_LIST   writes the scripts; prints the catalogue size
   fixture.py check ENGINE_DIR PRESS_LOG      checks the plural scripts the presses wrote
+  fixture.py many ENGINE_DIR COUNT           writes COUNT usable scripts; prints COUNT
+  fixture.py long ENGINE_DIR COUNT           writes the usable scripts and COUNT files whose
+                                             long names code page 932 cannot hold; prints COUNT
 
 Names are UTF-8 on the Linux side, as Wine maps them; the contents are code page 932 bytes.
 """
@@ -62,7 +65,34 @@ def make(engine, expected_list):
             f.write(data)
     with open(expected_list, "wb") as f:
         f.write(b"".join(engine_path(p) + b"\r\n" for p, _ in USABLE))
-    print(len(USABLE))
+
+
+def many(engine, count):
+    """COUNT usable scripts, a thousand to a folder, written as fast as Python writes files."""
+    data = single("many")
+    for n in range(count):
+        folder = os.path.join(engine, "script", f"set{n // 1000:02d}")
+        if n % 1000 == 0:
+            os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, f"s{n:05d}.txt"), "wb") as f:
+            f.write(data)
+    print(count)
+
+
+# Long Japanese folder names, and file names with a Korean syllable, which code page 932 has
+# no bytes for: each such file is a problem the start-up tells.
+LONG_FOLDER = "とても長い名前のフォルダー" * 3
+LONG_NAME = "一覧に入らないスクリプトのとても長い名前" * 2 + "한"
+
+
+def long_list(engine, count):
+    make(engine, os.devnull)
+    folder = os.path.join(engine, "script", LONG_FOLDER, LONG_FOLDER + "2")
+    os.makedirs(folder, exist_ok=True)
+    for n in range(count):
+        with open(os.path.join(folder, f"{LONG_NAME}{n:03d}.txt"), "wb") as f:
+            f.write(single("long"))
+    print(count)
 
 
 def check_plural(data, count):
@@ -136,11 +166,18 @@ def check(engine, press_log):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("make", "check"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("make", "check", "many", "long"):
         print(__doc__, file=sys.stderr)
         return 2
     if sys.argv[1] == "make":
         make(sys.argv[2], sys.argv[3])
+        print(len(USABLE))
+        return 0
+    if sys.argv[1] == "many":
+        many(sys.argv[2], int(sys.argv[3]))
+        return 0
+    if sys.argv[1] == "long":
+        long_list(sys.argv[2], int(sys.argv[3]))
         return 0
     return 1 if check(sys.argv[2], sys.argv[3]) else 0
 

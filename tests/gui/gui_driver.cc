@@ -3,17 +3,24 @@
 // the dialog has a caption and a close box drawn for it. The folder is spoilt only as a
 // player's can be (list.txt a folder, the output folder gone), and only for the last run.
 //
-// Usage: gui_driver ENGINE_FOLDER COUNT EXPECTED_LIST PRESS_LOG SCREENSHOT_BMP
+// Usage: gui_driver ENGINE_FOLDER COUNT EXPECTED_LIST PRESS_LOG SCREENSHOT_BMP LAYOUT
+//                   LARGE_FOLDER LARGE_COUNT LONG_LIST_FOLDER LONG_LIST_PROBLEMS
 //   ENGINE_FOLDER  holds Rovanta.exe and the scripts
 //   COUNT          how many usable scripts the folder holds
 //   EXPECTED_LIST  the bytes list.txt must hold
 //   PRESS_LOG      receives "N NAME" for each plural script written, for the checks of their
 //                  contents on the other side
 //   SCREENSHOT_BMP receives the dialog as it first appears
+//   LAYOUT         "template" when every text fits the template's controls in this prefix's
+//                  fonts, so nothing may move; "fitted" when the dialog may widen them
+//   LARGE_FOLDER   an engine folder of LARGE_COUNT usable scripts, for the number box's widths
+//   LONG_LIST_FOLDER  an engine folder whose scan meets LONG_LIST_PROBLEMS problems with long
+//                  names, for the start-up message box
 //
 // Prints one PASS or FAIL line per check; exits 1 when any check failed.
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -383,8 +390,8 @@ class Rovanta {
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         folder_.c_str(), &startup, &info)) {
-      return Check(false, L"Rovanta.exe starts", L"CreateProcess error " +
-                                                      std::to_wstring(GetLastError()));
+      return Check(false, L"Rovanta.exe starts",
+                   L"CreateProcess error " + std::to_wstring(GetLastError()));
     }
     CloseHandle(info.hThread);
     process_ = info.hProcess;
@@ -400,7 +407,7 @@ class Rovanta {
         kWindowTimeoutMs);
     if (!Check(found && dialog_ != nullptr, L"Rovanta.exe shows its dialog",
                WaitForSingleObject(process_, 0) == WAIT_OBJECT_0 ? L"the process ended"
-                                                                : L"no dialog within 20 s")) {
+                                                                 : L"no dialog within 20 s")) {
       return false;
     }
     edit_ = GetDlgItem(dialog_, IDC_EDIT_COUNT);
@@ -476,10 +483,10 @@ void CheckDialogAtStart(const Rovanta& app, int count, const Capture* capture) {
   Check(app.button() != nullptr && TextOf(app.button()) == kButton,
         L"button 1003 reads " + Quoted(kButton),
         app.button() ? Quoted(TextOf(app.button())) : L"no control 1003");
-  Check(app.edit() != nullptr && ClassName(app.edit()) == L"Edit" && TextOf(app.edit()) == L"0",
-        L"edit box 1002 shows \"0\"",
-        app.edit() ? ClassName(app.edit()) + L" " + Quoted(TextOf(app.edit()))
-                   : L"no control 1002");
+  Check(
+      app.edit() != nullptr && ClassName(app.edit()) == L"Edit" && TextOf(app.edit()) == L"0",
+      L"edit box 1002 shows \"0\"",
+      app.edit() ? ClassName(app.edit()) + L" " + Quoted(TextOf(app.edit())) : L"no control 1002");
   Check(FocusOf(app.dialog()) == app.edit() && app.edit() != nullptr,
         L"the edit box has the keyboard focus",
         L"focus is on " + ClassName(FocusOf(app.dialog())) + L" id " +
@@ -554,7 +561,8 @@ bool ExpectMessageBox(const Rovanta& app, const Said& expected, const std::wstri
   WaitFor([&] { return (box = FindMessageBox(app.process_id(), app.dialog())) != nullptr; },
           kStepTimeoutMs);
   if (!Check(box != nullptr, why + L": a message box appears", L"none within 8 s")) return false;
-  Check(GetWindow(box, GW_OWNER) == app.dialog(), why + L": the message box is owned by the dialog");
+  Check(GetWindow(box, GW_OWNER) == app.dialog(),
+        why + L": the message box is owned by the dialog");
   Check(TextOf(box) == kCaption, why + L": the message box's caption reads " + Quoted(kCaption),
         Quoted(TextOf(box)));
   Check(expected.matches(MessageBoxText(box)), why + L": the message box " + expected.what,
@@ -563,8 +571,8 @@ bool ExpectMessageBox(const Rovanta& app, const Said& expected, const std::wstri
   Check(WaitFor([&] { return GetForegroundWindow() == box; }, kStepTimeoutMs),
         why + L": the message box is in the foreground");
   Tap(VK_RETURN);
-  const bool gone = WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); },
-                            kStepTimeoutMs);
+  const bool gone =
+      WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kStepTimeoutMs);
   Check(gone, why + L": Enter dismisses the message box");
   const bool ready = WaitFor(
       [&] {
@@ -590,11 +598,10 @@ void PressWrites(const Rovanta& app, int n, std::ofstream& press_log) {
     if (!std::binary_search(before.begin(), before.end(), name)) added.push_back(name);
   }
   const std::wstring prefix = std::to_wstring(n) + L"_";
-  bool well_named = added.size() == 1 && added[0].starts_with(prefix) &&
-                    added[0].ends_with(L".txt");
+  bool well_named =
+      added.size() == 1 && added[0].starts_with(prefix) && added[0].ends_with(L".txt");
   if (well_named) {
-    const std::wstring suffix =
-        added[0].substr(prefix.size(), added[0].size() - prefix.size() - 4);
+    const std::wstring suffix = added[0].substr(prefix.size(), added[0].size() - prefix.size() - 4);
     well_named = !suffix.empty() && suffix.size() <= 5 &&
                  suffix.find_first_not_of(L"0123456789") == std::wstring::npos &&
                  (suffix == L"0" || suffix[0] != L'0') && std::stoi(suffix) <= 32767;
@@ -641,8 +648,7 @@ bool FindCloseBox(HWND dialog, POINT* centre) {
   for (int y = rect.top; y < rect.top + band && y < rect.bottom; ++y) {
     for (int x = rect.right - 1; x >= rect.right - 80 && x >= rect.left; --x) {
       DWORD_PTR hit = 0;
-      SendMessageTimeoutW(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000,
-                          &hit);
+      SendMessageTimeoutW(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &hit);
       if (hit == HTCLOSE) {
         sum_x += x;
         sum_y += y;
@@ -674,13 +680,334 @@ void Click(POINT at) {
   SendInput(1, &input, sizeof input);
 }
 
+// The dialog's font as the dialog made it from its template: the face and size written there,
+// at the screen's resolution. A font handle of another process means nothing in this one, so
+// the driver makes its own and proves it the same by the template's dialog units: the button,
+// which nothing resizes, must come out as large as its 40 x 16 units give in this font.
+class DialogFont {
+ public:
+  explicit DialogFont(HWND button) {
+    HDC screen = GetDC(nullptr);
+    const int pixels = MulDiv(12, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    RECT actual{};
+    if (button != nullptr) GetWindowRect(button, &actual);
+    for (BYTE charset : {BYTE{DEFAULT_CHARSET}, BYTE{SHIFTJIS_CHARSET}}) {
+      if (font_ != nullptr) DeleteObject(font_);
+      font_ = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, 0, 0,
+                          PROOF_QUALITY, FF_DONTCARE, L"MS UI Gothic");
+      const SIZE letters = Extent(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+      base_x_ = (letters.cx / 26 + 1) / 2;
+      base_y_ = height_;
+      if (ToPixelsX(40) == actual.right - actual.left &&
+          ToPixelsY(16) == actual.bottom - actual.top) {
+        matches_ = true;
+        break;
+      }
+    }
+    Check(matches_, L"the driver's font is the dialog's (face " + face_ + L")",
+          L"40 x 16 units are " + std::to_wstring(ToPixelsX(40)) + L" x " +
+              std::to_wstring(ToPixelsY(16)) + L" px in it, the button is " +
+              std::to_wstring(actual.right - actual.left) + L" x " +
+              std::to_wstring(actual.bottom - actual.top));
+  }
+  ~DialogFont() {
+    if (font_ != nullptr) DeleteObject(font_);
+  }
+  DialogFont(const DialogFont&) = delete;
+  DialogFont& operator=(const DialogFont&) = delete;
+
+  SIZE Extent(const std::wstring& text) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font_);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    height_ = metrics.tmHeight;
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    face_ = face;
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size;
+  }
+  int ToPixelsX(int units) const { return MulDiv(units, base_x_, 4); }
+  int ToPixelsY(int units) const { return MulDiv(units, base_y_, 8); }
+  bool matches() const { return matches_; }
+
+ private:
+  HFONT font_ = nullptr;
+  int base_x_ = 0, base_y_ = 0, height_ = 0;
+  bool matches_ = false;
+  std::wstring face_;
+};
+
+RECT ClientRectOn(HWND dialog, HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::wstring Describe(const RECT& r) {
+  return L"(" + std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L")-(" +
+         std::to_wstring(r.right) + L"," + std::to_wstring(r.bottom) + L")";
+}
+
+// The label's and the number box's texts against the room their controls give them. The
+// label is centred, so what does not fit is cut at both ends; the box scrolls what does not
+// fit out of sight.
+void CheckTextsFit(const Rovanta& app, DialogFont& font, const std::wstring& when) {
+  const std::wstring text = TextOf(app.edit());
+  RECT format{};
+  const bool answered =
+      SendMessageTimeoutW(app.edit(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format),
+                          SMTO_ABORTIFHUNG, 5000, nullptr) != 0;
+  const int width = font.Extent(text).cx;
+  // The caret sits after the last digit: it needs a pixel of its own.
+  Check(answered && width + 1 <= format.right - format.left,
+        when + L": the number box's " + Quoted(text) + L" fits its text area",
+        std::to_wstring(width) + L" px of text in " + std::to_wstring(format.right - format.left) +
+            L" px");
+  const LRESULT first = SendMessageW(app.edit(), EM_POSFROMCHAR, 0, 0);
+  Check(static_cast<short>(LOWORD(first)) >= format.left,
+        when + L": the number box shows its text from the first digit",
+        L"the first digit is at x " + std::to_wstring(static_cast<short>(LOWORD(first))));
+
+  HWND label = GetDlgItem(app.dialog(), 0xFFFF);
+  RECT client{};
+  GetClientRect(label, &client);
+  const int label_width = font.Extent(kLabel).cx;
+  Check(label != nullptr && label_width + 2 <= client.right,
+        when + L": the label's text fits its box with a pixel each side",
+        std::to_wstring(label_width) + L" px of text in " + std::to_wstring(client.right) + L" px");
+}
+
+// Every control inside the dialog's client area, the up-down control against the box's right
+// edge, the button's right edge in line with the up-down control's, the dialog on the screen.
+void CheckLayout(const Rovanta& app, const DialogFont& font) {
+  RECT client{};
+  GetClientRect(app.dialog(), &client);
+  HWND label = GetDlgItem(app.dialog(), 0xFFFF);
+  std::wstring outside;
+  for (HWND control : {label, app.edit(), app.spin(), app.button()}) {
+    const RECT r = ClientRectOn(app.dialog(), control);
+    if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom) {
+      outside += L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" " + Describe(r) + L" ";
+    }
+  }
+  Check(outside.empty(), L"every control lies inside the dialog " + Describe(client), outside);
+  const RECT edit = ClientRectOn(app.dialog(), app.edit());
+  const RECT spin = ClientRectOn(app.dialog(), app.spin());
+  const RECT button = ClientRectOn(app.dialog(), app.button());
+  const RECT text = ClientRectOn(app.dialog(), label);
+  Check(spin.left == edit.right && spin.top == edit.top,
+        L"the up-down control sits against the number box's right edge",
+        L"box " + Describe(edit) + L", up-down " + Describe(spin));
+  Check(text.right <= edit.left, L"the label ends before the number box",
+        L"label " + Describe(text) + L", box " + Describe(edit));
+  Check(button.right - edit.right == font.ToPixelsX(132) - font.ToPixelsX(122),
+        L"the button ends where the template puts it, 10 units right of the number box",
+        L"button " + Describe(button) + L", box " + Describe(edit));
+  RECT window{};
+  GetWindowRect(app.dialog(), &window);
+  Check(window.left >= 0 && window.top >= 0 && window.right <= GetSystemMetrics(SM_CXSCREEN) &&
+            window.bottom <= GetSystemMetrics(SM_CYSCREEN),
+        L"the dialog lies on the screen", Describe(window));
+}
+
+// With the template's layout, every control where its dialog units put it.
+void CheckTemplateLayout(const Rovanta& app, const DialogFont& font) {
+  struct Expected {
+    HWND control;
+    int x, y, cx, cy;
+  } controls[] = {{app.edit(), 102, 19, 20, 14},
+                  {app.spin(), 122, 19, 9, 14},
+                  {app.button(), 92, 45, 40, 16},
+                  {GetDlgItem(app.dialog(), 0xFFFF), 20, 18, 78, 13}};
+  std::wstring moved;
+  for (const Expected& e : controls) {
+    RECT r = ClientRectOn(app.dialog(), e.control);
+    // The up-down control makes itself as wide as the system's arrows: only its place counts.
+    if (e.control == app.spin())
+      r.right = r.left + (font.ToPixelsX(e.x + e.cx) - font.ToPixelsX(e.x));
+    const RECT want{font.ToPixelsX(e.x), font.ToPixelsY(e.y), font.ToPixelsX(e.x + e.cx),
+                    font.ToPixelsY(e.y + e.cy)};
+    if (!EqualRect(&r, &want)) {
+      moved += L"control " + std::to_wstring(GetDlgCtrlID(e.control)) + L" is at " + Describe(r) +
+               L", not " + Describe(want) + L"; ";
+    }
+  }
+  RECT client{};
+  GetClientRect(app.dialog(), &client);
+  if (client.right != font.ToPixelsX(148)) {
+    moved += L"the dialog is " + std::to_wstring(client.right) + L" px wide, not " +
+             std::to_wstring(font.ToPixelsX(148));
+  }
+  Check(moved.empty(), L"where everything fits, nothing has moved from the template", moved);
+}
+
+// Up in the box, as a player presses it; the box then shows what the up-down control wrote.
+bool PressUp(const Rovanta& app, const std::wstring& expected) {
+  Tap(VK_UP);
+  const bool shown = WaitFor([&] { return TextOf(app.edit()) == expected; }, kStepTimeoutMs);
+  return Check(shown, L"Up shows " + Quoted(expected),
+               L"the box shows " + Quoted(TextOf(app.edit())));
+}
+
+std::wstring ThousandsSeparator() {
+  wchar_t separator[8] = {};
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8) <= 1) return L",";
+  return separator;
+}
+
+// A count as the up-down control writes it: digits grouped by threes.
+std::wstring Grouped(int n) {
+  std::wstring digits = std::to_wstring(n);
+  const std::wstring separator = ThousandsSeparator();
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), separator);
+  }
+  return digits;
+}
+
+// The lines a message box shows, each as wide as it is drawn in the message font.
+std::vector<int> LineWidths(const std::wstring& text, int* line_height) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  *line_height = tm.tmHeight;
+  std::vector<int> widths;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(L'\n', start);
+    std::wstring line = text.substr(start, end == std::wstring::npos ? end : end - start);
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    SIZE size{};
+    GetTextExtentPoint32W(dc, line.data(), static_cast<int>(line.size()), &size);
+    widths.push_back(size.cx);
+    if (end == std::wstring::npos) break;
+    start = end + 1;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return widths;
+}
+
+// The start-up box of a folder with many problems: it must fit the screen, caption and button
+// with it, and show one line a problem.
+void CheckLongListBox(const Rovanta& app, int problems) {
+  HWND box = nullptr;
+  WaitFor([&] { return (box = FindMessageBox(app.process_id(), app.dialog())) != nullptr; },
+          kWindowTimeoutMs);
+  if (!Check(box != nullptr, L"start-up: a message box tells the problems")) return;
+  const int screen_x = GetSystemMetrics(SM_CXSCREEN), screen_y = GetSystemMetrics(SM_CYSCREEN);
+  Check(screen_x == 800 && screen_y == 600, L"the screen is 800 x 600",
+        std::to_wstring(screen_x) + L" x " + std::to_wstring(screen_y));
+  RECT window{};
+  GetWindowRect(box, &window);
+  Check(
+      window.left >= 0 && window.top >= 0 && window.right <= screen_x && window.bottom <= screen_y,
+      L"the message box, caption included, lies on the screen", Describe(window));
+  HWND ok = nullptr, text = nullptr;
+  for (HWND child : ChildrenOf(box)) {
+    if (ClassName(child) == L"Button") ok = child;
+    if (ClassName(child) == L"Static" && !TextOf(child).empty()) text = child;
+  }
+  RECT button{};
+  if (ok != nullptr) GetWindowRect(ok, &button);
+  Check(ok != nullptr && button.top >= window.top && button.bottom <= screen_y &&
+            button.right <= screen_x,
+        L"the message box's button lies on the screen", Describe(button));
+  const std::wstring said = text != nullptr ? TextOf(text) : L"";
+  const std::wstring more = L"ほか " + std::to_wstring(problems - 10) + L" 件";
+  Check(Contains(said, more) && Contains(said, L"rovanta-cli check"),
+        L"the message box says " + Quoted(more) + L" and where the whole list is seen",
+        Quoted(said));
+  int line_height = 0;
+  const std::vector<int> widths = LineWidths(said, &line_height);
+  RECT area{};
+  if (text != nullptr) GetClientRect(text, &area);
+  std::wstring wide;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    if (widths[i] > area.right) {
+      wide += L"line " + std::to_wstring(i + 1) + L" is " + std::to_wstring(widths[i]) + L" px; ";
+    }
+  }
+  Check(text != nullptr && wide.empty() &&
+            area.bottom < (static_cast<int>(widths.size()) + 1) * line_height,
+        L"each line of the message box is one line on the screen (" +
+            std::to_wstring(widths.size()) + L" lines)",
+        wide + L"text area " + std::to_wstring(area.right) + L" x " + std::to_wstring(area.bottom) +
+            L" px, lines " + std::to_wstring(line_height) + L" px high");
+}
+
+// After a refused count the box's text is selected, so the next digits replace it.
+void CheckRefusedTextSelected(const Rovanta& app, const std::wstring& refused) {
+  const DWORD selection = static_cast<DWORD>(SendMessageW(app.edit(), EM_GETSEL, 0, 0));
+  Check(LOWORD(selection) == 0 && HIWORD(selection) == refused.size(),
+        Quoted(refused) + L": after the refusal the box's whole text is selected",
+        L"selected " + std::to_wstring(LOWORD(selection)) + L" to " +
+            std::to_wstring(HIWORD(selection)));
+  Type(L"1");
+  Check(WaitFor([&] { return TextOf(app.edit()) == L"1"; }, kStepTimeoutMs),
+        Quoted(refused) + L": the next digit typed replaces it",
+        L"the box shows " + Quoted(TextOf(app.edit())));
+}
+
+// The number box of a large folder: 0, 999, 1,000 and the largest count, as the up-down
+// control writes them, each fitting the box.
+void CheckLargeFolder(const std::wstring& folder, int count) {
+  Rovanta app(folder);
+  if (!app.Start()) return;
+  DialogFont font(app.button());
+  CheckRange(app, count);
+  CheckLayout(app, font);
+  CheckTextsFit(app, font, L"at start");
+  if (Enter(app, L"998") && PressUp(app, L"999")) CheckTextsFit(app, font, L"at 999");
+  if (PressUp(app, Grouped(1000))) CheckTextsFit(app, font, L"at 1,000");
+  if (Enter(app, std::to_wstring(count - 1)) && PressUp(app, Grouped(count))) {
+    CheckTextsFit(app, font, L"at the largest count");
+  }
+  PressWritesNothing(app, L"", L"", L"0");
+  Tap(VK_ESCAPE);
+  DWORD exit_code = 1;
+  Check(app.WaitForExit(&exit_code) && exit_code == 0, L"Esc ends Rovanta.exe");
+}
+
+void CheckLongList(const std::wstring& folder, int problems) {
+  Rovanta app(folder);
+  if (!app.Start(true)) return;
+  CheckLongListBox(app, problems);
+  const Said listed{L"lists the problems",
+                    [](const std::wstring& t) { return Contains(t, L"一覧に入っていません"); }};
+  ExpectMessageBox(app, listed, L"start-up");
+  Tap(VK_ESCAPE);
+  DWORD exit_code = 1;
+  Check(app.WaitForExit(&exit_code) && exit_code == 0, L"Esc ends Rovanta.exe");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 6) {
-    Print(L"usage: gui_driver ENGINE_FOLDER COUNT EXPECTED_LIST PRESS_LOG SCREENSHOT_BMP");
+  if (argc != 11) {
+    Print(
+        L"usage: gui_driver ENGINE_FOLDER COUNT EXPECTED_LIST PRESS_LOG SCREENSHOT_BMP "
+        L"LAYOUT LARGE_FOLDER LARGE_COUNT LONG_LIST_FOLDER LONG_LIST_PROBLEMS");
     return 2;
   }
+  const bool template_layout = std::wstring(argv[6]) == L"template";
+  const std::wstring large_folder = argv[7];
+  const int large_count = std::stoi(argv[8]);
+  const std::wstring long_list_folder = argv[9];
+  const int long_list_problems = std::stoi(argv[10]);
   const std::wstring folder = argv[1];
   const int count = std::stoi(argv[2]);
   std::string expected_list;
@@ -701,14 +1028,21 @@ int wmain(int argc, wchar_t** argv) {
         Check(SaveBmp(capture, argv[5]), L"the screenshot is saved");
       }
       CheckDialogAtStart(app, count, capture.bits.empty() ? nullptr : &capture);
+      DialogFont font(app.button());
+      CheckLayout(app, font);
+      if (template_layout) CheckTemplateLayout(app, font);
+      CheckTextsFit(app, font, L"at start");
       CheckFilesAtStart(app, expected_list);
       PressWrites(app, 2, press_log);
       PressWrites(app, count, press_log);
+      PressWritesNothing(app, L"", L"", L"0");
       PressWritesNothing(app, L"0", L"", L"abc");
-      const std::wstring invalid = L"ファイル数は 0 から " + std::to_wstring(count) +
-                                   L" までの整数で入力してください。";
+      const std::wstring invalid =
+          L"ファイル数は 0 から " + std::to_wstring(count) + L" までの整数で入力してください。";
       PressWritesNothing(app, L"abc", invalid, L"");
+      CheckRefusedTextSelected(app, L"abc");
       PressWritesNothing(app, std::to_wstring(count + 1), invalid, L"");
+      CheckRefusedTextSelected(app, std::to_wstring(count + 1));
       Tap(VK_ESCAPE);
       DWORD exit_code = 1;
       const bool ended = app.WaitForExit(&exit_code);
@@ -726,7 +1060,8 @@ int wmain(int argc, wchar_t** argv) {
         Click(close_box);
         DWORD exit_code = 1;
         const bool ended = app.WaitForExit(&exit_code);
-        Check(ended && exit_code == 0, L"a click on the close box ends Rovanta.exe with exit code 0",
+        Check(ended && exit_code == 0,
+              L"a click on the close box ends Rovanta.exe with exit code 0",
               ended ? L"exit code " + std::to_wstring(exit_code) : L"still running after 8 s");
       }
     }
@@ -792,7 +1127,12 @@ int wmain(int argc, wchar_t** argv) {
             ended ? L"exit code " + std::to_wstring(exit_code) : L"still running after 8 s");
     }
   }
-  Print(L"gui_driver: " + std::to_wstring(g_checks) + L" checks, " +
-        std::to_wstring(g_failures) + L" failed");
+  Print(L"== a folder of " + std::to_wstring(large_count) + L" scripts: the number box");
+  CheckLargeFolder(large_folder, large_count);
+  Print(L"== a folder of " + std::to_wstring(long_list_problems) +
+        L" problems with long names: the start-up message box");
+  CheckLongList(long_list_folder, long_list_problems);
+  Print(L"gui_driver: " + std::to_wstring(g_checks) + L" checks, " + std::to_wstring(g_failures) +
+        L" failed");
   return g_failures == 0 ? 0 : 1;
 }

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The GUI test: Rovanta.exe in an engine folder of Japanese scripts, driven by keystrokes and
-# a click under Wine on a display of its own, then what it wrote checked byte for byte.
+# a click under Wine on a display of its own, then what it wrote checked byte for byte. It runs
+# in two fresh Wine prefixes: one set up only with the font mapping the players get
+# (packaging/rovanta-wine-fonts.reg), where every text fits the template's layout, and one
+# with no mapping at all, where Wine's fallback font is wider and the dialog must make room.
 #
 # Usage: tests/gui/run.sh BUILD_DIR [SCREENSHOT_PNG]
 #
 #   BUILD_DIR       a win32 build: BUILD_DIR/shell/Rovanta.exe, BUILD_DIR/tests/gui/gui_driver.exe
-#   SCREENSHOT_PNG  where the dialog's screenshot goes (default BUILD_DIR/tests/gui/dialog.png)
+#   SCREENSHOT_PNG  where the screenshot with the shipped mapping goes (default
+#                   BUILD_DIR/tests/gui/dialog.png); the one without goes beside it, -nomapping
 #
 # Needs Xvfb, Wine (32-bit), ImageMagick, python3, the IPA fonts and the ja_JP.UTF-8 locale.
 # Exits 0 when every check passed.
@@ -13,7 +17,7 @@
 set -euo pipefail
 
 if [[ $# -lt 1 || $# -gt 2 ]]; then
-  sed -n '2,11s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 build=$(realpath "$1")
@@ -21,12 +25,13 @@ screenshot=$(realpath -m "${2:-$build/tests/gui/dialog.png}")
 here=$(cd "$(dirname "$0")" && pwd)
 rovanta=$build/shell/Rovanta.exe
 driver=$build/tests/gui/gui_driver.exe
+mapping=$build/packaging/rovanta-wine-fonts.reg
 
 fail() {
   echo "gui test: $*" >&2
   exit 1
 }
-for file in "$rovanta" "$driver"; do
+for file in "$rovanta" "$driver" "$mapping"; do
   [[ -f $file ]] || fail "no $file: build the win32 preset first"
 done
 for tool in Xvfb wine wineboot wineserver convert python3; do
@@ -39,11 +44,14 @@ grep -qix 'ja_JP\.utf-\{0,1\}8' <<<"$(locale -a 2>/dev/null)" ||
 
 started=$SECONDS
 work=$(mktemp -d /tmp/rovanta-gui.XXXXXX)
+[[ -d $work ]] || fail "no working folder"
 xvfb_pid=
 # shellcheck disable=SC2317  # Called by the trap below.
 finish() {
-  # This prefix's wineserver and every Wine process under it, and our own Xvfb: nothing else.
-  if [[ -d $work/prefix ]]; then WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1 || true; fi
+  # Our prefixes' wineservers and every Wine process under them, and our own Xvfb: nothing else.
+  for prefix in "$work"/*/prefix; do
+    if [[ -d $prefix ]]; then WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true; fi
+  done
   if [[ -n $xvfb_pid ]]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -65,81 +73,104 @@ done
 DISPLAY=:$(head -n1 "$work/display")
 export DISPLAY
 
-export WINEPREFIX=$work/prefix
 export WINEDEBUG=-all
 # Japanese Windows: Wine's ANSI code page is then 932, the one the engine's names use.
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 # Without these Wine offers to download Mono and Gecko, and waits for an answer.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-echo "gui test: preparing the Wine prefix on display $DISPLAY"
-timeout 120 wineboot -i </dev/null >/dev/null 2>&1 || fail "wineboot could not prepare the prefix"
-# A virtual desktop, so that Wine itself draws the caption and the close box (the bare display
-# has no window manager); the dialog's font drawn by a proportional Japanese face, as on
-# Japanese Windows.
-cat >"$work/settings.reg" <<'EOF'
-REGEDIT4
-
-[HKEY_CURRENT_USER\Software\Wine\Explorer]
-"Desktop"="Default"
-
-[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
-"Default"="800x600"
-
-[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
-"MS UI Gothic"="IPAPGothic"
-EOF
-timeout 60 wine regedit /S "$work/settings.reg" </dev/null >/dev/null 2>&1 ||
-  fail "the registry settings could not be imported"
-# wineboot's desktop is already up without the settings: wait for it to go, so that the next
-# start makes the virtual one.
-timeout 60 wineserver -w || fail "the Wine processes of the preparation did not end"
-# Wine draws the caption buttons with Marlett and the caption with Tahoma; Debian's Wine does
-# not find its own copies, so they go where every Windows font is looked for.
-for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
-  for dir in /usr/share/wine/fonts /usr/lib/wine/fonts; do
-    if [[ -f $dir/$font ]]; then
-      cp "$dir/$font" "$WINEPREFIX/drive_c/windows/Fonts/"
-      break
-    fi
-  done
-done
-
-# The engine folder, itself under a Japanese name as it often is.
-engine=$work/ゲーム
-mkdir -p "$engine"
-count=$(python3 "$here/fixture.py" make "$engine" "$work/expected_list.txt")
-cp "$rovanta" "$engine/Rovanta.exe"
-cp "$driver" "$work/gui_driver.exe"
+# A virtual desktop of 800 x 600, so that Wine itself draws the caption and the close box (the
+# bare display has no window manager), on the smallest screen the dialog and its message boxes
+# must fit. Nothing here touches the fonts: that is the shipped mapping's part alone.
+printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer]' \
+  '"Desktop"="Default"' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' \
+  '"Default"="800x600"' >"$work/desktop.reg"
 
 windows() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 
-echo "gui test: driving Rovanta.exe ($count usable scripts)"
-status=0
-timeout --kill-after=5 100 wine "$work/gui_driver.exe" "$(windows "$engine")" "$count" \
-  "$(windows "$work/expected_list.txt")" "$(windows "$work/presses.txt")" \
-  "$(windows "$work/dialog.bmp")" </dev/null >"$work/driver.log" 2>&1 || status=$?
-cat "$work/driver.log"
-if [[ $status -eq 124 || $status -eq 137 ]]; then
-  echo "FAIL: the driver did not finish within 100 s"
-fi
+# The folders every prefix's driver works in besides the engine folder: a large one for the
+# number box, and one whose scan meets many long names.
+large_count=12000
+long_problems=30
+python3 "$here/fixture.py" many "$work/large" "$large_count" >/dev/null
+python3 "$here/fixture.py" long "$work/long" "$long_problems" >/dev/null
+cp "$rovanta" "$work/large/Rovanta.exe"
+cp "$rovanta" "$work/long/Rovanta.exe"
+cp "$driver" "$work/gui_driver.exe"
 
-if [[ -s $work/dialog.bmp ]]; then
-  mkdir -p "$(dirname "$screenshot")"
-  if convert "$work/dialog.bmp" "$screenshot"; then
-    echo "gui test: the screenshot is $screenshot"
+status=0
+# run_in_prefix NAME LAYOUT SCREENSHOT [REG_FILE]: a fresh prefix with the desktop settings
+# and, when given, REG_FILE imported the way the README tells the players; then the driver.
+run_in_prefix() {
+  local name=$1 layout=$2 shot=$3 reg=${4:-}
+  local dir=$work/$name
+  mkdir -p "$dir"
+  export WINEPREFIX=$dir/prefix
+  echo "gui test: [$name] preparing the Wine prefix on display $DISPLAY"
+  timeout 120 wineboot -i </dev/null >/dev/null 2>&1 || fail "[$name] wineboot could not prepare the prefix"
+  timeout 60 wine regedit /S "$(windows "$work/desktop.reg")" </dev/null >/dev/null 2>&1 ||
+    fail "[$name] the desktop settings could not be imported"
+  if [[ -n $reg ]]; then
+    timeout 60 wine regedit "$(windows "$reg")" </dev/null >/dev/null 2>&1 ||
+      fail "[$name] $reg could not be imported"
+  fi
+  # wineboot's desktop is already up without the settings: wait for it to go, so that the next
+  # start makes the virtual one.
+  timeout 60 wineserver -w || fail "[$name] the Wine processes of the preparation did not end"
+  # Wine draws the caption buttons with Marlett and the caption with Tahoma; Debian's Wine does
+  # not find its own copies, so they go where every Windows font is looked for.
+  for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
+    for fonts in /usr/share/wine/fonts /usr/lib/wine/fonts; do
+      if [[ -f $fonts/$font ]]; then
+        cp "$fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+        break
+      fi
+    done
+  done
+
+  # The engine folder, itself under a Japanese name as it often is.
+  local engine=$dir/ゲーム count
+  mkdir -p "$engine"
+  count=$(python3 "$here/fixture.py" make "$engine" "$dir/expected_list.txt")
+  cp "$rovanta" "$engine/Rovanta.exe"
+
+  echo "gui test: [$name] driving Rovanta.exe ($count usable scripts, then $large_count, then" \
+    "$long_problems problems)"
+  local driver_status=0
+  timeout --kill-after=5 150 wine "$work/gui_driver.exe" "$(windows "$engine")" "$count" \
+    "$(windows "$dir/expected_list.txt")" "$(windows "$dir/presses.txt")" \
+    "$(windows "$dir/dialog.bmp")" "$layout" "$(windows "$work/large")" "$large_count" \
+    "$(windows "$work/long")" "$long_problems" </dev/null >"$dir/driver.log" 2>&1 ||
+    driver_status=$?
+  sed "s/^/[$name] /" "$dir/driver.log"
+  if [[ $driver_status -eq 124 || $driver_status -eq 137 ]]; then
+    echo "FAIL: [$name] the driver did not finish within 150 s"
+  fi
+  [[ $driver_status -eq 0 ]] || status=1
+
+  if [[ -s $dir/dialog.bmp ]]; then
+    mkdir -p "$(dirname "$shot")"
+    if convert "$dir/dialog.bmp" "$shot"; then
+      echo "gui test: [$name] the screenshot is $shot"
+    else
+      echo "FAIL: [$name] the screenshot could not be converted to PNG"
+      status=1
+    fi
+  fi
+
+  if [[ -f $dir/presses.txt ]]; then
+    python3 "$here/fixture.py" check "$engine" "$dir/presses.txt" >"$dir/check.log" ||
+      status=1
+    sed "s/^/[$name] /" "$dir/check.log"
   else
-    echo "FAIL: the screenshot could not be converted to PNG"
+    echo "FAIL: [$name] the driver recorded no press"
     status=1
   fi
-fi
+  timeout 60 wineserver -k >/dev/null 2>&1 || true
+}
 
-if [[ -f $work/presses.txt ]]; then
-  python3 "$here/fixture.py" check "$engine" "$work/presses.txt" || status=1
-else
-  echo "FAIL: the driver recorded no press"
-  status=1
-fi
+run_in_prefix shipped-mapping template "$screenshot" "$mapping"
+run_in_prefix no-mapping fitted "${screenshot%.png}-nomapping.png"
 
 echo "gui test: $((SECONDS - started)) s"
 if [[ $status -ne 0 ]]; then
