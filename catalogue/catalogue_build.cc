@@ -23,7 +23,8 @@ void MakeRelativePath(const std::string& path, const std::string& prefix, std::s
 
 ProgramPaths MakeProgramPaths(const FileSystem& fs, std::string program_folder) {
   const char sep = fs.Separator();
-  if (program_folder.empty() || program_folder.back() != sep) program_folder.push_back(sep);
+  // "表" ends in the byte of a backslash, and is no folder with a separator after it.
+  if (program_folder.empty() || !fs.EndsInSeparator(program_folder)) program_folder.push_back(sep);
   ProgramPaths paths;
   paths.script_folder = program_folder + "script" + sep;
   paths.output_folder = paths.script_folder + "random" + sep;
