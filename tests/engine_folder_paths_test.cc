@@ -394,6 +394,81 @@ TEST_P(EngineFolderPathsTest, CataloguesAndPressesBelowFoldersEndingInTheByteOfA
   }
 }
 
+// Draws every script of a catalogue of 32767 in 32767 draws, then the highest suffix: the
+// press with the longest name there is.
+class LongestPressRandom final : public RandomSource {
+ public:
+  int Next() override { return next_ < kMax ? next_++ : kMax; }
+
+ private:
+  int next_ = 0;
+};
+
+TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLongestPress) {
+  Place& p = *place_;
+  if (auto* memory = dynamic_cast<MemoryPlace*>(&p)) {
+    memory->memory().SetMaxPathBytes(259);
+    memory->memory().SetProcessId(0xFFFFFFFF);  // The longest temporary name there is.
+  }
+  const std::size_t max = p.fs().MaxPathBytes();
+  if (max > 4096) GTEST_SKIP() << "paths have no practical limit " << p.what();
+  // The longest program folder the check lets through: it and everything below it fill the
+  // longest path exactly. It ends in 表, whose last byte is that of a backslash.
+  const std::size_t room = max - LongestPathBelowProgramFolder();
+  const std::size_t padding = room - p.root().size() - 1 - kHyou.size() - 1;
+  const std::string program =
+      p.root() + p.separator() + std::string(padding, 'x') + p.Native(kHyou);
+  ASSERT_EQ(program.size() + 1, room);
+  const std::string one_more =
+      p.root() + p.separator() + std::string(padding + 1, 'x') + p.Native(kHyou);
+  for (const std::string& folder : {program, one_more}) {
+    p.MakeFolder(folder);
+    p.MakeFolder(p.At(folder, {"script"}));
+    p.MakeFile(p.At(folder, {"script", "a.txt"}), testing::TitledScript("A"));
+  }
+
+  // One byte more is refused at start, and nothing is written.
+  std::vector<std::string> paths, titles;
+  BuildReport refused;
+  BuildCatalogue(p.fs(), one_more, paths, titles, ScanOptions(), &refused);
+  EXPECT_FALSE(refused.fatal.ok());
+  EXPECT_NE(refused.fatal.message().find(std::to_string(room + 1) + " bytes long"),
+            std::string::npos)
+      << refused.fatal.message();
+  EXPECT_EQ(p.Names(one_more), std::vector<std::string>{"script"});
+  EXPECT_EQ(p.Names(p.At(one_more, {"script"})), std::vector<std::string>{"a.txt"});
+
+  BuildReport report;
+  BuildCatalogue(p.fs(), program, paths, titles, ScanOptions(), &report);
+  ASSERT_TRUE(report.fatal.ok()) << report.fatal.message();
+  ASSERT_TRUE(report.write_errors.empty()) << report.write_errors[0].message();
+  EXPECT_EQ(paths, std::vector<std::string>{"script\\a.txt"});
+
+  // Earlier runs of this process id left temporary files under the first names tried, so
+  // that the press must write under the longest temporary name too.
+  const std::string output = p.At(program, {"script", "random"});
+  const std::string name = PluralScriptName(kMaxRequestCount, RandomSource::kMax);
+  for (int k = 0; k + 1 < kTemporaryNameAttempts; ++k) {
+    p.MakeFile(TemporaryPathFor(output + p.separator() + name, p.fs().ProcessId(), k), "");
+  }
+  std::size_t longest = 0;
+  if (auto* memory = dynamic_cast<MemoryPlace*>(&p)) {
+    memory->memory().SetHook([&](MemoryFileSystem::Op, const std::string& path) {
+      longest = std::max(longest, path.size());
+    });
+  }
+  const std::vector<std::string> catalogue(kMaxRequestCount, "script\\a.txt");
+  const std::vector<std::string> catalogue_titles(kMaxRequestCount, "A");
+  LongestPressRandom random;
+  const PressResult press =
+      CreatePluralScript(p.fs(), program, catalogue, catalogue_titles, kMaxRequestCount, random);
+  ASSERT_TRUE(press.status.ok()) << press.status.message();
+  EXPECT_EQ(press.written_path, output + p.separator() + name);
+  EXPECT_NE(p.Read(press.written_path).find("#Title[random - 32767]"), std::string::npos);
+  EXPECT_EQ(p.Names(output).size(), static_cast<std::size_t>(kTemporaryNameAttempts));
+  if (dynamic_cast<MemoryPlace*>(&p) != nullptr) EXPECT_EQ(longest, max);
+}
+
 std::vector<Backend> Backends() {
   return {
       {"Native", [] { return std::unique_ptr<Place>(std::make_unique<NativePlace>()); }},
