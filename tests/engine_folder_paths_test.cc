@@ -25,6 +25,7 @@
 #include <iconv.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -67,6 +68,8 @@ class Place {
   virtual std::string Read(const std::string& path) = 0;
   /// The names in a folder, sorted.
   virtual std::vector<std::string> Names(const std::string& folder) = 0;
+  /// Makes the file last written `seconds` ago.
+  virtual void SetAge(const std::string& path, std::int64_t seconds) = 0;
 
   /// `folder` and the native spellings of `names`, joined by the separator.
   std::string At(std::string folder, std::initializer_list<std::string_view> names) const {
@@ -102,6 +105,7 @@ class MemoryPlace final : public Place {
     std::sort(names.begin(), names.end());
     return names;
   }
+  void SetAge(const std::string& path, std::int64_t seconds) override { fs_.SetAge(path, seconds); }
   MemoryFileSystem& memory() { return fs_; }
 
  private:
@@ -166,6 +170,20 @@ class NativePlace final : public Place {
     FindClose(find);
     std::sort(names.begin(), names.end());
     return names;
+  }
+  void SetAge(const std::string& path, std::int64_t seconds) override {
+    const HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= static_cast<ULONGLONG>(seconds) * 10000000;
+    FILETIME then{t.LowPart, t.HighPart};
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then)) << path;
+    CloseHandle(h);
   }
 
  private:
@@ -250,6 +268,13 @@ class NativePlace final : public Place {
     closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+  }
+  void SetAge(const std::string& path, std::int64_t seconds) override {
+    struct timespec times[2];
+    times[0].tv_sec = time(nullptr) - seconds;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
   }
 
  private:
@@ -373,6 +398,17 @@ TEST_P(EngineFolderPathsTest, CataloguesAndPressesBelowFoldersEndingInTheByteOfA
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, expected);
     EXPECT_EQ(Lines(p.Read(p.At(program, {"list.txt"}))), expected);
+    // What the walk reports names the entry by its native path.
+    p.MakeFile(p.At(program, {"script", kDaihyou, "notes.txt"}), "not a script\r\n");
+    ScanOptions checking;
+    checking.record_rejections = true;
+    std::vector<std::string> checked_paths, checked_titles;
+    ScanReport checked;
+    ScanCatalogue(p.fs(), MakeProgramPaths(p.fs(), given), checked_paths, checked_titles, checking,
+                  &checked);
+    ASSERT_EQ(checked.problems.size(), 1u);
+    EXPECT_EQ(checked.problems[0].path, p.At(program, {"script", kDaihyou, "notes.txt"}));
+    EXPECT_EQ(checked.problems[0].reason, ScanReason::kNoHeader);
     EXPECT_EQ(p.Read(look_alike), "the player's own\r\n");
     // Nothing written beside the program folder: only it and the player's file are there.
     EXPECT_EQ(p.Names(parent), (std::vector<std::string>{last, last + "list.txt"}));
@@ -391,6 +427,49 @@ TEST_P(EngineFolderPathsTest, CataloguesAndPressesBelowFoldersEndingInTheByteOfA
     for (const std::string& path : expected) {
       EXPECT_NE(plural.find("#ScriptPath[" + path + "]\r\n"), std::string::npos) << path;
     }
+  }
+}
+
+// Leftovers of killed runs, in a program folder ending in 表: the start-up build removes its
+// own stale temporary files there and in the output folder, reading their ages from the file
+// system itself, and leaves everything else alone.
+TEST_P(EngineFolderPathsTest, TheBuildRemovesItsOwnStaleTemporaryFilesAndNothingElse) {
+  Place& p = *place_;
+  const std::string program = p.At(p.root(), {kHyou});
+  p.MakeFolder(program);
+  p.MakeFolder(p.At(program, {"script"}));
+  p.MakeFolder(p.At(program, {"script", "random"}));
+  p.MakeFile(p.At(program, {"script", "a.txt"}), testing::TitledScript("A"));
+  const std::string output = p.At(program, {"script", "random"});
+  const std::string beside_parent = p.At(p.root(), {Cat({kHyou, "list.txt.~0.tmp"})});
+  const struct {
+    std::string path;
+    std::int64_t age;
+    bool removed;
+  } files[] = {
+      {p.At(program, {"list.txt.~0.tmp"}), 2 * 3600, true},
+      {p.At(program, {"list.txt.rovanta-12-0.tmp"}), 2 * 3600, true},
+      {p.At(output, {"3_4711.txt.~1.tmp"}), 2 * 3600, true},
+      {p.At(output, {"3_4711.txt.rovanta-12-0.tmp"}), 2 * 3600, true},
+      {p.At(output, {"3_4711.txt.rovanta-12-1.tmp"}), 60, false},
+      {p.At(output, {"3_4711.txt"}), 2 * 3600, false},
+      {p.At(output, {"3_4711.txt.~1.tmp.txt"}), 2 * 3600, false},
+      {p.At(output, {"my.txt.~1.tmp"}), 2 * 3600, false},
+      {p.At(program, {"notes.txt.~0.tmp"}), 2 * 3600, false},
+      {beside_parent, 2 * 3600, false},
+  };
+  for (const auto& f : files) {
+    p.MakeFile(f.path, "left");
+    p.SetAge(f.path, f.age);
+  }
+  std::vector<std::string> paths, titles;
+  BuildReport report;
+  BuildCatalogue(p.fs(), program, paths, titles, ScanOptions(), &report);
+  ASSERT_TRUE(report.fatal.ok()) << report.fatal.message();
+  EXPECT_TRUE(report.write_errors.empty());
+  for (const auto& f : files) {
+    EXPECT_EQ(p.Exists(f.path), !f.removed) << f.path;
+    if (!f.removed) EXPECT_EQ(p.Read(f.path), "left") << f.path;
   }
 }
 
