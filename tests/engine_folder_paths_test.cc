@@ -50,6 +50,36 @@ std::string Cat(std::initializer_list<std::string_view> parts) {
   return all;
 }
 
+TEST(PathSeparatorTest, ATrailByte5CIsNoSeparator) {
+  const LeadByteTable& sjis = LeadByteTable::CodePage932();
+  const struct {
+    std::string path;
+    bool ends;
+    std::size_t last;  // npos: no separator.
+  } cases[] = {
+      {"", false, std::string::npos},
+      {"C:\\game\\", true, 7},
+      {"C:\\game", false, 2},
+      {"C:/game/", true, 7},
+      {Cat({"C:\\", kHyou}), false, 2},
+      {Cat({"C:\\", kHyou, "\\"}), true, 5},
+      {Cat({"C:\\", kDaihyou}), false, 2},
+      {Cat({kSo, kSo}), false, std::string::npos},
+      {Cat({"\x81\x81", "\\"}), true, 2},  // A character of two lead bytes, then '\\'.
+      {Cat({"a\x81", "\\"}), false, std::string::npos},
+      {"\x81", false, std::string::npos},
+      {"\\\x81", false, 0},  // A lead byte with nothing after it is a character by itself.
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EndsInSeparator(c.path, '\\', sjis), c.ends) << c.path;
+    EXPECT_EQ(FindLastSeparator(c.path, '\\', sjis), c.last) << c.path;
+  }
+  // Without lead bytes, and with '/' alone as the separator, a backslash is a name's byte.
+  EXPECT_TRUE(EndsInSeparator(Cat({"C:\\", kHyou}), '\\', LeadByteTable::SingleByte()));
+  EXPECT_FALSE(EndsInSeparator("/game\\", '/', LeadByteTable::SingleByte()));
+  EXPECT_TRUE(EndsInSeparator("/game/", '/', LeadByteTable::SingleByte()));
+}
+
 // An engine folder's surroundings on one file system, reached by the test's own means so
 // that a fault of the code under test cannot hide in the set-up.
 class Place {
