@@ -43,13 +43,11 @@ void RemoveStaleTemporaryFilesIn(FileSystem& fs, const std::string& folder,
   // A folder that cannot be listed has nothing to clean that we could reach; what a listing
   // that broke off gave is still good.
   fs.ListFolderFiltered(folder, ours, &entries, &left_out);
-  const LeadByteTable& lead = fs.NameLeadBytes();
   std::string path;
   for (const FolderEntry& entry : entries) {
-    // A link named like one of ours is still not ours; nor is a folder.
-    if (entry.kind != EntryKind::kRegularFile || entry.via_link || !ours(entry.name, lead)) {
-      continue;
-    }
+    // The listing keeps every folder. A folder named like one of ours is not ours, nor is a
+    // link.
+    if (entry.kind != EntryKind::kRegularFile || entry.via_link) continue;
     path.assign(folder).append(entry.name);
     std::int64_t age = 0;
     if (!fs.FileAge(path, &age).ok() || age <= kStaleTemporarySeconds) continue;

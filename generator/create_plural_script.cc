@@ -28,7 +28,6 @@ PressResult CreatePluralScript(FileSystem& fs, const std::string& program_folder
   const std::string contents = FormatPluralScript(selection, script_paths, script_titles);
 
   const std::string folder = MakeProgramPaths(fs, program_folder).output_folder;
-
   std::vector<bool> taken(kSuffixes, false);
   int taken_count = 0;
   std::string name;

@@ -8,8 +8,9 @@ namespace rovanta {
 namespace {
 
 // The temporary file is ours, not the player's: every failure names the file they asked for.
-// Attempts are there for leftovers of an earlier run that had our process id and was killed
-// mid-write; past kTemporaryNameAttempts, something else is wrong and we say so.
+// Its name carries our process id, so runs writing side by side never meet; further attempts
+// are for leftovers of a killed run that had the same id. Past kTemporaryNameAttempts,
+// something else is wrong and we say so.
 
 constexpr std::string_view kTemporaryTag = ".rovanta-";
 constexpr std::string_view kTemporaryEnd = ".tmp";
@@ -38,8 +39,8 @@ bool CutNumber(std::string_view* text) {
   return true;
 }
 
-// Cuts `tail` off the end of `text`. The tags all start with '.', a byte that is neither a
-// lead nor a trail byte, so a match there is never part of a character before it.
+// Cuts `tail` off the end of `text`. Every tail cut here starts with '.' or '-', bytes that
+// are neither lead nor trail bytes, so a match never starts inside a character.
 bool CutTail(std::string_view* text, std::string_view tail) {
   if (!text->ends_with(tail)) return false;
   text->remove_suffix(tail.size());
