@@ -127,7 +127,7 @@ class Walk {
     // after it, and only the entries that are looked at further need their path at all.
     std::string& child = level.child;
     child.assign(folder);
-    if (child.empty() || child.back() != separator) child.push_back(separator);
+    if (child.empty() || !fs_.EndsInSeparator(child)) child.push_back(separator);
     const std::size_t prefix = child.size();
     std::string& engine_name = engine_name_;
     const LeadByteTable& name_lead = fs_.NameLeadBytes();

@@ -28,14 +28,13 @@ PressResult CreatePluralScript(FileSystem& fs, const std::string& program_folder
   const std::string contents = FormatPluralScript(selection, script_paths, script_titles);
 
   const std::string folder = MakeProgramPaths(fs, program_folder).output_folder;
-  const std::string prefix = folder + std::to_string(count) + "_";
   std::vector<bool> taken(kSuffixes, false);
   int taken_count = 0;
   std::string name;
   for (long tries = 0; tries < kMaxNameTries && taken_count < kSuffixes; ++tries) {
     const int suffix = random.Next();
     if (taken[suffix]) continue;
-    name.assign(prefix).append(std::to_string(suffix)).append(".txt");
+    name.assign(folder).append(PluralScriptName(count, suffix));
     // Any entry takes the name, a folder too; the exclusive write settles a race.
     Status status = fs.Probe(name) != ProbeResult::kNothing
                         ? Status(ErrorKind::kAlreadyExists, name)
@@ -51,10 +50,10 @@ PressResult CreatePluralScript(FileSystem& fs, const std::string& program_folder
     taken[suffix] = true;
     ++taken_count;
   }
-  const std::string n = std::to_string(count);
   result.status = Status(ErrorKind::kAlreadyExists, "find a free name in", folder,
-                         "every name from " + n + "_0.txt to " + n +
-                             "_32767.txt is taken: remove some of them to make room");
+                         "every name from " + PluralScriptName(count, 0) + " to " +
+                             PluralScriptName(count, RandomSource::kMax) +
+                             " is taken: remove some of them to make room");
   return result;
 }
 

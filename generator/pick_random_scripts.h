@@ -2,13 +2,11 @@
 
 #include <vector>
 
+#include "catalogue/catalogue_build.h"
 #include "platform/msvc_random.h"
 #include "platform/status.h"
 
 namespace rovanta {
-
-/// The top of the number box's 16-bit range: no press asks for more scripts than this.
-constexpr int kMaxRequestCount = 32767;
 
 /// The largest count a press may ask for with a catalogue of `catalogue_size` scripts.
 int MaxRequestCount(int catalogue_size);

@@ -1,26 +1,87 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace rovanta {
 
 namespace {
 
 // The temporary file is ours, not the player's: every failure names the file they asked for.
+// Its name carries our process id, so runs writing side by side never meet; further attempts
+// are for leftovers of a killed run that had the same id. Past kTemporaryNameAttempts,
+// something else is wrong and we say so.
 
-// Enough for every other run that may be writing beside us, and for leftovers of runs that
-// were killed mid-write; past this, something else is wrong and we say so.
-constexpr int kTemporaryNameAttempts = 64;
+constexpr std::string_view kTemporaryTag = ".rovanta-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+// What versions before the tag wrote: the target, ".~", the attempt, ".tmp".
+constexpr std::string_view kOldTemporaryTag = ".~";
+
+constexpr std::size_t Digits(unsigned long long value) {
+  std::size_t digits = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+// Cuts a run of one to ten decimal digits off the end of `text`; false when there is none.
+// Digits are below 0x40, so none of them can be the trail byte of a character.
+bool CutNumber(std::string_view* text) {
+  std::size_t n = 0;
+  while (n < text->size() && n < 10 && (*text)[text->size() - 1 - n] >= '0' &&
+         (*text)[text->size() - 1 - n] <= '9') {
+    ++n;
+  }
+  if (n == 0) return false;
+  text->remove_suffix(n);
+  return true;
+}
+
+// Cuts `tail` off the end of `text`. Every tail cut here starts with '.' or '-', bytes that
+// are neither lead nor trail bytes, so a match never starts inside a character.
+bool CutTail(std::string_view* text, std::string_view tail) {
+  if (!text->ends_with(tail)) return false;
+  text->remove_suffix(tail.size());
+  return true;
+}
 
 }  // namespace
+
+std::string TemporaryPathFor(std::string_view target, std::uint32_t process_id, int attempt) {
+  std::string path;
+  path.reserve(target.size() + LongestTemporarySuffix());
+  path.append(target).append(kTemporaryTag).append(std::to_string(process_id));
+  path.append("-").append(std::to_string(attempt)).append(kTemporaryEnd);
+  return path;
+}
+
+std::size_t LongestTemporarySuffix() {
+  return kTemporaryTag.size() + Digits(std::numeric_limits<std::uint32_t>::max()) + 1 +
+         Digits(kTemporaryNameAttempts - 1) + kTemporaryEnd.size();
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view* target) {
+  std::string_view rest = name;
+  if (!CutTail(&rest, kTemporaryEnd) || !CutNumber(&rest)) return false;
+  std::string_view ours = rest;
+  if (CutTail(&ours, "-") && CutNumber(&ours) && CutTail(&ours, kTemporaryTag)) {
+    rest = ours;
+  } else if (!CutTail(&rest, kOldTemporaryTag)) {
+    return false;
+  }
+  if (rest.empty()) return false;
+  *target = rest;
+  return true;
+}
 
 Status FileSystem::WriteTemporary(const std::string& path, const ContentWriter& write,
                                   std::string* temp) {
   std::unique_ptr<FileWriter> writer;
   Status status;
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    // Ends in ".tmp" so that the catalogue never takes a leftover for a script.
-    *temp = path + ".~" + std::to_string(attempt) + ".tmp";
+    *temp = TemporaryPathFor(path, ProcessId(), attempt);
     status = CreateNewFile(*temp, &writer);
     if (status.kind() != ErrorKind::kAlreadyExists) break;
   }

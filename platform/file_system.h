@@ -46,6 +46,23 @@ enum class NameVerdict : std::uint8_t {
   kNotRepresentable,    ///< Not valid in the native encoding, or not kept by code page 932.
 };
 
+/// The temporary file a write of `target` goes through first: the target's own name
+/// followed by ".rovanta-", the writing process's id, "-", the attempt (from 0) and ".tmp",
+/// as in "3_4711.txt.rovanta-1234-0.tmp". It says whose it is and what for, and it never ends
+/// in a script's extension, so that no walk judges one.
+std::string TemporaryPathFor(std::string_view target, std::uint32_t process_id, int attempt);
+
+/// How many temporary names a write tries before it gives up.
+inline constexpr int kTemporaryNameAttempts = 64;
+
+/// The most bytes TemporaryPathFor adds to its target.
+std::size_t LongestTemporarySuffix();
+
+/// Whether `name` is the name of a temporary file of this program, as TemporaryPathFor gives
+/// them, or as earlier versions did ("list.txt.~0.tmp"); `target` is then the name of the
+/// file it was for.
+bool IsTemporaryName(std::string_view name, std::string_view* target);
+
 class FileReader {
  public:
   virtual ~FileReader() = default;
@@ -125,6 +142,18 @@ class FileSystem {
 
   /// Removes a file.
   virtual Status RemoveFile(const std::string& path) = 0;
+
+  /// How many seconds ago the file at `path` was last written, by this machine's clock;
+  /// negative for a file from the future.
+  virtual Status FileAge(const std::string& path, std::int64_t* seconds) = 0;
+
+  /// The id of the running process, which the names of its temporary files carry.
+  virtual std::uint32_t ProcessId() const = 0;
+
+  /// Whether the last character of `path` is a separator, a trail byte never being one.
+  bool EndsInSeparator(std::string_view path) const {
+    return rovanta::EndsInSeparator(path, Separator(), NameLeadBytes());
+  }
 
   // Composite operations, built once on the primitives above.
 

@@ -8,19 +8,6 @@ namespace rovanta {
 
 namespace {
 
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-// Tolerates one trailing separator, as the real calls do for folders.
-std::string Clean(const std::string& path) {
-  if (path.size() > 1 && path.back() == '/') return path.substr(0, path.size() - 1);
-  return path;
-}
-
 // What a real system says for each kind of failure.
 const char* ReasonOf(ErrorKind kind) {
   switch (kind) {
@@ -73,6 +60,8 @@ const char* Verb(MemoryFileSystem::Op op) {
       return "replace";
     case MemoryFileSystem::Op::kRemoveFile:
       return "remove";
+    case MemoryFileSystem::Op::kFileAge:
+      return "look at";
   }
   return "use";
 }
@@ -110,7 +99,10 @@ class MemoryWriter final : public FileWriter {
     Status status = fs_->Check(MemoryFileSystem::Op::kWrite, path_);
     // A failed write still moves part of its bytes, as a disk that fills up does.
     if (!status.ok()) bytes = bytes.substr(0, bytes.size() / 2);
-    if (MemoryFileSystem::Node* node = fs_->Find(path_)) node->contents.append(bytes);
+    if (MemoryFileSystem::Node* node = fs_->Find(path_)) {
+      node->contents.append(bytes);
+      node->modified = 0;
+    }
     return status;
   }
 
@@ -130,54 +122,93 @@ class MemoryWriter final : public FileWriter {
   std::string path_;
 };
 
-MemoryFileSystem::MemoryFileSystem() {
+MemoryFileSystem::MemoryFileSystem(char separator)
+    : separator_(separator), root_(separator == '/' ? "/" : "") {
+  if (separator_ != '/') executable_path_ = "C:\\game\\Rovanta.exe";
   Node root;
   root.kind = Kind::kFolder;
   root.id = next_id_++;
-  nodes_.emplace("/", std::move(root));
+  nodes_.emplace(root_, std::move(root));
+}
+
+std::string MemoryFileSystem::Key(const std::string& path) const {
+  std::string key = path;
+  const LeadByteTable& lead = NameLeadBytes();
+  if (separator_ != '/') {
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      if (lead.IsLead(key[i]) && i + 1 < key.size()) {
+        ++i;
+      } else if (key[i] == '/') {
+        key[i] = separator_;
+      }
+    }
+  }
+  // One trailing separator is tolerated, as the real calls do for folders.
+  if (key.size() > 1 && rovanta::EndsInSeparator(key, separator_, lead)) key.pop_back();
+  return key;
+}
+
+std::string MemoryFileSystem::ParentOf(const std::string& key) const {
+  const std::size_t at = FindLastSeparator(key, separator_, NameLeadBytes());
+  return at == std::string::npos || at == 0 ? root_ : key.substr(0, at);
+}
+
+std::string MemoryFileSystem::ChildOf(const std::string& key, const std::string& name) const {
+  if (key == root_) return root_ + name;
+  return key + separator_ + name;
+}
+
+std::string MemoryFileSystem::NameOf(const std::string& key) const {
+  const std::size_t at = FindLastSeparator(key, separator_, NameLeadBytes());
+  return at == std::string::npos ? key : key.substr(at + 1);
 }
 
 MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& path) {
-  auto it = nodes_.find(Clean(path));
+  auto it = nodes_.find(Key(path));
   return it == nodes_.end() ? nullptr : &it->second;
 }
 
 const MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& path) const {
-  auto it = nodes_.find(Clean(path));
+  auto it = nodes_.find(Key(path));
   return it == nodes_.end() ? nullptr : &it->second;
 }
 
-MemoryFileSystem::Node& MemoryFileSystem::Make(const std::string& path, Kind kind) {
-  const std::string parent = ParentOf(path);
+MemoryFileSystem::Node& MemoryFileSystem::Make(const std::string& key, Kind kind) {
+  const std::string parent = ParentOf(key);
   if (Find(parent) == nullptr) AddFolder(parent);
-  auto [it, made] = nodes_.try_emplace(path);
+  auto [it, made] = nodes_.try_emplace(key);
   if (made) {
-    nodes_[parent].children.push_back(NameOf(path));
+    nodes_[parent].children.push_back(NameOf(key));
     it->second.id = next_id_++;
   }
   it->second.kind = kind;
+  it->second.modified = 0;
   return it->second;
 }
 
-void MemoryFileSystem::Unlink(const std::string& path) {
-  nodes_.erase(path);
-  auto& siblings = nodes_[ParentOf(path)].children;
-  siblings.erase(std::find(siblings.begin(), siblings.end(), NameOf(path)));
+void MemoryFileSystem::Unlink(const std::string& key) {
+  nodes_.erase(key);
+  auto& siblings = nodes_[ParentOf(key)].children;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), NameOf(key)));
 }
 
 void MemoryFileSystem::AddFolder(const std::string& path) {
-  if (Find(path) == nullptr) Make(Clean(path), Kind::kFolder);
+  if (Find(path) == nullptr) Make(Key(path), Kind::kFolder);
 }
 
 void MemoryFileSystem::AddFile(const std::string& path, std::string contents) {
-  Make(path, Kind::kFile).contents = std::move(contents);
+  Make(Key(path), Kind::kFile).contents = std::move(contents);
 }
 
 void MemoryFileSystem::SetReadOnly(const std::string& path, bool read_only) {
   if (Node* node = Find(path)) node->read_only = read_only;
 }
 
-void MemoryFileSystem::AddOther(const std::string& path) { Make(path, Kind::kOther); }
+void MemoryFileSystem::AddOther(const std::string& path) { Make(Key(path), Kind::kOther); }
+
+void MemoryFileSystem::SetAge(const std::string& path, std::int64_t seconds) {
+  if (Node* node = Find(path)) node->modified = -seconds;
+}
 
 void MemoryFileSystem::FailOn(Op op, const std::string& path, ErrorKind kind) {
   failures_.push_back({op, path, kind});
@@ -208,6 +239,9 @@ Status MemoryFileSystem::Check(Op op, const std::string& path) {
   for (const Failure& f : failures_) {
     if (f.op == op && (f.path.empty() || f.path == path)) return Refuse(f.kind, Verb(op), path);
   }
+  if (path.size() > max_path_bytes_) {
+    return Status(ErrorKind::kInvalidArgument, Verb(op), path, "File name too long");
+  }
   return Status::Ok();
 }
 
@@ -229,7 +263,7 @@ std::string MemoryFileSystem::Contents(const std::string& path) const {
 }
 
 std::vector<std::string> MemoryFileSystem::PathsBelow(const std::string& folder) const {
-  const std::string prefix = Clean(folder) == "/" ? "/" : Clean(folder) + "/";
+  const std::string prefix = ChildOf(Key(folder), "");
   std::vector<std::string> paths;
   for (const auto& [path, node] : nodes_) {
     if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) {
@@ -261,7 +295,7 @@ NameVerdict MemoryFileSystem::EngineName(std::string_view native_name,
 }
 
 ProbeResult MemoryFileSystem::Probe(const std::string& path) {
-  if (!Check(Op::kProbe, path).ok() || path.empty() || path.back() == '/') {
+  if (!Check(Op::kProbe, path).ok() || path.empty() || FileSystem::EndsInSeparator(path)) {
     return ProbeResult::kNothing;
   }
   const Node* node = Find(path);
@@ -273,10 +307,10 @@ Status MemoryFileSystem::MakeFolder(const std::string& path) {
   Status status = Check(Op::kMakeFolder, path);
   if (!status.ok()) return status;
   if (Find(path) != nullptr) return Refuse(ErrorKind::kAlreadyExists, "create the folder", path);
-  if (!IsFolder(ParentOf(Clean(path)))) {
+  if (!IsFolder(ParentOf(Key(path)))) {
     return Refuse(ErrorKind::kNotFound, "create the folder", path);
   }
-  Make(Clean(path), Kind::kFolder);
+  Make(Key(path), Kind::kFolder);
   return Status::Ok();
 }
 
@@ -288,9 +322,9 @@ Status MemoryFileSystem::ListFolder(const std::string& path, std::vector<FolderE
   if (folder == nullptr || folder->kind != Kind::kFolder) {
     return Refuse(ErrorKind::kNotFound, "list", path);
   }
-  const std::string prefix = Clean(path) == "/" ? "/" : Clean(path) + "/";
+  const std::string key = Key(path);
   for (const std::string& name : folder->children) {
-    const Kind kind = nodes_.at(prefix + name).kind;
+    const Kind kind = nodes_.at(ChildOf(key, name)).kind;
     entries->push_back({name,
                         kind == Kind::kFolder ? EntryKind::kFolder
                         : kind == Kind::kFile ? EntryKind::kRegularFile
@@ -327,8 +361,8 @@ Status MemoryFileSystem::CreateNewFile(const std::string& path,
   Status status = Check(Op::kCreateNewFile, path);
   if (!status.ok()) return status;
   if (Find(path) != nullptr) return Refuse(ErrorKind::kAlreadyExists, "create", path);
-  if (!IsFolder(ParentOf(path))) return Refuse(ErrorKind::kNotFound, "create", path);
-  Make(path, Kind::kFile);
+  if (!IsFolder(ParentOf(Key(path)))) return Refuse(ErrorKind::kNotFound, "create", path);
+  Make(Key(path), Kind::kFile);
   *writer = std::make_unique<MemoryWriter>(this, path);
   return Status::Ok();
 }
@@ -344,8 +378,11 @@ Status MemoryFileSystem::RenameReplacing(const std::string& from, const std::str
   }
   if (target != nullptr && target->read_only) return Refuse(ErrorKind::kReadOnly, "replace", to);
   std::string contents = std::move(source->contents);
-  Unlink(from);
-  Make(to, Kind::kFile).contents = std::move(contents);
+  const std::int64_t modified = source->modified;
+  Unlink(Key(from));
+  Node& moved = Make(Key(to), Kind::kFile);
+  moved.contents = std::move(contents);
+  moved.modified = modified;
   return Status::Ok();
 }
 
@@ -356,8 +393,11 @@ Status MemoryFileSystem::RenameNoReplace(const std::string& from, const std::str
   Node* source = Find(from);
   if (source == nullptr) return Refuse(ErrorKind::kNotFound, "create", to);
   std::string contents = std::move(source->contents);
-  Unlink(from);
-  Make(to, Kind::kFile).contents = std::move(contents);
+  const std::int64_t modified = source->modified;
+  Unlink(Key(from));
+  Node& moved = Make(Key(to), Kind::kFile);
+  moved.contents = std::move(contents);
+  moved.modified = modified;
   return Status::Ok();
 }
 
@@ -368,7 +408,16 @@ Status MemoryFileSystem::RemoveFile(const std::string& path) {
   if (node == nullptr || node->kind == Kind::kFolder) {
     return Refuse(ErrorKind::kNotFound, "remove", path);
   }
-  Unlink(path);
+  Unlink(Key(path));
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::FileAge(const std::string& path, std::int64_t* seconds) {
+  Status status = Check(Op::kFileAge, path);
+  if (!status.ok()) return status;
+  const Node* node = Find(path);
+  if (node == nullptr) return Refuse(ErrorKind::kNotFound, "look at", path);
+  *seconds = -node->modified;
   return Status::Ok();
 }
 

@@ -12,7 +12,9 @@ namespace rovanta {
 
 /// An in-memory file system for tests: folders list their entries in the order they were
 /// made, as a platform that does not sort would, and any operation can be made to fail.
-/// Paths use '/' and start with '/'.
+/// Names are code page 932 bytes. With '/' as the separator paths start with '/'; with '\\'
+/// they start with a drive ("C:\\game"), '/' counts as a separator too, as on Windows, and a
+/// trail byte 0x5C never does.
 class MemoryFileSystem final : public FileSystem {
  public:
   enum class Op {
@@ -29,9 +31,10 @@ class MemoryFileSystem final : public FileSystem {
     kRenameReplacing,
     kRenameNoReplace,
     kRemoveFile,
+    kFileAge,
   };
 
-  MemoryFileSystem();
+  explicit MemoryFileSystem(char separator = '/');
 
   // Building the tree. Missing parent folders are made on the way.
   void AddFolder(const std::string& path);
@@ -42,7 +45,11 @@ class MemoryFileSystem final : public FileSystem {
   /// replaced, as on the real systems.
   void SetReadOnly(const std::string& path, bool read_only);
   void SetExecutablePath(std::string path) { executable_path_ = std::move(path); }
+  /// Paths longer than this are refused by every operation, as the platform's calls do.
   void SetMaxPathBytes(std::size_t bytes) { max_path_bytes_ = bytes; }
+  void SetProcessId(std::uint32_t id) { process_id_ = id; }
+  /// Makes the file at `path` last written `seconds` ago. Files are written "now" otherwise.
+  void SetAge(const std::string& path, std::int64_t seconds);
 
   /// Makes every later `op` on `path` (or on any path, when it is empty) fail with `kind`.
   void FailOn(Op op, const std::string& path, ErrorKind kind);
@@ -70,7 +77,7 @@ class MemoryFileSystem final : public FileSystem {
   /// How many files were opened for reading.
   int opened_for_reading() const { return opened_for_reading_; }
 
-  char Separator() const override { return '/'; }
+  char Separator() const override { return separator_; }
   std::size_t MaxPathBytes() const override { return max_path_bytes_; }
   const LeadByteTable& NameLeadBytes() const override { return LeadByteTable::CodePage932(); }
   Status ExecutablePath(std::string* path) override;
@@ -84,6 +91,8 @@ class MemoryFileSystem final : public FileSystem {
   Status RenameReplacing(const std::string& from, const std::string& to) override;
   Status RenameNoReplace(const std::string& from, const std::string& to) override;
   Status RemoveFile(const std::string& path) override;
+  Status FileAge(const std::string& path, std::int64_t* seconds) override;
+  std::uint32_t ProcessId() const override { return process_id_; }
 
   /// Counts the operation and gives the failure planned for it, if any. Public for the
   /// readers and writers this file system hands out.
@@ -97,6 +106,7 @@ class MemoryFileSystem final : public FileSystem {
     std::vector<std::string> children;  // Names, in the order they were made.
     std::uint64_t id = 0;
     bool read_only = false;
+    std::int64_t modified = 0;  // Seconds before the file system's "now" (which is 0).
   };
   struct Failure {
     Op op;
@@ -109,11 +119,21 @@ class MemoryFileSystem final : public FileSystem {
   /// The most bytes the read just counted may give.
   std::size_t ReadLimit() const;
 
+  /// The key of the node `path` names: '/' spelled as the separator, one trailing
+  /// separator dropped.
+  std::string Key(const std::string& path) const;
+  /// Keys of the folder holding `key` and of `name` in folder `key`; the entry's own name.
+  std::string ParentOf(const std::string& key) const;
+  std::string ChildOf(const std::string& key, const std::string& name) const;
+  std::string NameOf(const std::string& key) const;
+
   Node* Find(const std::string& path);
   const Node* Find(const std::string& path) const;
-  Node& Make(const std::string& path, Kind kind);
-  void Unlink(const std::string& path);
+  Node& Make(const std::string& key, Kind kind);
+  void Unlink(const std::string& key);
 
+  const char separator_;
+  const std::string root_;  // "/", or "" above the drives.
   std::map<std::string, Node> nodes_;
   std::vector<Failure> failures_;
   std::vector<std::pair<std::uint64_t, ErrorKind>> nth_failures_;
@@ -122,6 +142,7 @@ class MemoryFileSystem final : public FileSystem {
   std::function<void(Op, const std::string&)> hook_;
   std::string executable_path_ = "/game/Rovanta.exe";
   std::size_t max_path_bytes_ = static_cast<std::size_t>(-1);
+  std::uint32_t process_id_ = 4242;
   std::uint64_t operation_count_ = 0;
   std::uint64_t next_id_ = 1;
   int opened_for_reading_ = 0;

@@ -35,6 +35,30 @@ std::size_t FindMultibyte(std::string_view haystack, std::string_view needle,
   return std::string_view::npos;
 }
 
+bool EndsInSeparator(std::string_view path, char separator, const LeadByteTable& lead) {
+  if (path.empty() || !IsPathSeparator(path.back(), separator) || lead.IsLead(path.back())) {
+    return false;
+  }
+  // Told from the end, as paths grow long and this is asked of every folder a walk enters: a
+  // byte that is no lead byte ends a character, and the lead bytes after it pair off, so the
+  // last byte starts a character of its own when an even number of them come right before it.
+  std::size_t i = path.size() - 1;
+  while (i > 0 && lead.IsLead(path[i - 1])) --i;
+  return (path.size() - 1 - i) % 2 == 0;
+}
+
+std::size_t FindLastSeparator(std::string_view path, char separator, const LeadByteTable& lead) {
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (lead.IsLead(path[i]) && i + 1 < path.size()) {
+      ++i;
+    } else if (IsPathSeparator(path[i], separator)) {
+      last = i;
+    }
+  }
+  return last;
+}
+
 SplitPathParts SplitPath(std::string_view path, const LeadByteTable& lead) {
   SplitPathParts parts;
   std::size_t start = 0;

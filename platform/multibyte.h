@@ -41,6 +41,17 @@ inline bool ContainsMultibyte(std::string_view haystack, std::string_view needle
   return FindMultibyte(haystack, needle, lead) != std::string_view::npos;
 }
 
+/// Whether `byte` separates path components on a file system whose separator is `separator`:
+/// '/' does on every one this program knows, Windows taking '\\' as well.
+inline bool IsPathSeparator(char byte, char separator) { return byte == separator || byte == '/'; }
+
+/// Whether the last character of `path` is a separator. The trail byte of a double-byte
+/// character may be 0x5C (表, ソ, 能 ...) without being one.
+bool EndsInSeparator(std::string_view path, char separator, const LeadByteTable& lead);
+
+/// Position of the last separator of `path` that is a character of its own; npos when none.
+std::size_t FindLastSeparator(std::string_view path, char separator, const LeadByteTable& lead);
+
 /// A path cut into drive, folder, file name and extension. Concatenated, they give the path
 /// back.
 struct SplitPathParts {

@@ -11,6 +11,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -592,7 +593,7 @@ NameVerdict PosixFileSystem::WholeEngineName(std::string_view native_name,
 }
 
 ProbeResult PosixFileSystem::Probe(const std::string& path) {
-  if (path.empty() || path.back() == '/') return ProbeResult::kNothing;
+  if (path.empty() || EndsInSeparator(path)) return ProbeResult::kNothing;
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     return S_ISDIR(st.st_mode) ? ProbeResult::kFolder : ProbeResult::kNonFolder;
@@ -769,5 +770,15 @@ Status PosixFileSystem::RemoveFile(const std::string& path) {
   if (unlink(path.c_str()) != 0) return ErrnoStatus("remove", path, errno);
   return Status::Ok();
 }
+
+Status PosixFileSystem::FileAge(const std::string& path, std::int64_t* seconds) {
+  struct stat st;
+  // The entry itself: a link is not the file it names.
+  if (lstat(path.c_str(), &st) != 0) return ErrnoStatus("look at", path, errno);
+  *seconds = static_cast<std::int64_t>(time(nullptr)) - static_cast<std::int64_t>(st.st_mtime);
+  return Status::Ok();
+}
+
+std::uint32_t PosixFileSystem::ProcessId() const { return static_cast<std::uint32_t>(getpid()); }
 
 }  // namespace rovanta

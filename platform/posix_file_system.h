@@ -33,6 +33,8 @@ class PosixFileSystem final : public FileSystem {
   Status RenameReplacing(const std::string& from, const std::string& to) override;
   Status RenameNoReplace(const std::string& from, const std::string& to) override;
   Status RemoveFile(const std::string& path) override;
+  Status FileAge(const std::string& path, std::int64_t* seconds) override;
+  std::uint32_t ProcessId() const override;
 
  private:
   struct Converters;
@@ -51,6 +53,5 @@ class PosixFileSystem final : public FileSystem {
 /// WindowsNameOrder exactly, at a fraction of its cost for the names of a usual engine
 /// folder; ListFolder sorts by it.
 bool ListingOrder(std::string_view a, std::string_view b);
-
 
 }  // namespace rovanta

@@ -71,21 +71,6 @@ Status Win32Status(const char* what, const std::string& path, DWORD error) {
   return Status(KindOf(error), what, path, SystemMessage(error));
 }
 
-// Whether the last character of `path` is a separator; the trail byte of a double-byte
-// character may be 0x5C without being one.
-bool EndsInSeparator(const std::string& path, const LeadByteTable& lead) {
-  bool separator = false;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (lead.IsLead(path[i]) && i + 1 < path.size()) {
-      ++i;
-      separator = false;
-    } else {
-      separator = path[i] == '\\' || path[i] == '/';
-    }
-  }
-  return separator;
-}
-
 bool IsDotOrDotDot(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
@@ -252,7 +237,7 @@ NameVerdict Win32FileSystem::EngineName(std::string_view native_name,
 }
 
 ProbeResult Win32FileSystem::Probe(const std::string& path) {
-  if (path.empty() || EndsInSeparator(path, NameLeadBytes())) return ProbeResult::kNothing;
+  if (path.empty() || EndsInSeparator(path)) return ProbeResult::kNothing;
   WIN32_FIND_DATAA data;
   const HANDLE find = FindFirstFileA(path.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return ProbeResult::kNothing;
@@ -273,7 +258,7 @@ Status Win32FileSystem::ListFolder(const std::string& path, std::vector<FolderEn
   std::string pattern = path;
   // "C:" means the current folder of drive C, which "C:\" would not.
   const bool bare_drive = path.size() == 2 && path[1] == ':';
-  if (!bare_drive && !EndsInSeparator(path, NameLeadBytes())) pattern += '\\';
+  if (!bare_drive && !EndsInSeparator(path)) pattern += '\\';
   pattern += '*';
 
   // The wide calls, so that every name comes through ToAnsi; see there.
@@ -386,5 +371,23 @@ Status Win32FileSystem::RemoveFile(const std::string& path) {
   if (!DeleteFileA(path.c_str())) return Win32Status("remove", path, GetLastError());
   return Status::Ok();
 }
+
+Status Win32FileSystem::FileAge(const std::string& path, std::int64_t* seconds) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    return Win32Status("look at", path, GetLastError());
+  }
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  auto ticks = [](const FILETIME& t) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) |
+                                     t.dwLowDateTime);
+  };
+  // Both in units of 100 nanoseconds.
+  *seconds = (ticks(now) - ticks(data.ftLastWriteTime)) / 10000000;
+  return Status::Ok();
+}
+
+std::uint32_t Win32FileSystem::ProcessId() const { return GetCurrentProcessId(); }
 
 }  // namespace rovanta

@@ -28,6 +28,8 @@ class Win32FileSystem final : public FileSystem {
   Status RenameReplacing(const std::string& from, const std::string& to) override;
   Status RenameNoReplace(const std::string& from, const std::string& to) override;
   Status RemoveFile(const std::string& path) override;
+  Status FileAge(const std::string& path, std::int64_t* seconds) override;
+  std::uint32_t ProcessId() const override;
 };
 
 /// The lead bytes of the ANSI code page in force, read once.

@@ -136,15 +136,25 @@ TEST(BuildCatalogueTest, AFailedListFileKeepsTheOldOneAndTheCatalogue) {
 TEST(BuildCatalogueTest, AProgramFolderTooLongForThePlatformIsAnError) {
   MemoryFileSystem fs;
   fs.SetMaxPathBytes(259);
-  const std::string fits = "/" + std::string(243, 'x') + "/";  // 245 bytes.
+  // Room for script\random\, the longest plural script name and the longest temporary
+  // name beside it: 259 - 14 - 15 - 26 bytes.
+  const std::size_t most = 259 - std::string_view("script\\random\\32767_32767.txt").size() -
+                           std::string_view(".rovanta-4294967295-63.tmp").size();
+  ASSERT_EQ(most, 204u);
+  const std::string fits = "/" + std::string(most - 2, 'x') + "/";
   fs.AddFile(fits + "script/a.txt", TitledScript("A"));
   EXPECT_EQ(Build(fs, fits).size, 1);
-  const std::string too_long = "/" + std::string(244, 'x') + "/";
+  const std::string too_long = "/" + std::string(most - 1, 'x') + "/";
+  fs.AddFile(too_long + "script/a.txt", TitledScript("A"));
   const Built built = Build(fs, too_long);
   EXPECT_EQ(built.size, 0);
   EXPECT_FALSE(built.report.fatal.ok());
-  EXPECT_NE(built.report.fatal.message().find("246 bytes"), std::string::npos);
+  EXPECT_NE(built.report.fatal.message().find("205 bytes long"), std::string::npos)
+      << built.report.fatal.message();
+  EXPECT_NE(built.report.fatal.message().find("at most 204 bytes"), std::string::npos)
+      << built.report.fatal.message();
   EXPECT_FALSE(fs.Exists(too_long + "list.txt"));
+  EXPECT_FALSE(fs.Exists(too_long + "script/random"));
 }
 
 }  // namespace

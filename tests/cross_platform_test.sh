@@ -59,5 +59,47 @@ wine_version=$(wine "$windows" --version </dev/null | tr -d '\r')
   echo "FAIL: the versions differ: native [$native_version] wine [$wine_version]"
   failures=$((failures + 1))
 }
+# Folders whose last character ends in the byte of a backslash (表 95 5C, ソ 83 5C, 代表 ..95 5C)
+# in code page 932: the script folder's own folders, a nested pair, and the program folder
+# itself, given by --root as a player types it. A player's file beside it, named as list.txt
+# would be if the 0x5C were taken for a separator, must stay as it is.
+hyou=$(u '\xE8\xA1\xA8')
+for side in native wine; do
+  root=$work/roots-$side/$hyou
+  script "$root/script/$hyou/a.txt" "in hyou"
+  script "$root/script/$hyou/b.c" "in hyou too"
+  script "$root/script/$(u '\xE4\xBB\xA3\xE8\xA1\xA8')/$(u '\xE3\x82\xBD')/c.txt" "nested"
+  script "$root/script/$(u '\xE4\xBA\x88').txt" "named yo"
+  script "$root/script/top.txt" "top"
+  printf "the player's own\r\n" > "$work/roots-$side/${hyou}list.txt"
+done
+(cd "$work/roots-native" && "$native" --root "$hyou" create 3 --seed 7 --repeat 2 > "$work/native-root.out" 2>"$work/native-root.err") ||
+  { echo "FAIL: native create with --root $hyou: $(cat "$work/native-root.err")"; failures=$((failures + 1)); }
+(cd "$work/roots-wine" && wine "$windows" --root "$hyou" create 3 --seed 7 --repeat 2 > "$work/wine-root.out" 2>"$work/wine-root.err") </dev/null ||
+  { echo "FAIL: wine create with --root $hyou: $(iconv -f CP932 -t UTF-8 "$work/wine-root.err")"; failures=$((failures + 1)); }
+for side in native wine; do
+  base=$work/roots-$side
+  [ "$(printf "the player's own\r\n")" = "$(cat "$base/${hyou}list.txt")" ] ||
+    { echo "FAIL: $side replaced ${hyou}list.txt beside the program folder"; failures=$((failures + 1)); }
+  [ "$(cd "$base" && ls | sort | tr '\n' ' ')" = "$(printf '%s\n' "$hyou" "${hyou}list.txt" | sort | tr '\n' ' ')" ] ||
+    { echo "FAIL: $side wrote beside the program folder: $(ls "$base")"; failures=$((failures + 1)); }
+  [ "$(cat "$base/$hyou/list.txt" 2>/dev/null | wc -l)" = 5 ] ||
+    { echo "FAIL: $side list.txt under --root $hyou: $(iconv -f CP932 -t UTF-8 "$base/$hyou/list.txt" 2>&1)"; failures=$((failures + 1)); }
+done
+cmp "$work/roots-native/$hyou/list.txt" "$work/roots-wine/$hyou/list.txt" || {
+  echo "FAIL: list.txt under --root $hyou differs"
+  for side in native wine; do echo "$side:"; iconv -f CP932 -t UTF-8 "$work/roots-$side/$hyou/list.txt"; done
+  failures=$((failures + 1))
+}
+root_native=$(cd "$work/roots-native/$hyou/script/random" 2>/dev/null && ls)
+root_wine=$(cd "$work/roots-wine/$hyou/script/random" 2>/dev/null && ls)
+[ "$root_native" = "$root_wine" ] && [ "$(echo "$root_native" | wc -w)" = 2 ] || {
+  echo "FAIL: the plural scripts under --root $hyou: native [$root_native] wine [$root_wine]"
+  failures=$((failures + 1))
+}
+for f in $root_native; do
+  cmp "$work/roots-native/$hyou/script/random/$f" "$work/roots-wine/$hyou/script/random/$f" ||
+    { echo "FAIL: $f under --root $hyou differs"; failures=$((failures + 1)); }
+done
 [ "$failures" = 0 ] || exit 1
-echo "cross-platform test passed: list.txt and $(echo $native_files | wc -w) plural scripts are identical"
+echo "cross-platform test passed: list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou"

@@ -28,6 +28,14 @@ constexpr int kCount = 2;
 const std::string kOldList = "script\\gone.txt\r\n";
 const std::string kOldPlural = std::string(testing::kHeader) + "[Plural]\r\n#Title[old]\r\n";
 
+// What killed runs left: temporary files of ours, stale (which a run removes) and fresh (which
+// may still be being written), and a player's file that only looks like one.
+const std::string kStaleListTemporary = "/game/list.txt.~1.tmp";
+const std::string kStalePluralTemporary = "/game/script/random/2_7.txt.rovanta-99-0.tmp";
+const std::string kFreshPluralTemporary = "/game/script/random/2_8.txt.rovanta-99-0.tmp";
+const std::string kPlayersLookAlike = "/game/notes.txt.~1.tmp";
+constexpr std::int64_t kTwoHours = 2 * 60 * 60;
+
 // One engine folder as a player has it after earlier runs, or as a fresh install.
 struct Engine {
   const char* what;
@@ -40,9 +48,16 @@ void MakeEngine(MemoryFileSystem& fs, const Engine& engine, const std::string& t
   fs.AddFile("/game/script/stage1/" + std::string(testing::kStarRain) + ".txt",
              testing::TitledScript(testing::kStarRain));
   fs.AddFile("/game/script/notes.txt", "notes, not a script\r\n");
+  fs.AddFile(kStaleListTemporary, "killed");
+  fs.SetAge(kStaleListTemporary, kTwoHours);
+  fs.AddFile(kPlayersLookAlike, "the player's");
+  fs.SetAge(kPlayersLookAlike, kTwoHours);
   if (engine.earlier_runs) {
     fs.AddFile("/game/list.txt", kOldList);
     fs.AddFile(taken_name, kOldPlural);
+    fs.AddFile(kStalePluralTemporary, "killed");
+    fs.SetAge(kStalePluralTemporary, kTwoHours);
+    fs.AddFile(kFreshPluralTemporary, "being written");
   } else {
     fs.AddFolder("/game/script");
   }
@@ -146,6 +161,11 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
     ASSERT_TRUE(clean_.press.status.ok()) << clean_.press.status.message();
     ASSERT_EQ(clean_.paths.size(), 3u);
     ASSERT_EQ(clean_.count, kCount);
+    // The unfailed run cleaned up after the killed ones, and only after them.
+    ASSERT_FALSE(clean_files_.count(kStaleListTemporary));
+    ASSERT_FALSE(clean_files_.count(kStalePluralTemporary));
+    ASSERT_EQ(clean_files_.count(kPlayersLookAlike), 1u);
+    ASSERT_EQ(clean_files_.count(kFreshPluralTemporary), before_.count(kFreshPluralTemporary));
   }
 
   // Holds one run with one operation failed to the promises; `fault` says what was done.
@@ -201,15 +221,19 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
       EXPECT_EQ(list->second, ListOf(run.paths));
     }
 
-    // Nothing that was there is lost or changed, but list.txt; nothing new but the one plural
-    // script the press reports, whole; nothing temporary.
+    // Nothing that was there is lost or changed, but list.txt and the stale temporary files of
+    // killed runs, which may go; nothing new but the one plural script the press reports,
+    // whole; nothing temporary but what was there before.
     for (const auto& [path, bytes] : before_) {
       if (path == "/game/list.txt") continue;
+      const bool stale = path == kStaleListTemporary || path == kStalePluralTemporary;
+      if (stale && !after.count(path)) continue;
       const auto kept = after.find(path);
       ASSERT_NE(kept, after.end()) << "lost: " << path;
       EXPECT_EQ(kept->second, bytes) << "overwritten: " << path;
     }
     for (const std::string& path : fs.PathsBelow("/")) {
+      if (before_.count(path)) continue;
       EXPECT_FALSE(path.ends_with(".tmp")) << "left behind: " << path;
     }
     for (const auto& [path, bytes] : after) {
@@ -276,7 +300,8 @@ TEST_P(FaultInjectionTest, EveryFailedOperationEndsInSuccessOrAClearError) {
   RecordProperty("operations_swept", static_cast<int>(ops_.size()));
   // The sweep only proves something if the runs go through reading, writing and naming.
   for (Op op : {Op::kListFolder, Op::kOpenForReading, Op::kRead, Op::kCreateNewFile, Op::kWrite,
-                Op::kClose, Op::kRenameReplacing, Op::kRenameNoReplace, Op::kProbe}) {
+                Op::kClose, Op::kRenameReplacing, Op::kRenameNoReplace, Op::kProbe, Op::kFileAge,
+                Op::kRemoveFile}) {
     EXPECT_NE(std::find(ops_.begin(), ops_.end(), op), ops_.end()) << static_cast<int>(op);
   }
 }

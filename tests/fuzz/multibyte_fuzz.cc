@@ -6,6 +6,8 @@
 //   SplitPath: the parts are the path, in order, end to end; the drive is "X:" or nothing;
 //     the folder ends in a separator; no separator starts a character after it, and the
 //     extension is the last dot's. IsScriptCandidateName agrees with the extension it gives.
+//   EndsInSeparator and FindLastSeparator: the separator they find starts a character, and
+//     none comes after it; the path ends in one exactly when the last is at its end.
 //   ListingOrder (the order POSIX folders are listed in) is WindowsNameOrder exactly.
 #include <algorithm>
 #include <cstdint>
@@ -17,8 +19,8 @@
 
 #include "catalogue/script_check.h"
 #include "platform/multibyte.h"
-#include "platform/windows_names.h"
 #include "platform/posix_file_system.h"
+#include "platform/windows_names.h"
 
 namespace {
 
@@ -110,6 +112,19 @@ void CheckSplit(std::string_view path, const LeadByteTable& lead) {
   if (rovanta::IsScriptCandidateName(path, lead) != candidate) Fail("candidate name", path);
 }
 
+void CheckSeparators(std::string_view path, const LeadByteTable& lead) {
+  for (char separator : {'\\', '/'}) {
+    const std::vector<bool> starts = Starts(path, lead);
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      if (starts[i] && (path[i] == separator || path[i] == '/')) last = i;
+    }
+    if (rovanta::FindLastSeparator(path, separator, lead) != last) Fail("FindLastSeparator", path);
+    const bool ends = !path.empty() && last == path.size() - 1;
+    if (rovanta::EndsInSeparator(path, separator, lead) != ends) Fail("EndsInSeparator", path);
+  }
+}
+
 void CheckOrder(std::string_view a, std::string_view b) {
   const bool ab = rovanta::WindowsNameOrder(a, b);
   if (rovanta::ListingOrder(a, b) != ab) Fail("ListingOrder", a, b);
@@ -131,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckFind(haystack, needle, lead);
   CheckSplit(rest, lead);
   CheckSplit(haystack, lead);
+  CheckSeparators(rest, lead);
   CheckOrder(needle, haystack);
   return 0;
 }
