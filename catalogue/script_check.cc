@@ -85,7 +85,7 @@ ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path, std::stri
   LineReader own_reader;
   LineReader& lines = reader != nullptr ? *reader : own_reader;
   lines.Reset(file.get());
-  const LeadByteTable& lead = ScriptTextLeadBytes();
+  const LeadByteTable& lead = fs.ScriptTextLeadBytes();
 
   std::string_view line;
   switch (lines.Next(&line)) {

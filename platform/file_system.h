@@ -95,6 +95,10 @@ class FileSystem {
   /// Lead bytes of the encoding native names are in, for splitting paths.
   virtual const LeadByteTable& NameLeadBytes() const = 0;
 
+  /// Lead bytes of the code page script text is read in. Scripts are written for the engine,
+  /// which reads them in code page 932 wherever it runs, unless the backend knows better.
+  virtual const LeadByteTable& ScriptTextLeadBytes() const { return LeadByteTable::CodePage932(); }
+
   /// The full native path of the running executable.
   virtual Status ExecutablePath(std::string* path) = 0;
 

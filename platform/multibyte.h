@@ -27,10 +27,6 @@ class LeadByteTable {
   std::array<bool, 256> lead_;
 };
 
-/// The lead bytes that script text is read with on this platform: the ANSI code page in
-/// force on Windows, code page 932 elsewhere.
-const LeadByteTable& ScriptTextLeadBytes();
-
 /// Position of the first occurrence of `needle` in `haystack` that starts on a character
 /// boundary, a double-byte character counting as one unit; npos when there is none.
 std::size_t FindMultibyte(std::string_view haystack, std::string_view needle,

@@ -4,6 +4,9 @@
 
 namespace rovanta {
 
+/// The lead bytes of the ANSI code page in force, read once.
+const LeadByteTable& AnsiCodePageLeadBytes();
+
 /// The file system of Windows. Names are bytes in the ANSI code page, the bytes the engine
 /// sees when it runs on this machine, and paths go to the ANSI calls. Names the system hands
 /// back (listings, the executable's path) are taken wide and spelled in the ANSI code page
@@ -17,6 +20,8 @@ class Win32FileSystem final : public FileSystem {
   char Separator() const override { return '\\'; }
   std::size_t MaxPathBytes() const override { return kMaxPathBytes; }
   const LeadByteTable& NameLeadBytes() const override;
+  /// On Windows the engine reads its scripts in the ANSI code page of the machine it runs on.
+  const LeadByteTable& ScriptTextLeadBytes() const override { return AnsiCodePageLeadBytes(); }
   Status ExecutablePath(std::string* path) override;
   NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const override;
   ProbeResult Probe(const std::string& path) override;
@@ -31,8 +36,5 @@ class Win32FileSystem final : public FileSystem {
   Status FileAge(const std::string& path, std::int64_t* seconds) override;
   std::uint32_t ProcessId() const override;
 };
-
-/// The lead bytes of the ANSI code page in force, read once.
-const LeadByteTable& AnsiCodePageLeadBytes();
 
 }  // namespace rovanta

@@ -5,7 +5,7 @@
 #include "catalogue/exe_folder.h"
 #include "generator/start_seed.h"
 #include "platform/native_file_system.h"
-#include "platform/win_application.h"
+#include "shell/win/application.h"
 #include "resources/resource.h"
 #include "shell/dialog_fit.h"
 #include "shell/icon_position.h"

@@ -6,7 +6,7 @@
 #include "generator/random_source.h"
 #include "generator/session.h"
 #include "platform/file_system.h"
-#include "platform/win_dialog.h"
+#include "shell/win/dialog.h"
 
 /// The main dialog: the number box and the button "作成".
 class CRovantaDlg : public rovanta::win::ModalDialog {

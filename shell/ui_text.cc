@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/win_application.h"
+#include "shell/win/application.h"
 
 namespace rovanta {
 

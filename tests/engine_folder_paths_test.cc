@@ -13,7 +13,7 @@
 #include "generator/create_plural_script.h"
 #include "generator/random_source.h"
 #include "generator/session.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/test_files.h"

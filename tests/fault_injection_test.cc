@@ -14,7 +14,7 @@
 #include "generator/pick_random_scripts.h"
 #include "generator/plural_script.h"
 #include "generator/session.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 

@@ -17,7 +17,7 @@
 #endif
 
 #include "generator/session.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/test_files.h"

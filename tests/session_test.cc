@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 

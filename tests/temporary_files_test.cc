@@ -7,7 +7,7 @@
 
 #include "catalogue/script_check.h"
 #include "generator/session.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {

@@ -241,7 +241,7 @@ TEST_F(Win32FileSystemTest, DoubleByteNamesWithSeparatorTrailBytesRoundTrip) {
   EXPECT_TRUE(fs_.NameLeadBytes().IsLead('\xE0'));
   EXPECT_FALSE(fs_.NameLeadBytes().IsLead('\\'));
   EXPECT_FALSE(fs_.NameLeadBytes().IsLead('\xA0'));
-  EXPECT_TRUE(ScriptTextLeadBytes().IsLead('\x95'));
+  EXPECT_TRUE(fs_.ScriptTextLeadBytes().IsLead('\x95'));
 
   const std::string file = std::string(kHyou) + ".txt";
   const std::string folder = kHyou;            // Ends in the byte 0x5C.

@@ -13,7 +13,7 @@
 
 #include "catalogue/script_check.h"
 #include "platform/line_reader.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 namespace {
 
