@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/windows_names.h"
+
 namespace rovanta {
 
 namespace {
@@ -13,6 +15,12 @@ namespace {
 constexpr int kTemporaryNameAttempts = 64;
 
 }  // namespace
+
+NameVerdict WholeNameVerdict(std::string_view name) {
+  if (IsReservedDeviceName(name)) return NameVerdict::kReservedDeviceName;
+  if (EndsInDotOrSpace(name)) return NameVerdict::kTrailingDotOrSpace;
+  return NameVerdict::kOk;
+}
 
 Status FileSystem::WriteTemporary(const std::string& path, const ContentWriter& write,
                                   std::string* temp) {

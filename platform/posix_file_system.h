@@ -52,5 +52,4 @@ class PosixFileSystem final : public FileSystem {
 /// folder; ListFolder sorts by it.
 bool ListingOrder(std::string_view a, std::string_view b);
 
-
 }  // namespace rovanta

@@ -17,6 +17,8 @@ const wchar_t* ReasonInJapanese(ScanReason reason) {
       return L"連続再生用のスクリプトです";
     case ScanReason::kNoVersionLine:
       return L"2～11 行目に #ScriptVersion[2] がありません";
+    case ScanReason::kCrOnlyLineEnds:
+      return L"改行が CR だけです";
     case ScanReason::kSavedAsUtf8:
       return L"UTF-8 で保存されています";
     case ScanReason::kSavedAsUtf16:
@@ -40,9 +42,9 @@ const wchar_t* ReasonInJapanese(ScanReason reason) {
 // A failure on a file as the player reads it: which file, and the system's own reason, which
 // a Japanese system gives in Japanese.
 std::wstring Explain(const Status& status) {
-  if (status.path().empty()) return win::WideFromAnsi(status.message());
-  return L"ファイル：" + win::WideFromAnsi(status.path()) + L"\n理由：" +
-         win::WideFromAnsi(status.reason());
+  if (status.path().empty()) return win::WideFromCodePage932(status.message());
+  return L"ファイル：" + win::WideFromCodePage932(status.path()) + L"\n理由：" +
+         win::WideFromCodePage932(status.reason());
 }
 
 }  // namespace
@@ -52,20 +54,21 @@ const wchar_t kCreatedMessage[] = L"作成しますた。";
 std::wstring DescribeBuildProblems(const BuildReport& report) {
   std::wstring text;
   if (!report.fatal.ok()) {
-    text +=
-        L"起動時の準備ができませんでした。\n" + win::WideFromAnsi(report.fatal.message()) + L"\n";
+    text += L"起動時の準備ができませんでした。\n" +
+            win::WideFromCodePage932(report.fatal.message()) + L"\n";
   }
   for (const Status& error : report.write_errors) {
-    text += L"書き込めませんでした：\n" + win::WideFromAnsi(error.message()) + L"\n";
+    text += L"書き込めませんでした：\n" + win::WideFromCodePage932(error.message()) + L"\n";
   }
   const auto& problems = report.scan.problems;
   if (!problems.empty()) {
     if (!text.empty()) text += L"\n";
     text += L"次のスクリプトは一覧に入っていません：\n";
     for (std::size_t i = 0; i < problems.size() && i < kMaxProblemsShown; ++i) {
-      text += win::WideFromAnsi(problems[i].path) + L"：" + ReasonInJapanese(problems[i].reason);
+      text +=
+          win::WideFromCodePage932(problems[i].path) + L"：" + ReasonInJapanese(problems[i].reason);
       if (!problems[i].detail.empty())
-        text += L"（" + win::WideFromAnsi(problems[i].detail) + L"）";
+        text += L"（" + win::WideFromCodePage932(problems[i].detail) + L"）";
       text += L"\n";
     }
     if (problems.size() > kMaxProblemsShown) {
@@ -81,7 +84,7 @@ std::wstring DescribePressFailure(const Status& status, int count) {
     return L"作成できませんでした。\n" + n + L"_0.txt から " + n +
            L"_32767.txt までの名前がすべて使われています。いくつか削除してください。\n"
            L"フォルダー：" +
-           win::WideFromAnsi(status.path());
+           win::WideFromCodePage932(status.path());
   }
   return L"作成できませんでした。\n" + Explain(status);
 }

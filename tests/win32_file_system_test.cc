@@ -227,10 +227,14 @@ TEST_F(Win32FileSystemTest, EngineNameRefusesBytesNoWindowsNameHolds) {
     EXPECT_EQ(engine, name);
   }
   for (const char* name :
-       {"a?b.txt", "a*b", "a:b", "a|b", "a<b", "a>b", "a\"b", "a/b", "a\\b", "a\x01", "\x1F"}) {
+       {"a*b", "a:b", "a|b", "a<b", "a>b", "a\"b", "a/b", "a\\b", "a\x01", "\x1F"}) {
     std::string engine = "unchanged";
     EXPECT_EQ(fs_.EngineName(name, &engine), NameVerdict::kForbiddenCharacter) << name;
   }
+  // No Windows name holds a '?': in a listed name it stands for a character code page 932
+  // cannot hold.
+  std::string engine;
+  EXPECT_EQ(fs_.EngineName("a?b.txt", &engine), NameVerdict::kNotRepresentable);
 }
 
 // Names in code page 932 whose trail byte is '\' or '|' must pass through every call as they
