@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <io.h>
+#include <shellapi.h>
 #include <stdio.h>
 
 #include "cli/terminal.h"
@@ -35,6 +36,27 @@ std::string ForConsole(std::string_view text) {
 std::string EngineTextForTerminal(std::string_view text) { return ForConsole(text); }
 
 std::string NativeTextForTerminal(std::string_view text) { return ForConsole(text); }
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) {
+    std::string& bytes = arguments.emplace_back();
+    const int length = static_cast<int>(wcslen(wide[i]));
+    // No best fit: a character 932 lacks stays a '?' that names nothing, rather than
+    // becoming a look-alike that names another folder.
+    const int size = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide[i], length, nullptr,
+                                         0, "?", nullptr);
+    if (size <= 0) continue;
+    bytes.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide[i], length, bytes.data(), size, "?",
+                        nullptr);
+  }
+  LocalFree(wide);
+  return arguments;
+}
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 

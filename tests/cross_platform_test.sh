@@ -50,6 +50,14 @@ cp -r "$engine" "$work/on-wine"
   { echo "FAIL: the Windows build failed or did not finish: $(cat "$work/wine.err")"; exit 1; }
 
 failures=0
+# A Japanese folder given on the command line reaches the Windows build whole, whatever the
+# system's code page: the arguments are taken wide and read in code page 932.
+named=$work/$(u '\xE9\x81\x8A\xE6\x88\xAF')   # 遊戯
+cp -r "$engine" "$named" && rm -r "$named/list.txt" "$named/script/random"
+timeout --kill-after=10 300 wine "$windows" --root "Z:${named//\//\\}" create 0 </dev/null \
+  >/dev/null 2>"$work/named.err" || { echo "FAIL: --root $named: $(cat "$work/named.err")"; failures=$((failures + 1)); }
+cmp -s "$engine/list.txt" "$named/list.txt" ||
+  { echo "FAIL: list.txt of a Japanese --root differs"; failures=$((failures + 1)); }
 cmp "$engine/list.txt" "$work/on-wine/list.txt" || {
   echo "FAIL: list.txt differs"
   echo "native:"; iconv -f CP932 -t UTF-8 "$engine/list.txt" || cat "$engine/list.txt"

@@ -69,11 +69,16 @@ class Win32NamesTest : public ::testing::Test {
   }
 
   std::wstring Verbatim(const std::wstring& relative) const {
-    return L"\\\\?\\" + root_ + (relative.empty() ? L"" : L"\\" + relative);
+    std::wstring path = L"\\\\?\\";
+    path += root_;
+    if (!relative.empty()) path.append(L"\\").append(relative);
+    return path;
   }
   // The path the backend is given: code page 932 bytes.
   std::string At(const std::wstring& relative) const {
-    return To932(root_) + (relative.empty() ? "" : "\\" + To932(relative));
+    std::string path = To932(root_);
+    if (!relative.empty()) path.append("\\").append(To932(relative));
+    return path;
   }
 
   void MakeDir(const std::wstring& relative) {
