@@ -15,6 +15,7 @@
 #include "catalogue/script_check.h"
 #include "platform/win32_file_system.h"
 #include "tests/test_files.h"
+#include "tests/win32_test_tree.h"
 
 namespace rovanta {
 namespace {
@@ -47,26 +48,7 @@ class Win32NamesTest : public ::testing::Test {
     ASSERT_TRUE(CreateDirectoryW(Verbatim(L"").c_str(), nullptr)) << GetLastError();
   }
 
-  void TearDown() override { RemoveTree(Verbatim(L"")); }
-
-  static void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring path = folder + L"\\" + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          RemoveTree(path);
-        } else {
-          DeleteFileW(path.c_str());
-        }
-      } while (FindNextFileW(find, &data));
-      FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
-  }
+  void TearDown() override { testing::RemoveTree(Verbatim(L"")); }
 
   std::wstring Verbatim(const std::wstring& relative) const {
     std::wstring path = L"\\\\?\\";
