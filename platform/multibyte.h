@@ -27,8 +27,8 @@ class LeadByteTable {
   std::array<bool, 256> lead_;
 };
 
-/// The lead bytes that script text is read with on this platform: the ANSI code page in
-/// force on Windows, code page 932 elsewhere.
+/// The lead bytes that script text is read with: code page 932, the engine's, on every
+/// platform and whatever code page the system has.
 const LeadByteTable& ScriptTextLeadBytes();
 
 /// Position of the first occurrence of `needle` in `haystack` that starts on a character
