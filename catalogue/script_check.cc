@@ -34,6 +34,13 @@ ScriptVerdict WhyNoHeader(std::string_view first_line) {
   return ScriptVerdict::kNoHeader;
 }
 
+// A file whose lines end in CR alone is one line to the engine, as it is to LineReader: a
+// first line that holds a CR and is the file's only one (or too long to be read whole) is
+// such a file.
+bool HoldsCr(std::string_view first_line) {
+  return first_line.find('\r') != std::string_view::npos;
+}
+
 ScriptVerdict Unreadable(const Status& status, Status* error) {
   if (error != nullptr) *error = status;
   return ScriptVerdict::kUnreadable;
@@ -85,7 +92,7 @@ ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path, std::stri
   LineReader own_reader;
   LineReader& lines = reader != nullptr ? *reader : own_reader;
   lines.Reset(file.get());
-  const LeadByteTable& lead = fs.ScriptTextLeadBytes();
+  const LeadByteTable& lead = ScriptTextLeadBytes();
 
   std::string_view line;
   switch (lines.Next(&line)) {
@@ -94,6 +101,13 @@ ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path, std::stri
     case LineReader::Result::kEnd:
       return ScriptVerdict::kNoHeader;
     case LineReader::Result::kLineTooLong:
+      // As a CR-only file of its size holds its header: said so rather than its length.
+      line = lines.LongLineStart();
+      if (HoldsCr(line) && Contains(line, kHeader, lead)) {
+        return Contains(line, kPlural, lead) || Contains(line, kChained, lead)
+                   ? ScriptVerdict::kPlural
+                   : ScriptVerdict::kCrOnlyLineEnds;
+      }
       return ScriptVerdict::kLineTooLong;
     case LineReader::Result::kError:
       return Unreadable(lines.error(), error);
@@ -103,13 +117,15 @@ ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path, std::stri
     return ScriptVerdict::kPlural;
   }
 
+  const bool first_holds_cr = HoldsCr(line);
   std::string title_line;
   for (int i = 0; i < kLinesAfterFirst; ++i) {
     switch (lines.Next(&line)) {
       case LineReader::Result::kLine:
         break;
       case LineReader::Result::kEnd:
-        return ScriptVerdict::kNoVersionLine;
+        return i == 0 && first_holds_cr ? ScriptVerdict::kCrOnlyLineEnds
+                                        : ScriptVerdict::kNoVersionLine;
       case LineReader::Result::kLineTooLong:
         return ScriptVerdict::kLineTooLong;
       case LineReader::Result::kError:

@@ -11,14 +11,15 @@ namespace rovanta {
 /// Why a file is, or is not, a usable single script.
 enum class ScriptVerdict {
   kAccepted,
-  kNotCandidate,   ///< Neither ".txt" nor ".c": never opened.
-  kNoHeader,       ///< The first line lacks the engine header (or there is no line).
-  kPlural,         ///< The first line marks a plural script.
-  kNoVersionLine,  ///< No version line among lines 2 to 11.
-  kSavedAsUtf8,    ///< No header in code page 932, but the bytes are UTF-8.
-  kSavedAsUtf16,   ///< No header in code page 932, but the bytes are UTF-16.
-  kLineTooLong,    ///< A line read is longer than LineReader::kMaxLineBytes.
-  kUnreadable,     ///< The file could not be opened or read.
+  kNotCandidate,    ///< Neither ".txt" nor ".c": never opened.
+  kNoHeader,        ///< The first line lacks the engine header (or there is no line).
+  kPlural,          ///< The first line marks a plural script.
+  kNoVersionLine,   ///< No version line among lines 2 to 11.
+  kCrOnlyLineEnds,  ///< Lines end in CR alone, so that the whole file is one line.
+  kSavedAsUtf8,     ///< No header in code page 932, but the bytes are UTF-8.
+  kSavedAsUtf16,    ///< No header in code page 932, but the bytes are UTF-16.
+  kLineTooLong,     ///< A line read is longer than LineReader::kMaxLineBytes.
+  kUnreadable,      ///< The file could not be opened or read.
 };
 
 /// Whether a name's extension makes it a candidate: exactly ".txt" or ".c", case counting.

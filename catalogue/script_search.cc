@@ -13,6 +13,8 @@ const char* ScanReasonText(ScanReason reason) {
       return "plural";
     case ScanReason::kNoVersionLine:
       return "no version line among lines 2 to 11";
+    case ScanReason::kCrOnlyLineEnds:
+      return "line ends are CR only";
     case ScanReason::kSavedAsUtf8:
       return "saved as UTF-8";
     case ScanReason::kSavedAsUtf16:
@@ -38,6 +40,7 @@ bool IsWarning(ScanReason reason) {
     case ScanReason::kNoHeader:
     case ScanReason::kPlural:
     case ScanReason::kNoVersionLine:
+    case ScanReason::kCrOnlyLineEnds:
     case ScanReason::kSavedAsUtf8:
     case ScanReason::kSavedAsUtf16:
       return false;
@@ -56,6 +59,8 @@ ScanReason ReasonFor(ScriptVerdict verdict) {
       return ScanReason::kPlural;
     case ScriptVerdict::kNoVersionLine:
       return ScanReason::kNoVersionLine;
+    case ScriptVerdict::kCrOnlyLineEnds:
+      return ScanReason::kCrOnlyLineEnds;
     case ScriptVerdict::kSavedAsUtf8:
       return ScanReason::kSavedAsUtf8;
     case ScriptVerdict::kSavedAsUtf16:
@@ -70,10 +75,19 @@ ScanReason ReasonFor(ScriptVerdict verdict) {
 }
 
 const char* NameProblem(NameVerdict verdict) {
-  return verdict == NameVerdict::kForbiddenCharacter
-             ? "the name holds a character that Windows does not allow in names"
-             : "the name has a character that code page 932 cannot hold, so the engine "
-               "could not open it";
+  switch (verdict) {
+    case NameVerdict::kForbiddenCharacter:
+      return "the name holds a character that Windows does not allow in names";
+    case NameVerdict::kReservedDeviceName:
+      return "the name is one Windows reserves for a device, so the engine would open the "
+             "device instead";
+    case NameVerdict::kTrailingDotOrSpace:
+      return "the name ends in a dot or a space, which Windows drops when it opens it, so the "
+             "engine could not open it";
+    default:
+      return "the name has a character that code page 932 cannot hold, so the engine could "
+             "not open it";
+  }
 }
 
 class Walk {

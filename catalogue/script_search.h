@@ -16,6 +16,7 @@ enum class ScanReason {
   kNoHeader,
   kPlural,
   kNoVersionLine,
+  kCrOnlyLineEnds,
   kSavedAsUtf8,
   kSavedAsUtf16,
   kLineTooLong,

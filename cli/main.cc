@@ -260,8 +260,11 @@ int RunScan(FileSystem& fs, const Arguments& args) {
 
 int main(int argc, char** argv) {
   using namespace rovanta;
+  std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
   Arguments args;
-  const int parsed = ParseArguments(argc, argv, &args);
+  const int parsed = ParseArguments(static_cast<int>(pointers.size()), pointers.data(), &args);
   if (parsed != kExitOk) return parsed;
   if (args.help) {
     Print(stdout, kUsage);

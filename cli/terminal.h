@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rovanta {
 
@@ -11,6 +12,11 @@ std::string EngineTextForTerminal(std::string_view text);
 
 /// A native path as the terminal shows it.
 std::string NativeTextForTerminal(std::string_view text);
+
+/// The program's arguments, `argv[0]` included, in the bytes paths are in: as given on Linux;
+/// on Windows taken wide and converted to code page 932, since `argv` is in the system's code
+/// page and loses every Japanese character on a system set to another.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 /// Whether standard error is a terminal, so that progress may be shown there.
 bool StandardErrorIsTerminal();

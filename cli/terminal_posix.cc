@@ -32,6 +32,10 @@ std::string EngineTextForTerminal(std::string_view text) {
 
 std::string NativeTextForTerminal(std::string_view text) { return std::string(text); }
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 }  // namespace rovanta

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <io.h>
+#include <shellapi.h>
 #include <stdio.h>
 
 #include "cli/terminal.h"
@@ -9,15 +10,18 @@ namespace rovanta {
 
 namespace {
 
-// Text in the ANSI code page, re-encoded for the console when its code page differs.
-std::string AnsiForConsole(std::string_view text) {
+// The engine's code page, in which paths, titles and messages are, whatever the system's is.
+constexpr UINT kCodePage = 932;
+
+// Text in code page 932, re-encoded for the console when its code page differs.
+std::string ForConsole(std::string_view text) {
   const UINT console = GetConsoleOutputCP();
-  if (text.empty() || console == 0 || console == GetACP()) return std::string(text);
+  if (text.empty() || console == 0 || console == kCodePage) return std::string(text);
   const int wide_size =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+      MultiByteToWideChar(kCodePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   if (wide_size <= 0) return std::string(text);
   std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+  MultiByteToWideChar(kCodePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                       wide_size);
   const int size =
       WideCharToMultiByte(console, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
@@ -29,9 +33,30 @@ std::string AnsiForConsole(std::string_view text) {
 
 }  // namespace
 
-std::string EngineTextForTerminal(std::string_view text) { return AnsiForConsole(text); }
+std::string EngineTextForTerminal(std::string_view text) { return ForConsole(text); }
 
-std::string NativeTextForTerminal(std::string_view text) { return AnsiForConsole(text); }
+std::string NativeTextForTerminal(std::string_view text) { return ForConsole(text); }
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) {
+    std::string& bytes = arguments.emplace_back();
+    const int length = static_cast<int>(wcslen(wide[i]));
+    // No best fit: a character 932 lacks stays a '?' that names nothing, rather than
+    // becoming a look-alike that names another folder.
+    const int size = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide[i], length, nullptr,
+                                         0, "?", nullptr);
+    if (size <= 0) continue;
+    bytes.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide[i], length, bytes.data(), size, "?",
+                        nullptr);
+  }
+  LocalFree(wide);
+  return arguments;
+}
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/windows_names.h"
+
 namespace rovanta {
 
 namespace {
@@ -74,6 +76,12 @@ bool IsTemporaryName(std::string_view name, std::string_view* target) {
   if (rest.empty()) return false;
   *target = rest;
   return true;
+}
+
+NameVerdict WholeNameVerdict(std::string_view name) {
+  if (IsReservedDeviceName(name)) return NameVerdict::kReservedDeviceName;
+  if (EndsInDotOrSpace(name)) return NameVerdict::kTrailingDotOrSpace;
+  return NameVerdict::kOk;
 }
 
 Status FileSystem::WriteTemporary(const std::string& path, const ContentWriter& write,

@@ -44,6 +44,8 @@ enum class NameVerdict : std::uint8_t {
   kOk,
   kForbiddenCharacter,  ///< A control byte or one of \ / : * ? " < > |.
   kNotRepresentable,    ///< Not valid in the native encoding, or not kept by code page 932.
+  kReservedDeviceName,  ///< CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$: see windows_names.
+  kTrailingDotOrSpace,  ///< Windows would open the name without its last dots and spaces.
 };
 
 /// The temporary file a write of `target` goes through first: the target's own name
@@ -62,6 +64,11 @@ std::size_t LongestTemporarySuffix();
 /// them, or as earlier versions did ("list.txt.~0.tmp"); `target` is then the name of the
 /// file it was for.
 bool IsTemporaryName(std::string_view name, std::string_view* target);
+
+/// The rules on whole names that hold whatever the encoding, which every backend applies
+/// after its own checks of the characters: kReservedDeviceName, kTrailingDotOrSpace or kOk.
+/// The engine could not open such a name on Windows, so no build catalogues it.
+NameVerdict WholeNameVerdict(std::string_view name);
 
 class FileReader {
  public:
@@ -95,14 +102,11 @@ class FileSystem {
   /// Lead bytes of the encoding native names are in, for splitting paths.
   virtual const LeadByteTable& NameLeadBytes() const = 0;
 
-  /// Lead bytes of the code page script text is read in. Scripts are written for the engine,
-  /// which reads them in code page 932 wherever it runs, unless the backend knows better.
-  virtual const LeadByteTable& ScriptTextLeadBytes() const { return LeadByteTable::CodePage932(); }
-
   /// The full native path of the running executable.
   virtual Status ExecutablePath(std::string* path) = 0;
 
-  /// Checks a native entry name and gives the bytes the engine reads for it.
+  /// Checks a native entry name and gives the bytes the engine reads for it. A name the engine
+  /// could not open on Windows is refused on every platform (see WholeNameVerdict).
   virtual NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const = 0;
 
   /// Tells what `path` names. A path that ends in a separator names nothing, as the engine's

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ class LineReader {
 
   /// The read failure, after kError.
   const Status& error() const { return error_; }
+
+  /// After kLineTooLong, the first kMaxLineBytes + 1 bytes of that line: as many as are read
+  /// of it however the reads fall. Valid until the next call.
+  std::string_view LongLineStart() const {
+    return std::string_view(storage_.data() + offset_ + begin_,
+                            std::min(end_ - begin_, kMaxLineBytes + 1));
+  }
 
  private:
   // Small first reads: the lines that decide a script usually sit in its first few hundred

@@ -19,6 +19,8 @@ const LeadByteTable& LeadByteTable::SingleByte() {
   return table;
 }
 
+const LeadByteTable& ScriptTextLeadBytes() { return LeadByteTable::CodePage932(); }
+
 std::size_t FindMultibyte(std::string_view haystack, std::string_view needle,
                           const LeadByteTable& lead) {
   if (needle.empty()) return 0;

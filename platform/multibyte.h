@@ -27,6 +27,10 @@ class LeadByteTable {
   std::array<bool, 256> lead_;
 };
 
+/// The lead bytes that script text is read with: code page 932, the engine's, on every
+/// platform and whatever code page the system has.
+const LeadByteTable& ScriptTextLeadBytes();
+
 /// Position of the first occurrence of `needle` in `haystack` that starts on a character
 /// boundary, a double-byte character counting as one unit; npos when there is none.
 std::size_t FindMultibyte(std::string_view haystack, std::string_view needle,

@@ -545,8 +545,9 @@ NameVerdict PosixFileSystem::EngineName(std::string_view native_name,
   }
   if (forbidden) return NameVerdict::kForbiddenCharacter;
   if (high < 0x80) {
-    engine_name->assign(native_name);
-    return NameVerdict::kOk;
+    const NameVerdict whole = WholeNameVerdict(native_name);
+    if (whole == NameVerdict::kOk) engine_name->assign(native_name);
+    return whole;
   }
   Converters& c = *converters_;
   if (c.to_cp932 == reinterpret_cast<iconv_t>(-1) ||
@@ -577,7 +578,7 @@ NameVerdict PosixFileSystem::EngineName(std::string_view native_name,
     i += length;
   }
   engine_name->resize(static_cast<std::size_t>(out - engine_name->data()));
-  return NameVerdict::kOk;
+  return WholeNameVerdict(native_name);
 }
 
 NameVerdict PosixFileSystem::WholeEngineName(std::string_view native_name,
@@ -589,7 +590,7 @@ NameVerdict PosixFileSystem::WholeEngineName(std::string_view native_name,
       !Convert(c.from_cp932, *engine_name, &c.round_trip) || c.round_trip != native_name) {
     return NameVerdict::kNotRepresentable;
   }
-  return NameVerdict::kOk;
+  return WholeNameVerdict(native_name);
 }
 
 ProbeResult PosixFileSystem::Probe(const std::string& path) {

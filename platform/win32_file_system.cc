@@ -15,6 +15,9 @@ namespace {
 // Wide paths reach 32767 characters; a module path longer than that cannot exist.
 constexpr DWORD kMaxModulePath = 32768;
 
+// The engine's code page, whatever the system's is.
+constexpr UINT kCodePage = 932;
+
 ErrorKind KindOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -47,21 +50,31 @@ ErrorKind KindOf(DWORD error) {
 }
 
 std::string SystemMessage(DWORD error) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message;
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide;
   if (text != nullptr) {
-    message.assign(text, length);
+    wide.assign(text, length);
     LocalFree(text);
   }
   // System messages end in a full stop and CR LF, which would end up inside our sentence.
-  // Trail bytes of every Windows double-byte code page are 0x40 or above, so none of these
-  // bytes can be half a character.
-  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' ||
-                              message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
+  while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' ||
+                           wide.back() == L'.')) {
+    wide.pop_back();
+  }
+  // In code page 932 like the paths it is told beside; this is prose, so a look-alike for a
+  // character the code page lacks is better than none.
+  std::string message;
+  if (!wide.empty()) {
+    const int size = WideCharToMultiByte(kCodePage, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    if (size > 0) {
+      message.resize(static_cast<std::size_t>(size));
+      WideCharToMultiByte(kCodePage, 0, wide.data(), static_cast<int>(wide.size()), message.data(),
+                          size, nullptr, nullptr);
+    }
   }
   if (message.empty()) message = "error " + std::to_string(error);
   return message;
@@ -75,28 +88,26 @@ bool IsDotOrDotDot(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-// The ANSI calls spell a character the code page lacks by a "best fit" when there is one:
-// U+00C5 comes out as 'A', U+00E9 as 'e', U+00A5 (yen) even as '\'. Such a name opens
-// another file or none, so names the system hands us are spelled here instead: exactly, or
-// with '?' for each character that has no exact spelling, the same '?' the ANSI calls give
-// for characters without a best fit. Gives false when something was lost.
-bool ToAnsi(const wchar_t* wide, int length, std::string* out) {
+// A name the system hands us, in code page 932: exactly, or with '?' for each character that
+// has no exact spelling there. Windows would spell some of those by a "best fit" (U+00C5 as
+// 'A', U+00E9 as 'e', the yen sign even as '\\'), which opens another file or none. Gives false
+// when something was lost.
+bool To932(const wchar_t* wide, int length, std::string* out) {
   out->clear();
   if (length == 0) return true;
-  // UTF-8 takes no flags and no default character.
-  const bool utf8 = GetACP() == CP_UTF8;
-  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  const char* fallback = utf8 ? nullptr : "?";
-  const int size = WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, fallback, nullptr);
+  const int size =
+      WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, "?", nullptr);
   if (size <= 0) {
     out->push_back('?');
     return false;
   }
   out->resize(static_cast<std::size_t>(size));
-  WideCharToMultiByte(CP_ACP, flags, wide, length, out->data(), size, fallback, nullptr);
-  // Reading the bytes back is the one test that holds for every code page.
+  WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide, length, out->data(), size, "?",
+                      nullptr);
+  // Some characters map into the code page one way only (the wave dash becomes the full-width
+  // tilde); reading the bytes back catches those as well.
   std::wstring back(static_cast<std::size_t>(length), L'\0');
-  const int back_length = MultiByteToWideChar(CP_ACP, 0, out->data(), size, back.data(), length);
+  const int back_length = MultiByteToWideChar(kCodePage, 0, out->data(), size, back.data(), length);
   if (back_length == length && back.compare(0, std::wstring::npos, wide, length) == 0) {
     return true;
   }
@@ -105,12 +116,13 @@ bool ToAnsi(const wchar_t* wide, int length, std::string* out) {
   return false;
 }
 
-std::wstring ToWide(const std::string& ansi) {
-  if (ansi.empty()) return std::wstring();
-  const int length = static_cast<int>(ansi.size());
-  const int size = MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, nullptr, 0);
+// A path for the wide calls; the ANSI calls would read it in the system's code page.
+std::wstring ToWide(const std::string& path) {
+  if (path.empty()) return std::wstring();
+  const int length = static_cast<int>(path.size());
+  const int size = MultiByteToWideChar(kCodePage, 0, path.data(), length, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, wide.data(), size);
+  if (size > 0) MultiByteToWideChar(kCodePage, 0, path.data(), length, wide.data(), size);
   return wide;
 }
 
@@ -173,26 +185,11 @@ class Win32Writer final : public FileWriter {
 
 }  // namespace
 
-const LeadByteTable& AnsiCodePageLeadBytes() {
-  static const LeadByteTable table = [] {
-    LeadByteTable t;
-    CPINFO info;
-    if (GetCPInfo(CP_ACP, &info)) {
-      // Pairs of first and last lead byte, ended by a pair of zeros.
-      for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2) {
-        t.SetRange(info.LeadByte[i], info.LeadByte[i + 1]);
-      }
-    }
-    return t;
-  }();
-  return table;
-}
-
-const LeadByteTable& Win32FileSystem::NameLeadBytes() const { return AnsiCodePageLeadBytes(); }
+const LeadByteTable& Win32FileSystem::NameLeadBytes() const { return LeadByteTable::CodePage932(); }
 
 Status Win32FileSystem::ExecutablePath(std::string* path) {
-  // The wide call, so that a folder the ANSI code page can only spell by a best fit is an
-  // error rather than the path of some other folder.
+  // Wide, so that a folder code page 932 can only spell by a best fit is an error rather than
+  // the path of some other folder.
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD size = static_cast<DWORD>(buffer.size());
@@ -208,38 +205,43 @@ Status Win32FileSystem::ExecutablePath(std::string* path) {
     }
     buffer.resize(std::min<DWORD>(size * 2, kMaxModulePath));
   }
-  std::string ansi;
-  if (!ToAnsi(buffer.data(), static_cast<int>(buffer.size()), &ansi)) {
+  std::string bytes;
+  if (!To932(buffer.data(), static_cast<int>(buffer.size()), &bytes)) {
     return Status(ErrorKind::kInvalidArgument,
-                  "cannot use the executable's path " + ansi +
-                      ": the ANSI code page cannot represent some of its characters");
+                  "cannot use the executable's path " + bytes +
+                      ": code page 932 cannot hold some of its characters, so the engine could "
+                      "not open it");
   }
-  *path = std::move(ansi);
+  *path = std::move(bytes);
   return Status::Ok();
 }
 
 NameVerdict Win32FileSystem::EngineName(std::string_view native_name,
                                         std::string* engine_name) const {
+  // The '?' of a character code page 932 cannot hold (see To932), told before it could pass
+  // for a character that Windows forbids: this is a name Windows allows, which the engine
+  // could not open.
+  if (native_name.find('?') != std::string_view::npos) return NameVerdict::kNotRepresentable;
   const LeadByteTable& lead = NameLeadBytes();
   for (std::size_t i = 0; i < native_name.size(); ++i) {
     if (lead.IsLead(native_name[i])) {
       if (i + 1 == native_name.size()) return NameVerdict::kNotRepresentable;
-      // A trail byte may be 0x5C or 0x7C without being '\' or '|'.
+      // A trail byte may be 0x5C or 0x7C without being '\\' or '|'.
       ++i;
       continue;
     }
-    // A '?' stands for a character the code page cannot spell (see ToAnsi): the file could
-    // never be opened by that name.
     if (IsForbiddenNameByte(native_name[i])) return NameVerdict::kForbiddenCharacter;
   }
+  const NameVerdict whole = WholeNameVerdict(native_name);
+  if (whole != NameVerdict::kOk) return whole;
   engine_name->assign(native_name);
   return NameVerdict::kOk;
 }
 
 ProbeResult Win32FileSystem::Probe(const std::string& path) {
   if (path.empty() || EndsInSeparator(path)) return ProbeResult::kNothing;
-  WIN32_FIND_DATAA data;
-  const HANDLE find = FindFirstFileA(path.c_str(), &data);
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW(ToWide(path).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return ProbeResult::kNothing;
   FindClose(find);
   return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ProbeResult::kFolder
@@ -247,7 +249,7 @@ ProbeResult Win32FileSystem::Probe(const std::string& path) {
 }
 
 Status Win32FileSystem::MakeFolder(const std::string& path) {
-  if (!CreateDirectoryA(path.c_str(), nullptr)) {
+  if (!CreateDirectoryW(ToWide(path).c_str(), nullptr)) {
     return Win32Status("create the folder", path, GetLastError());
   }
   return Status::Ok();
@@ -261,14 +263,14 @@ Status Win32FileSystem::ListFolder(const std::string& path, std::vector<FolderEn
   if (!bare_drive && !EndsInSeparator(path)) pattern += '\\';
   pattern += '*';
 
-  // The wide calls, so that every name comes through ToAnsi; see there.
+  // Every name comes through To932; see there.
   WIN32_FIND_DATAW data;
   const HANDLE find = FindFirstFileW(ToWide(pattern).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A folder without even "." and "..", such as the root of some drives, finds nothing.
     if (error == ERROR_FILE_NOT_FOUND) {
-      const DWORD attributes = GetFileAttributesA(path.c_str());
+      const DWORD attributes = GetFileAttributesW(ToWide(path).c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return Status::Ok();
       }
@@ -279,7 +281,7 @@ Status Win32FileSystem::ListFolder(const std::string& path, std::vector<FolderEn
   for (;;) {
     if (!IsDotOrDotDot(data.cFileName)) {
       FolderEntry entry;
-      ToAnsi(data.cFileName, static_cast<int>(wcslen(data.cFileName)), &entry.name);
+      To932(data.cFileName, static_cast<int>(wcslen(data.cFileName)), &entry.name);
       const DWORD attributes = data.dwFileAttributes;
       entry.via_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
       entry.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kFolder
@@ -299,7 +301,7 @@ Status Win32FileSystem::ListFolder(const std::string& path, std::vector<FolderEn
 
 Status Win32FileSystem::IdentifyFolder(const std::string& path, FolderIdentity* identity) {
   // Backup semantics is what lets CreateFile open a folder at all.
-  const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+  const HANDLE handle = CreateFileW(ToWide(path).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Win32Status("look at", path, GetLastError());
@@ -315,17 +317,23 @@ Status Win32FileSystem::IdentifyFolder(const std::string& path, FolderIdentity* 
 
 Status Win32FileSystem::OpenForReading(const std::string& path,
                                        std::unique_ptr<FileReader>* reader) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
+  const HANDLE handle = CreateFileW(ToWide(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Win32Status("open", path, GetLastError());
+  // A name such as "aux.txt" opens a serial port wherever it stands, and a read from one may
+  // wait for ever. The walk never opens such names; this is for every other way one comes.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return Status(ErrorKind::kOther, "open", path, "it is a device, not a file");
+  }
   *reader = std::make_unique<Win32Reader>(handle, path);
   return Status::Ok();
 }
 
 Status Win32FileSystem::CreateNewFile(const std::string& path,
                                       std::unique_ptr<FileWriter>* writer) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  const HANDLE handle = CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Win32Status("create", path, GetLastError());
   *writer = std::make_unique<Win32Writer>(handle, path);
@@ -335,12 +343,12 @@ Status Win32FileSystem::CreateNewFile(const std::string& path,
 Status Win32FileSystem::RenameReplacing(const std::string& from, const std::string& to) {
   // Windows refuses to replace a read-only file, but only as "access denied", which a file
   // held open by another program gives too; Wine replaces it, and the mark with it.
-  const DWORD attributes = GetFileAttributesA(to.c_str());
+  const DWORD attributes = GetFileAttributesW(ToWide(to).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
       (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     return Status(ErrorKind::kReadOnly, "replace", to, "the file is read-only");
   }
-  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!MoveFileExW(ToWide(from).c_str(), ToWide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return Win32Status("replace", to, GetLastError());
   }
   return Status::Ok();
@@ -350,9 +358,9 @@ Status Win32FileSystem::RenameNoReplace(const std::string& from, const std::stri
   // A new link is made only where no entry of that name is, in one step, on every system.
   // A rename without MOVEFILE_REPLACE_EXISTING is one step on Windows, but Wine looks for
   // `to` first and renames after, and replaces a file another program made in between.
-  if (CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) {
+  if (CreateHardLinkW(ToWide(to).c_str(), ToWide(from).c_str(), nullptr)) {
     // The file is in place; a temporary name that cannot be removed is only left over.
-    DeleteFileA(from.c_str());
+    DeleteFileW(ToWide(from).c_str());
     return Status::Ok();
   }
   const DWORD error = GetLastError();
@@ -363,18 +371,20 @@ Status Win32FileSystem::RenameNoReplace(const std::string& from, const std::stri
       error != ERROR_ACCESS_DENIED) {
     return Win32Status("create", to, error);
   }
-  if (!MoveFileExA(from.c_str(), to.c_str(), 0)) return Win32Status("create", to, GetLastError());
+  if (!MoveFileExW(ToWide(from).c_str(), ToWide(to).c_str(), 0)) {
+    return Win32Status("create", to, GetLastError());
+  }
   return Status::Ok();
 }
 
 Status Win32FileSystem::RemoveFile(const std::string& path) {
-  if (!DeleteFileA(path.c_str())) return Win32Status("remove", path, GetLastError());
+  if (!DeleteFileW(ToWide(path).c_str())) return Win32Status("remove", path, GetLastError());
   return Status::Ok();
 }
 
 Status Win32FileSystem::FileAge(const std::string& path, std::int64_t* seconds) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(ToWide(path).c_str(), GetFileExInfoStandard, &data)) {
     return Win32Status("look at", path, GetLastError());
   }
   FILETIME now;

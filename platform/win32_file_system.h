@@ -4,14 +4,13 @@
 
 namespace rovanta {
 
-/// The lead bytes of the ANSI code page in force, read once.
-const LeadByteTable& AnsiCodePageLeadBytes();
-
-/// The file system of Windows. Names are bytes in the ANSI code page, the bytes the engine
-/// sees when it runs on this machine, and paths go to the ANSI calls. Names the system hands
-/// back (listings, the executable's path) are taken wide and spelled in the ANSI code page
-/// here, so that a character it lacks shows as '?' instead of a look-alike. Folder entries
-/// come in the order the file system gives them.
+/// The file system of Windows. Names are bytes in code page 932, the bytes the engine reads
+/// its scripts and their paths in on every Windows, whatever the system's own code page is:
+/// every path goes to the wide calls converted from code page 932, and every name the system
+/// hands back (listings, the executable's path) comes back converted to it, with '?' for each
+/// character it cannot hold exactly (never a look-alike). No Windows name holds a '?' of its
+/// own, so a listed name with one is a name the engine cannot open. Folder entries come in
+/// the order the file system gives them.
 class Win32FileSystem final : public FileSystem {
  public:
   /// MAX_PATH less the terminating NUL.
@@ -20,8 +19,6 @@ class Win32FileSystem final : public FileSystem {
   char Separator() const override { return '\\'; }
   std::size_t MaxPathBytes() const override { return kMaxPathBytes; }
   const LeadByteTable& NameLeadBytes() const override;
-  /// On Windows the engine reads its scripts in the ANSI code page of the machine it runs on.
-  const LeadByteTable& ScriptTextLeadBytes() const override { return AnsiCodePageLeadBytes(); }
   Status ExecutablePath(std::string* path) override;
   NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const override;
   ProbeResult Probe(const std::string& path) override;

@@ -91,4 +91,29 @@ bool IsForbiddenNameByte(char byte) {
   return c < 0x20 || std::string_view("\\/:*?\"<>|").find(byte) != std::string_view::npos;
 }
 
+bool IsReservedDeviceName(std::string_view name) {
+  // Every device name is ASCII, and in code page 932 neither a dot nor a space can be a trail
+  // byte, so the bytes decide without a look at the characters.
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  if (base.size() < 3 || base.size() > 7) return false;
+  char folded[7];
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    const char c = base[i];
+    folded[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+  }
+  const std::string_view upper(folded, base.size());
+  if (upper.size() == 3)
+    return upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL";
+  if (upper.size() == 4) {
+    return (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
+           upper[3] <= '9';
+  }
+  return upper == "CONIN$" || upper == "CONOUT$";
+}
+
+bool EndsInDotOrSpace(std::string_view name) {
+  return !name.empty() && (name.back() == '.' || name.back() == ' ');
+}
+
 }  // namespace rovanta

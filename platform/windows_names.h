@@ -14,4 +14,13 @@ bool WindowsNameOrder(std::string_view a, std::string_view b);
 /// 0x5C or 0x7C.
 bool IsForbiddenNameByte(char byte);
 
+/// Whether Windows takes a name for a device wherever it stands: CON, PRN, AUX, NUL, COM1 to
+/// COM9, LPT1 to LPT9, CONIN$ and CONOUT$, in any case, alone or before an extension (from
+/// the first dot on), trailing spaces ignored. Opening such a name opens the device.
+bool IsReservedDeviceName(std::string_view name);
+
+/// Whether a name ends in a dot or a space, which Windows drops from a name it opens, so that
+/// it opens another entry or none.
+bool EndsInDotOrSpace(std::string_view name);
+
 }  // namespace rovanta

@@ -26,7 +26,11 @@ echo "== resources of Rovanta.exe"
 /usr/bin/python3 tests/check_resources.py --zip build/win32/Rovanta-*-win32.zip
 
 prefix=build/win32/wine-prefix
-scripts/run-wine-tests.sh "$prefix" build/win32/tests/rovanta_tests.exe -- --gtest_brief=1
+ROVANTA_EXPECTED_ACP=932 \
+  scripts/run-wine-tests.sh "$prefix" build/win32/tests/rovanta_tests.exe -- --gtest_brief=1
+echo "== win32 tests under Wine again, on a Windows whose code page is 1252"
+ROVANTA_EXPECTED_ACP=1252 RUN_WINE_LOCALE=C.UTF-8 \
+  scripts/run-wine-tests.sh "$prefix" build/win32/tests/rovanta_tests.exe -- --gtest_brief=1
 
 echo "== the exclusive write under Wine holds against a native program creating the same names"
 bash tests/publish_race_test.sh build/linux/tests/publish_race_rival \
@@ -36,5 +40,8 @@ echo "== the dialog, driven under Wine on a display of its own"
 bash tests/gui/run.sh build/win32
 
 echo "== the Linux and Windows builds write the same bytes"
-bash tests/cross_platform_test.sh build/linux/cli/rovanta-cli build/win32/cli/rovanta-cli.exe "$prefix"
+for locale in ja_JP.UTF-8 C.UTF-8; do
+  bash tests/cross_platform_test.sh build/linux/cli/rovanta-cli build/win32/cli/rovanta-cli.exe \
+    "$prefix" "$locale"
+done
 echo "All tests passed."

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs Windows test executables under Wine, as Japanese Windows would run them: the Japanese
-# locale makes Wine's ANSI code page 932, which the Win32 backend's name handling depends on.
+# locale makes Wine's ANSI code page 932, the one most of the engine's players have.
 #
 # Usage: scripts/run-wine-tests.sh PREFIX_DIR EXE... [-- ARGS...]
 #
@@ -10,13 +10,15 @@
 #   ARGS...     Arguments given to every executable (e.g. --gtest_brief=1).
 #
 # Environment: RUN_WINE_TIMEOUT, seconds each executable may take (default 600).
+#              RUN_WINE_LOCALE, the locale to run in instead (C.UTF-8 gives code page
+#              1252, as a Windows set to a Western language has).
 #
 # Exits 0 when every executable exited 0, else with the last non-zero exit status.
 
 set -euo pipefail
 
 if [[ $# -lt 2 ]]; then
-  sed -n '2,14s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,16s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 
@@ -40,7 +42,8 @@ for exe in "${exes[@]}"; do
   fi
 done
 
-if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8'; then
+locale=${RUN_WINE_LOCALE:-ja_JP.UTF-8}
+if [[ $locale == ja_JP.UTF-8 ]] && ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8'; then
   echo "run-wine-tests: the locale ja_JP.UTF-8 is not generated; without it Wine's ANSI" \
     "code page is not 932. Generate it (locale-gen ja_JP.UTF-8) and try again." >&2
   exit 2
@@ -55,8 +58,8 @@ mkdir -p "$prefix"
 WINEPREFIX=$(cd "$prefix" && pwd)
 export WINEPREFIX
 export WINEDEBUG=-all
-export LANG=ja_JP.UTF-8
-export LC_ALL=ja_JP.UTF-8
+export LANG=$locale
+export LC_ALL=$locale
 # Without these Wine offers to download Mono and Gecko, and waits for an answer.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Console programs need no display; an unset DISPLAY keeps Wine from looking for one.

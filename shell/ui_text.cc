@@ -61,6 +61,8 @@ const wchar_t* ReasonInJapanese(ScanReason reason) {
       return L"連続再生用のスクリプトです";
     case ScanReason::kNoVersionLine:
       return L"2～11 行目に #ScriptVersion[2] がありません";
+    case ScanReason::kCrOnlyLineEnds:
+      return L"改行が CR だけです";
     case ScanReason::kSavedAsUtf8:
       return L"UTF-8 で保存されています";
     case ScanReason::kSavedAsUtf16:
@@ -86,8 +88,8 @@ const wchar_t* ReasonInJapanese(ScanReason reason) {
 std::wstring ProblemLine(const ScanProblem& problem) {
   const std::wstring reason = L"：" + std::wstring(ReasonInJapanese(problem.reason));
   const std::wstring detail =
-      problem.detail.empty() ? L"" : L"（" + win::WideFromAnsi(problem.detail) + L"）";
-  const std::wstring path = win::WideFromAnsi(problem.path);
+      problem.detail.empty() ? L"" : L"（" + win::WideFromCodePage932(problem.detail) + L"）";
+  const std::wstring path = win::WideFromCodePage932(problem.path);
   const int room = std::max(kLeastPathColumns, kLineColumns - Columns(reason));
   std::wstring line = ShortenMiddle(path, room) + reason;
   if (Columns(line) + Columns(detail) <= kLineColumns) line += detail;
@@ -97,9 +99,9 @@ std::wstring ProblemLine(const ScanProblem& problem) {
 // A failure on a file as the player reads it: which file, and the system's own reason, which
 // a Japanese system gives in Japanese.
 std::wstring Explain(const Status& status) {
-  if (status.path().empty()) return win::WideFromAnsi(status.message());
-  return L"ファイル：" + win::WideFromAnsi(status.path()) + L"\n理由：" +
-         win::WideFromAnsi(status.reason());
+  if (status.path().empty()) return win::WideFromCodePage932(status.message());
+  return L"ファイル：" + win::WideFromCodePage932(status.path()) + L"\n理由：" +
+         win::WideFromCodePage932(status.reason());
 }
 
 }  // namespace
@@ -109,11 +111,11 @@ const wchar_t kCreatedMessage[] = L"作成しますた。";
 std::wstring DescribeBuildProblems(const BuildReport& report) {
   std::wstring text;
   if (!report.fatal.ok()) {
-    text +=
-        L"起動時の準備ができませんでした。\n" + win::WideFromAnsi(report.fatal.message()) + L"\n";
+    text += L"起動時の準備ができませんでした。\n" +
+            win::WideFromCodePage932(report.fatal.message()) + L"\n";
   }
   for (const Status& error : report.write_errors) {
-    text += L"書き込めませんでした：\n" + win::WideFromAnsi(error.message()) + L"\n";
+    text += L"書き込めませんでした：\n" + win::WideFromCodePage932(error.message()) + L"\n";
   }
   const auto& problems = report.scan.problems;
   if (!problems.empty()) {
@@ -137,7 +139,7 @@ std::wstring DescribePressFailure(const PressResult& press, int count) {
     return L"作成できませんでした。\n" + n + L"_0.txt から " + n +
            L"_32767.txt までの名前がすべて使われています。いくつか削除してください。\n"
            L"フォルダー：" +
-           win::WideFromAnsi(status.path());
+           win::WideFromCodePage932(status.path());
   }
   return L"作成できませんでした。\n" + Explain(status);
 }

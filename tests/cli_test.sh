@@ -144,6 +144,25 @@ printf 'x' > "$engine/script/random"   # A file where the output folder should b
 expect_status 1 $? "create with the output folder taken by a file"
 grep -q "script/random/1_" "$work/err" || fail "the failed press says: $(cat "$work/err")"
 
+# check names what keeps a script out that a player would take for one: CR-only line ends,
+# names Windows keeps for devices, folders whose names Windows shortens.
+names=$work/names
+mkdir -p "$names/script/dot." "$names/script/dot" "$names/script/sp "
+printf '%s\r#Title[cr]\r#ScriptVersion[2]\r' "$header" > "$names/script/cr.txt"
+for f in aux.txt Com1.c com10.txt dot./x.txt dot/x.txt "sp /y.c"; do script "$names/script/$f" "$f"; done
+out=$("$cli" --root "$names" check 2>/dev/null)
+expect_status 0 $? "check of the names"
+for line in "/script/cr.txt: line ends are CR only" \
+    "/script/aux.txt: name not representable (the name is one Windows reserves for a device" \
+    "/script/Com1.c: name not representable (the name is one Windows reserves for a device" \
+    "/script/dot.: name not representable (the name ends in a dot or a space" \
+    "/script/sp : name not representable (the name ends in a dot or a space"; do
+  echo "$out" | grep -qF "$line" || fail "check does not say [$line]: $out"
+done
+out=$("$cli" --root "$names" list)
+expected=$(printf '0\tscript\\com10.txt\tcom10.txt\n1\tscript\\dot\\x.txt\tdot/x.txt')
+[ "$out" = "$expected" ] || fail "the list of the names shows: $out"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1

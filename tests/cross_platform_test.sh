@@ -2,12 +2,16 @@
 # Holds the two builds of the companion to one promise: on the same engine folder, the Linux
 # build and the Windows build under Wine write the same list.txt and, for the same seed, the
 # same plural scripts, byte for byte, and both tell the same version.
-# Usage: cross_platform_test.sh NATIVE_CLI WINDOWS_CLI_EXE WINE_PREFIX
+# Usage: cross_platform_test.sh NATIVE_CLI WINDOWS_CLI_EXE WINE_PREFIX [WINDOWS_LOCALE]
+#   WINDOWS_LOCALE  The locale Wine runs the Windows build in (default ja_JP.UTF-8, code page
+#                   932); the engine's code page is 932 whatever the system's, so C.UTF-8
+#                   (code page 1252) must give the same bytes.
 set -euo pipefail
 native=$(realpath "$1")
 windows=$(realpath "$2")
 export WINEPREFIX=$(realpath -m "$3")
-export WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml="
+windows_locale=${4:-ja_JP.UTF-8}
+export WINEDEBUG=-all LANG=$windows_locale LC_ALL=$windows_locale WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 work=$(mktemp -d)
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
@@ -29,20 +33,38 @@ done
 script "$engine/script/$(u '\xE6\x98\x9F')/$(u '\xE9\xAB\x99').txt" $'\x90\xAF'   # 星/髙.txt
 script "$engine/script/$(u '\xE3\x80\x9C').txt" "wave dash"                         # 〜.txt: left out
 script "$engine/script/sub/deep/x.c" "deep"
+# Names the Linux build can hold but the engine could not open on Windows: devices, folders
+# whose trailing dot or space Windows drops (opening dot.\x.txt opens dot\x.txt), characters
+# code page 932 lacks. All are left out; their look-alikes and twins are catalogued once.
+for name in aux.txt Com1.c com10.txt auxiliary.txt dot./x.txt dot/x.txt "sp /y.c" \
+    "$(u '\xE6\xB3\xA2\xE3\x80\x9C\xE7\xB7\x9A').txt" "$(u '\xC3\xA9').txt"; do       # 波〜線.txt é.txt
+  script "$engine/script/$name" "title of $name"
+done
 printf 'not a script\r\n' > "$engine/script/notes.txt"
 cp -r "$engine" "$work/on-wine"
 
 (cd "$engine" && "$native" create 4 --seed 2024 --repeat 3 > "$work/native.out" 2>/dev/null)
-(cd "$work/on-wine" && wine "$windows" create 4 --seed 2024 --repeat 3 > "$work/wine.out" 2>/dev/null) </dev/null
+# A device opened as a script waits for ever: the run is bounded.
+(cd "$work/on-wine" && timeout --kill-after=10 300 wine "$windows" create 4 --seed 2024 --repeat 3 \
+  > "$work/wine.out" 2>"$work/wine.err") </dev/null ||
+  { echo "FAIL: the Windows build failed or did not finish: $(cat "$work/wine.err")"; exit 1; }
 
 failures=0
+# A Japanese folder given on the command line reaches the Windows build whole, whatever the
+# system's code page: the arguments are taken wide and read in code page 932.
+named=$work/$(u '\xE9\x81\x8A\xE6\x88\xAF')   # 遊戯
+cp -r "$engine" "$named" && rm -r "$named/list.txt" "$named/script/random"
+timeout --kill-after=10 300 wine "$windows" --root "Z:${named//\//\\}" create 0 </dev/null \
+  >/dev/null 2>"$work/named.err" || { echo "FAIL: --root $named: $(cat "$work/named.err")"; failures=$((failures + 1)); }
+cmp -s "$engine/list.txt" "$named/list.txt" ||
+  { echo "FAIL: list.txt of a Japanese --root differs"; failures=$((failures + 1)); }
 cmp "$engine/list.txt" "$work/on-wine/list.txt" || {
   echo "FAIL: list.txt differs"
   echo "native:"; iconv -f CP932 -t UTF-8 "$engine/list.txt" || cat "$engine/list.txt"
   echo "wine:"; iconv -f CP932 -t UTF-8 "$work/on-wine/list.txt" || cat "$work/on-wine/list.txt"
   failures=$((failures + 1))
 }
-[ "$(wc -l < "$engine/list.txt")" = 14 ] || { echo "FAIL: native list.txt has $(wc -l < "$engine/list.txt") lines"; failures=$((failures + 1)); }
+[ "$(wc -l < "$engine/list.txt")" = 17 ] || { echo "FAIL: native list.txt has $(wc -l < "$engine/list.txt") lines"; failures=$((failures + 1)); }
 native_files=$(cd "$engine/script/random" && ls)
 wine_files=$(cd "$work/on-wine/script/random" && ls)
 [ "$native_files" = "$wine_files" ] && [ "$(echo "$native_files" | wc -l)" = 3 ] || {
@@ -102,4 +124,4 @@ for f in $root_native; do
     { echo "FAIL: $f under --root $hyou differs"; failures=$((failures + 1)); }
 done
 [ "$failures" = 0 ] || exit 1
-echo "cross-platform test passed: list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou"
+echo "cross-platform test passed ($windows_locale on Wine): list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou"

@@ -20,6 +20,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "tests/win32_test_tree.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -154,7 +156,7 @@ class NativePlace final : public Place {
     static int made = 0;
     root_ = std::string(temp, n) + "rovanta-paths-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(GetTickCount()) + "-" + std::to_string(++made);
-    EXPECT_TRUE(CreateDirectoryA(root_.c_str(), nullptr)) << root_;
+    EXPECT_TRUE(CreateDirectoryW(testing::Wide932(root_).c_str(), nullptr)) << root_;
   }
   ~NativePlace() override { RemoveTree(root_); }
   const char* what() const override { return "on the Win32 file system"; }
@@ -163,11 +165,12 @@ class NativePlace final : public Place {
   char separator() const override { return '\\'; }
   std::string Native(std::string_view cp932) const override { return std::string(cp932); }
   void MakeFolder(const std::string& path) override {
-    EXPECT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path << " " << GetLastError();
+    EXPECT_TRUE(CreateDirectoryW(testing::Wide932(path).c_str(), nullptr))
+        << path << " " << GetLastError();
   }
   void MakeFile(const std::string& path, const std::string& contents) override {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileW(testing::Wide932(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << path << " " << GetLastError();
     DWORD written = 0;
     WriteFile(h, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
@@ -175,11 +178,11 @@ class NativePlace final : public Place {
     ASSERT_EQ(written, contents.size());
   }
   bool Exists(const std::string& path) override {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(testing::Wide932(path).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   std::string Read(const std::string& path) override {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
+    const HANDLE h = CreateFileW(testing::Wide932(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return "<missing>";
     std::string all;
     char buffer[4096];
@@ -190,21 +193,21 @@ class NativePlace final : public Place {
   }
   std::vector<std::string> Names(const std::string& folder) override {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
+    WIN32_FIND_DATAW data;
     // The test's folders never end in a separator of their own.
-    const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    const HANDLE find = FindFirstFileW(testing::Wide932(folder + "\\*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
-      const std::string name = data.cFileName;
+      const std::string name = testing::Narrow932(data.cFileName);
       if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(find, &data));
+    } while (FindNextFileW(find, &data));
     FindClose(find);
     std::sort(names.begin(), names.end());
     return names;
   }
   void SetAge(const std::string& path, std::int64_t seconds) override {
-    const HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
+    const HANDLE h = CreateFileW(testing::Wide932(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
@@ -221,13 +224,13 @@ class NativePlace final : public Place {
   void RemoveTree(const std::string& folder) {
     for (const std::string& name : Names(folder)) {
       const std::string path = folder + "\\" + name;
-      if (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+      if (GetFileAttributesW(testing::Wide932(path).c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveTree(path);
       } else {
-        DeleteFileA(path.c_str());
+        DeleteFileW(testing::Wide932(path).c_str());
       }
     }
-    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryW(testing::Wide932(folder).c_str());
   }
 
   std::unique_ptr<FileSystem> fs_;

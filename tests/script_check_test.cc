@@ -168,5 +168,37 @@ TEST(CheckScriptFileTest, BadFilesAreReportedNotFatal) {
   }
 }
 
+// An editor that ends lines with CR alone makes the whole file one line to the engine; the
+// player should hear that, not that the version line is missing.
+TEST(CheckScriptFileTest, TellsCrOnlyLineEnds) {
+  const std::string header(kHeader);
+  const std::string filler(LineReader::kMaxLineBytes / 8, 'x');
+  std::string big = header + "\r#Title[big]\r";
+  while (big.size() <= LineReader::kMaxLineBytes + 2) big += "// " + filler + "\r";
+  big += "#ScriptVersion[2]\r";
+  struct Case {
+    std::string contents;
+    ScriptVerdict verdict;
+  } cases[] = {
+      {header + "\r#Title[x]\r#ScriptVersion[2]\r", ScriptVerdict::kCrOnlyLineEnds},
+      {header + "\r#Title[x]\r#ScriptVersion[2]", ScriptVerdict::kCrOnlyLineEnds},
+      {header + "\r", ScriptVerdict::kCrOnlyLineEnds},
+      {big, ScriptVerdict::kCrOnlyLineEnds},
+      // What the first line says still comes first.
+      {header + "[Plural]\r#Title[x]\r#ScriptVersion[2]\r", ScriptVerdict::kPlural},
+      {"no header\rat all\r", ScriptVerdict::kNoHeader},
+      // A stray CR in a file with line feeds is no CR-only file.
+      {header + "\rx\r\n#Title[x]\r\n", ScriptVerdict::kNoVersionLine},
+      {header + "\r\n#Title[x]\r\n", ScriptVerdict::kNoVersionLine},
+      {header, ScriptVerdict::kNoVersionLine},
+      {std::string(LineReader::kMaxLineBytes + 1, 'x'), ScriptVerdict::kLineTooLong},
+  };
+  for (const Case& c : cases) {
+    const Checked checked = Check(c.contents);
+    EXPECT_EQ(checked.verdict, c.verdict) << c.contents.substr(0, 80);
+    EXPECT_TRUE(checked.titles.empty());
+  }
+}
+
 }  // namespace
 }  // namespace rovanta

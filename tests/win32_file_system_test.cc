@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/native_file_system.h"
+#include "tests/win32_test_tree.h"
 
 namespace rovanta {
 namespace {
@@ -32,27 +33,7 @@ class Win32FileSystemTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (!root_.empty()) RemoveTree(WideRoot());
-  }
-
-  // Wide, so that names the ANSI code page cannot spell go too.
-  static void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring path = folder + L"\\" + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          RemoveTree(path);
-        } else {
-          DeleteFileW(path.c_str());
-        }
-      } while (FindNextFileW(find, &data));
-      FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
+    if (!root_.empty()) testing::RemoveTree(WideRoot());
   }
 
   std::string At(const std::string& relative) const { return root_ + "\\" + relative; }
@@ -227,10 +208,14 @@ TEST_F(Win32FileSystemTest, EngineNameRefusesBytesNoWindowsNameHolds) {
     EXPECT_EQ(engine, name);
   }
   for (const char* name :
-       {"a?b.txt", "a*b", "a:b", "a|b", "a<b", "a>b", "a\"b", "a/b", "a\\b", "a\x01", "\x1F"}) {
+       {"a*b", "a:b", "a|b", "a<b", "a>b", "a\"b", "a/b", "a\\b", "a\x01", "\x1F"}) {
     std::string engine = "unchanged";
     EXPECT_EQ(fs_.EngineName(name, &engine), NameVerdict::kForbiddenCharacter) << name;
   }
+  // No Windows name holds a '?': in a listed name it stands for a character code page 932
+  // cannot hold.
+  std::string engine;
+  EXPECT_EQ(fs_.EngineName("a?b.txt", &engine), NameVerdict::kNotRepresentable);
 }
 
 // Names in code page 932 whose trail byte is '\' or '|' must pass through every call as they
@@ -241,7 +226,7 @@ TEST_F(Win32FileSystemTest, DoubleByteNamesWithSeparatorTrailBytesRoundTrip) {
   EXPECT_TRUE(fs_.NameLeadBytes().IsLead('\xE0'));
   EXPECT_FALSE(fs_.NameLeadBytes().IsLead('\\'));
   EXPECT_FALSE(fs_.NameLeadBytes().IsLead('\xA0'));
-  EXPECT_TRUE(fs_.ScriptTextLeadBytes().IsLead('\x95'));
+  EXPECT_TRUE(ScriptTextLeadBytes().IsLead('\x95'));
 
   const std::string file = std::string(kHyou) + ".txt";
   const std::string folder = kHyou;            // Ends in the byte 0x5C.

@@ -54,13 +54,16 @@ int ShowMessageBox(HWND owner, const std::wstring& text, UINT type) {
   return MessageBoxW(owner, text.c_str(), caption.c_str(), type);
 }
 
-std::wstring WideFromAnsi(const std::string& text) {
+std::wstring WideFromCodePage932(const std::string& text) {
+  // Not CP_ACP: on a Windows set to another code page that would garble every Japanese path.
+  constexpr UINT kCodePage = 932;
   if (text.empty()) return std::wstring();
   const int size =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+      MultiByteToWideChar(kCodePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
   if (size > 0) {
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    MultiByteToWideChar(kCodePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                        size);
   }
   return wide;
 }

@@ -51,7 +51,8 @@ class Application {
 /// A modal message box captioned with the application's name; gives the button pressed.
 int ShowMessageBox(HWND owner, const std::wstring& text, UINT type);
 
-/// ANSI code page bytes (paths, the core's messages) as UTF-16 for the user interface.
-std::wstring WideFromAnsi(const std::string& text);
+/// Code page 932 bytes (paths, titles, the core's messages: the engine's code page, whatever
+/// the system's) as UTF-16 for the user interface.
+std::wstring WideFromCodePage932(const std::string& text);
 
 }  // namespace rovanta::win

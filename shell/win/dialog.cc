@@ -96,7 +96,7 @@ INT_PTR CALLBACK ModalDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam,
     INT_PTR result = 0;
     return dialog->Dispatch(message, wparam, lparam, &result) ? (result ? result : TRUE) : FALSE;
   } catch (const std::exception& e) {
-    ShowMessageBox(hwnd, L"処理を続けられませんでした：\n" + WideFromAnsi(e.what()),
+    ShowMessageBox(hwnd, L"処理を続けられませんでした：\n" + WideFromCodePage932(e.what()),
                    MB_OK | MB_ICONERROR);
   } catch (...) {
     ShowMessageBox(hwnd, L"処理を続けられませんでした。", MB_OK | MB_ICONERROR);

@@ -63,7 +63,17 @@ Expected Judge(std::string_view bytes) {
 
   if (lines.empty()) return {ScriptVerdict::kNoHeader, ""};
   const std::string_view first = lines[0];
-  if (too_long(first)) return {ScriptVerdict::kLineTooLong, ""};
+  if (too_long(first)) {
+    // A CR-only file: one line, judged on as much of it as is always read.
+    const std::string_view start = first.substr(0, LineReader::kMaxLineBytes + 1);
+    if (start.find('\r') == start.npos || !OnBoundary(start, kHeader)) {
+      return {ScriptVerdict::kLineTooLong, ""};
+    }
+    return {OnBoundary(start, "Plural") || OnBoundary(start, kChained)
+                ? ScriptVerdict::kPlural
+                : ScriptVerdict::kCrOnlyLineEnds,
+            ""};
+  }
   if (!OnBoundary(first, kHeader)) {
     if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF") ||
         first.find(kHeaderUtf16Le) != first.npos || first.find(kHeaderUtf16Be) != first.npos) {
@@ -85,6 +95,9 @@ Expected Judge(std::string_view bytes) {
       if (title_line.size() > 7) title = std::string(title_line.substr(7, title_line.size() - 8));
       return {ScriptVerdict::kAccepted, title};
     }
+  }
+  if (lines.size() == 1 && first.find('\r') != first.npos) {
+    return {ScriptVerdict::kCrOnlyLineEnds, ""};
   }
   return {ScriptVerdict::kNoVersionLine, ""};
 }

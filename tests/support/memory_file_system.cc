@@ -331,6 +331,8 @@ NameVerdict MemoryFileSystem::EngineName(std::string_view native_name,
       return NameVerdict::kForbiddenCharacter;
     }
   }
+  const NameVerdict whole = WholeNameVerdict(native_name);
+  if (whole != NameVerdict::kOk) return whole;
   engine_name->assign(native_name);
   return NameVerdict::kOk;
 }
