@@ -90,9 +90,9 @@ const char* NameProblem(NameVerdict verdict) {
   }
 }
 
-class Walk {
+class FolderScan {
  public:
-  Walk(FileSystem& fs, Catalogue* catalogue, const ScanOptions& options, ScanReport* report)
+  FolderScan(FileSystem& fs, Catalogue* catalogue, const ScanOptions& options, ScanReport* report)
       : fs_(fs), catalogue_(catalogue), options_(options), report_(report) {}
 
   void Folder(const std::string& folder, const std::string& engine_folder, std::size_t depth) {
@@ -223,7 +223,7 @@ class Walk {
 
 void SearchScripts(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
                    Catalogue* catalogue, const ScanOptions& options, ScanReport* report) {
-  Walk(fs, catalogue, options, report).Folder(folder, engine_folder, 0);
+  FolderScan(fs, catalogue, options, report).Folder(folder, engine_folder, 0);
 }
 
 }  // namespace rovanta
