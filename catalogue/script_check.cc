@@ -2,8 +2,6 @@
 
 namespace rovanta {
 
-std::vector<std::string> g_scriptTitles;
-
 namespace {
 
 // Keywords, as the code page 932 bytes the engine's scripts hold.
@@ -83,8 +81,8 @@ std::string TrimTitleLine(std::string_view title_line) {
   return std::string(title_line);
 }
 
-ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path,
-                              std::vector<std::string>& titles, LineReader* reader, Status* error) {
+ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path, std::string* title_out,
+                              LineReader* reader, Status* error) {
   if (!IsScriptCandidateName(path, fs.NameLeadBytes())) return ScriptVerdict::kNotCandidate;
 
   std::unique_ptr<FileReader> file;
@@ -145,7 +143,7 @@ ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path,
     // The title test comes first: one line may be title line and version line at once.
     if (title && ContainsMultibyte(line, kTitle, lead)) title_line.assign(line);
     if (version && ContainsMultibyte(line, kVersion, lead)) {
-      titles.push_back(TrimTitleLine(title_line));
+      *title_out = TrimTitleLine(title_line);
       return ScriptVerdict::kAccepted;
     }
   }

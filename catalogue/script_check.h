@@ -2,16 +2,11 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/line_reader.h"
 
 namespace rovanta {
-
-/// The title half of the catalogue: entry i is the title of the script whose path is entry i
-/// of the path list filled beside it.
-extern std::vector<std::string> g_scriptTitles;
 
 /// Why a file is, or is not, a usable single script.
 enum class ScriptVerdict {
@@ -31,14 +26,13 @@ enum class ScriptVerdict {
 bool IsScriptCandidateName(std::string_view path, const LeadByteTable& name_lead);
 
 /// Decides whether the file at `path` is a usable single script of the engine. On
-/// acceptance its title is appended to `titles`; otherwise `titles` is unchanged. The file is
-/// judged on its first 11 lines at most, and nothing after the version line is read.
+/// acceptance `*title` is its title; otherwise `*title` is unchanged. The file is judged on
+/// its first 11 lines at most, and nothing after the version line is read.
 ///
 /// `reader`, when given, is reused so that judging many files allocates little; `error`
 /// receives the failure behind kUnreadable.
-ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path,
-                              std::vector<std::string>& titles, LineReader* reader = nullptr,
-                              Status* error = nullptr);
+ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path, std::string* title,
+                              LineReader* reader = nullptr, Status* error = nullptr);
 
 /// The title a title line gives: 7 bytes cut off its front, then 1 off its end.
 std::string TrimTitleLine(std::string_view title_line);

@@ -90,16 +90,10 @@ const char* NameProblem(NameVerdict verdict) {
   }
 }
 
-class Walk {
+class FolderScan {
  public:
-  Walk(FileSystem& fs, int recurse, std::vector<std::string>* path_list,
-       std::vector<std::string>* titles, const ScanOptions& options, ScanReport* report)
-      : fs_(fs),
-        recurse_(recurse),
-        path_list_(path_list),
-        titles_(titles),
-        options_(options),
-        report_(report) {}
+  FolderScan(FileSystem& fs, Catalogue* catalogue, const ScanOptions& options, ScanReport* report)
+      : fs_(fs), catalogue_(catalogue), options_(options), report_(report) {}
 
   void Folder(const std::string& folder, const std::string& engine_folder, std::size_t depth) {
     const bool top = depth == 0;
@@ -147,7 +141,6 @@ class Walk {
     const LeadByteTable& name_lead = fs_.NameLeadBytes();
     for (const FolderEntry& entry : entries) {
       if (entry.kind == EntryKind::kFolder) {
-        if (recurse_ == 0) continue;
         child.resize(prefix);
         child.append(entry.name);
         const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
@@ -177,11 +170,12 @@ class Walk {
         continue;
       }
       Status error;
-      const ScriptVerdict verdict = CheckScriptFile(fs_, child, *titles_, &reader_, &error);
+      const ScriptVerdict verdict = CheckScriptFile(fs_, child, &title_, &reader_, &error);
       if (verdict == ScriptVerdict::kAccepted) {
-        std::string& path = path_list_->emplace_back();
-        path.reserve(engine_folder.size() + engine_name.size());
-        path.append(engine_folder).append(engine_name);
+        CatalogueEntry& script = catalogue_->entries.emplace_back();
+        script.path.reserve(engine_folder.size() + engine_name.size());
+        script.path.append(engine_folder).append(engine_name);
+        script.title = std::move(title_);
       } else if (verdict == ScriptVerdict::kLineTooLong) {
         Report(child, ScanReason::kLineTooLong,
                "a line is longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes");
@@ -207,9 +201,7 @@ class Walk {
   }
 
   FileSystem& fs_;
-  const int recurse_;
-  std::vector<std::string>* path_list_;
-  std::vector<std::string>* titles_;
+  Catalogue* catalogue_;
   const ScanOptions& options_;
   ScanReport* report_;
   LineReader reader_;
@@ -220,6 +212,7 @@ class Walk {
   };
   std::deque<Level> levels_;  // A deque: a level stays put while deeper ones are added.
   std::string engine_name_;
+  std::string title_;
   std::vector<FolderIdentity> ancestors_;
   // The paths of the folders being walked live in the callers' levels for as long as they
   // are walked.
@@ -229,10 +222,8 @@ class Walk {
 }  // namespace
 
 void SearchScripts(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
-                   int recurse, std::vector<std::string>* path_list,
-                   std::vector<std::string>* titles, const ScanOptions& options,
-                   ScanReport* report) {
-  Walk(fs, recurse, path_list, titles, options, report).Folder(folder, engine_folder, 0);
+                   Catalogue* catalogue, const ScanOptions& options, ScanReport* report) {
+  FolderScan(fs, catalogue, options, report).Folder(folder, engine_folder, 0);
 }
 
 }  // namespace rovanta

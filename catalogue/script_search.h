@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "catalogue/script_check.h"
 #include "platform/file_system.h"
 
@@ -52,18 +53,15 @@ struct ScanReport {
   std::size_t files_seen = 0;
 };
 
-/// Walks `folder` (native path) and, when `recurse` is nonzero, every folder below it, in the
-/// order the platform lists them, depth first. Each usable script's path is appended to
-/// `path_list`, its title to `titles`, in step. The paths appended are `engine_folder`
-/// followed by the engine's names of the folders below `folder` and of the file, joined by
-/// backslashes.
+/// Scans `folder` (native path) and every folder below it, in the order the platform lists
+/// them, depth first. Each usable script is appended to `catalogue`, its path being
+/// `engine_folder` followed by the engine's names of the folders below `folder` and of the
+/// file, joined by backslashes.
 ///
 /// A bad entry never ends the walk: it is recorded in `report` and the walk goes on. Entries
 /// that are neither folders nor regular files are never opened, and a folder already on the
 /// walk's current path (reached again through a link) is not entered again.
 void SearchScripts(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
-                   int recurse, std::vector<std::string>* path_list,
-                   std::vector<std::string>* titles, const ScanOptions& options,
-                   ScanReport* report);
+                   Catalogue* catalogue, const ScanOptions& options, ScanReport* report);
 
 }  // namespace rovanta

@@ -8,12 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/catalogue_build.h"
-#include "catalogue/script_check.h"
 #include "cli/terminal.h"
-#include "generator/create_plural_script.h"
+#include "generator/random_source.h"
+#include "generator/session.h"
 #include "generator/start_seed.h"
-#include "platform/msvc_random.h"
 #include "platform/native_file_system.h"
 #include "rovanta_version.h"
 
@@ -180,37 +178,39 @@ void Fail(const Status& status) {
   Print(stderr, "rovanta-cli: error: " + NativeTextForTerminal(status.message()) + "\n");
 }
 
-// Whether the folder can be an engine's at all, before anything is scanned or written.
-int CheckEngineFolder(FileSystem& fs, const Arguments& args, const ProgramPaths& paths) {
-  const Status fits = ProgramFolderFits(fs, paths);
-  if (!fits.ok()) {
-    Fail(fits);
-    return kExitFailure;
+// Starts `session` on the folder the user named; kExitOk when it started, else the exit
+// status, after saying why.
+int StartSession(Session& session, const Arguments& args, StartKind kind, Progress& progress,
+                 BuildReport* report) {
+  StartSettings settings;
+  settings.kind = kind;
+  settings.require_script_folder = true;
+  settings.scan.record_rejections = args.command == "check";
+  settings.scan.progress = [&](std::size_t folders, std::size_t files) {
+    progress.Update(folders, files);
+  };
+  switch (session.Start(args.root, settings, report)) {
+    case StartOutcome::kStarted:
+      return kExitOk;
+    case StartOutcome::kFolderTooLong:
+      Fail(report->fatal);
+      return kExitFailure;
+    case StartOutcome::kNoScriptFolder:
+      // Else a mistyped --root would pass for an engine without scripts; the folder is named
+      // as the user typed it, which is the name they know it by.
+      Print(stderr, "rovanta-cli: " + NativeTextForTerminal(args.root) + " has no script folder\n");
+      return kExitFailure;
   }
-  // Else a mistyped --root would pass for an engine without scripts; the folder is named as
-  // the user typed it, which is the name they know it by.
-  if (!HasScriptFolder(fs, paths)) {
-    Print(stderr, "rovanta-cli: " + NativeTextForTerminal(args.root) + " has no script folder\n");
-    return kExitFailure;
-  }
-  return kExitOk;
+  return kExitFailure;
 }
 
 int RunCreate(FileSystem& fs, const Arguments& args) {
   Progress progress;
-  ScanOptions options;
-  options.progress = [&](std::size_t folders, std::size_t files) {
-    progress.Update(folders, files);
-  };
-  const int engine = CheckEngineFolder(fs, args, MakeProgramPaths(fs, args.root));
-  if (engine != kExitOk) return engine;
-  std::vector<std::string> script_paths;
+  MsvcRandom random(args.seed ? *args.seed : StartSeed(fs.ProcessId()));
+  Session session(fs, random);
   BuildReport report;
-  BuildCatalogue(fs, args.root, script_paths, g_scriptTitles, options, &report);
-  if (!report.fatal.ok()) {
-    Fail(report.fatal);
-    return kExitFailure;
-  }
+  const int started = StartSession(session, args, StartKind::kBuild, progress, &report);
+  if (started != kExitOk) return started;
   Warn(report.scan);
   bool failed = false;
   for (const Status& error : report.write_errors) {
@@ -218,48 +218,39 @@ int RunCreate(FileSystem& fs, const Arguments& args) {
     failed = true;
   }
 
-  MsvcRandom random(args.seed ? *args.seed : StartSeed());
   const int count = static_cast<int>(*args.count);
   for (unsigned long k = 0; k < args.repeat; ++k) {
-    const PressResult press =
-        CreatePluralScript(fs, args.root, script_paths, g_scriptTitles, count, random);
-    if (!press.status.ok()) {
+    const PressResult press = session.Press(count);
+    if (press.outcome == PressOutcome::kNothingAsked) continue;
+    if (press.outcome != PressOutcome::kWritten) {
       Fail(press.status);
       return kExitFailure;
     }
-    if (!press.written_path.empty()) {
-      Print(stdout, NativeTextForTerminal(press.written_path) + "\n");
-    }
+    Print(stdout, NativeTextForTerminal(press.written_path) + "\n");
   }
   return failed ? kExitFailure : kExitOk;
 }
 
 int RunScan(FileSystem& fs, const Arguments& args) {
-  const bool check = args.command == "check";
-  const ProgramPaths paths = MakeProgramPaths(fs, args.root);
-  const int engine = CheckEngineFolder(fs, args, paths);
-  if (engine != kExitOk) return engine;
   Progress progress;
-  ScanOptions options;
-  options.record_rejections = check;
-  options.progress = [&](std::size_t folders, std::size_t files) {
-    progress.Update(folders, files);
-  };
-  std::vector<std::string> script_paths;
-  ScanReport report;
-  const int size = ScanCatalogue(fs, paths, script_paths, g_scriptTitles, options, &report);
-  if (check) {
-    for (const ScanProblem& problem : report.problems) {
-      Print(stdout, DescribeProblem(problem) + "\n");
-    }
-    Print(stderr, std::to_string(size) + " scripts catalogued, " +
-                      std::to_string(report.problems.size()) + " entries left out.\n");
+  // A scan-only start draws nothing.
+  MsvcRandom random;
+  Session session(fs, random);
+  BuildReport report;
+  const int started = StartSession(session, args, StartKind::kScanOnly, progress, &report);
+  if (started != kExitOk) return started;
+  const Catalogue& catalogue = session.catalogue();
+  const std::vector<ScanProblem>& problems = report.scan.problems;
+  if (args.command == "check") {
+    for (const ScanProblem& problem : problems) Print(stdout, DescribeProblem(problem) + "\n");
+    Print(stderr, std::to_string(catalogue.size()) + " scripts catalogued, " +
+                      std::to_string(problems.size()) + " entries left out.\n");
     return kExitOk;
   }
-  Warn(report);
-  for (int i = 0; i < size; ++i) {
-    Print(stdout, std::to_string(i) + "\t" + EngineTextForTerminal(script_paths[i]) + "\t" +
-                      EngineTextForTerminal(g_scriptTitles[i]) + "\n");
+  Warn(report.scan);
+  for (int i = 0; i < catalogue.size(); ++i) {
+    Print(stdout, std::to_string(i) + "\t" + EngineTextForTerminal(catalogue[i].path) + "\t" +
+                      EngineTextForTerminal(catalogue[i].title) + "\n");
   }
   return kExitOk;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/win_application.h"
+#include "shell/win/application.h"
 
 namespace rovanta {
 
@@ -132,8 +132,9 @@ std::wstring DescribeBuildProblems(const BuildReport& report) {
   return text;
 }
 
-std::wstring DescribePressFailure(const Status& status, int count) {
-  if (status.kind() == ErrorKind::kAlreadyExists) {
+std::wstring DescribePressFailure(const PressResult& press, int count) {
+  const Status& status = press.status;
+  if (press.outcome == PressOutcome::kNoFreeName) {
     const std::wstring n = std::to_wstring(count);
     return L"作成できませんでした。\n" + n + L"_0.txt から " + n +
            L"_32767.txt までの名前がすべて使われています。いくつか削除してください。\n"

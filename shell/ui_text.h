@@ -3,6 +3,7 @@
 #include <string>
 
 #include "catalogue/catalogue_build.h"
+#include "generator/create_plural_script.h"
 
 namespace rovanta {
 
@@ -14,7 +15,7 @@ extern const wchar_t kCreatedMessage[];
 std::wstring DescribeBuildProblems(const BuildReport& report);
 
 /// What the dialog tells when a press for `count` scripts could not write its file.
-std::wstring DescribePressFailure(const Status& status, int count);
+std::wstring DescribePressFailure(const PressResult& press, int count);
 
 /// What the dialog tells when the number box holds no valid count.
 std::wstring DescribeInvalidCount(int max_count);

@@ -11,11 +11,11 @@
 #include <map>
 #include <set>
 
-#include "catalogue/catalogue_build.h"
-#include "generator/create_plural_script.h"
 #include "generator/pick_random_scripts.h"
 #include "generator/plural_script.h"
-#include "platform/memory_file_system.h"
+#include "generator/session.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -64,6 +64,7 @@ void MakeEngine(MemoryFileSystem& fs, const Engine& engine, const std::string& t
 }
 
 struct Outcome {
+  Catalogue catalogue;
   std::vector<std::string> paths, titles;
   BuildReport build;
   int count = 0;
@@ -72,11 +73,15 @@ struct Outcome {
 
 Outcome StartAndPress(MemoryFileSystem& fs) {
   Outcome run;
-  BuildCatalogue(fs, "/game/", run.paths, run.titles, ScanOptions(), &run.build);
-  // The number box lets the player ask for no more scripts than were found.
-  run.count = std::min(kCount, static_cast<int>(run.paths.size()));
   MsvcRandom random(kSeed);
-  run.press = CreatePluralScript(fs, "/game/", run.paths, run.titles, run.count, random);
+  Session session(fs, random);
+  session.Start("/game/", StartSettings(), &run.build);
+  run.catalogue = session.catalogue();
+  run.paths = testing::PathsOf(run.catalogue);
+  run.titles = testing::TitlesOf(run.catalogue);
+  // The number box lets the player ask for no more scripts than were found.
+  run.count = std::min(kCount, session.MaxCount());
+  run.press = session.Press(run.count);
   return run;
 }
 
@@ -86,7 +91,7 @@ std::string ExpectedPlural(const Outcome& run) {
   std::vector<int> selection;
   EXPECT_TRUE(
       PickRandomScripts(run.count, static_cast<int>(run.paths.size()), random, &selection).ok());
-  return FormatPluralScript(selection, run.paths, run.titles);
+  return FormatPluralScript(selection, run.catalogue);
 }
 
 std::string ListOf(const std::vector<std::string>& paths) {
@@ -299,9 +304,9 @@ TEST_P(FaultInjectionTest, EveryFailedOperationEndsInSuccessOrAClearError) {
             << " operations swept, " << runs << " runs\n";
   RecordProperty("operations_swept", static_cast<int>(ops_.size()));
   // The sweep only proves something if the runs go through reading, writing and naming.
-  for (Op op : {Op::kListFolder, Op::kOpenForReading, Op::kRead, Op::kCreateNewFile, Op::kWrite,
-                Op::kClose, Op::kRenameReplacing, Op::kRenameNoReplace, Op::kProbe, Op::kFileAge,
-                Op::kRemoveFile}) {
+  for (Op op :
+       {Op::kListFolder, Op::kOpenForReading, Op::kRead, Op::kCreateNewFile, Op::kWrite, Op::kClose,
+        Op::kRenameReplacing, Op::kRenameNoReplace, Op::kProbe, Op::kFileAge, Op::kRemoveFile}) {
     EXPECT_NE(std::find(ops_.begin(), ops_.end(), op), ops_.end()) << static_cast<int>(op);
   }
 }

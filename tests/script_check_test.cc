@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -23,7 +23,9 @@ Checked Check(const std::string& contents, const std::string& name = "/s/a.txt")
   MemoryFileSystem fs;
   fs.AddFile(name, contents);
   Checked result;
-  result.verdict = CheckScriptFile(fs, name, result.titles);
+  std::string title;
+  result.verdict = CheckScriptFile(fs, name, &title);
+  if (result.verdict == ScriptVerdict::kAccepted) result.titles.push_back(title);
   result.opened = fs.opened_for_reading();
   return result;
 }
@@ -128,14 +130,19 @@ TEST(CheckScriptFileTest, TakesTheTitleFromTheLastTitleLineRead) {
             std::vector<std::string>{"x]#ScriptVersion[2"});
 }
 
-TEST(CheckScriptFileTest, AppendsToTheTitlesItIsGiven) {
+TEST(CheckScriptFileTest, GivesATitleOnlyOnAcceptance) {
   MemoryFileSystem fs;
   fs.AddFile("/a.txt", testing::TitledScript("A"));
   fs.AddFile("/b.txt", "not a script");
-  std::vector<std::string> titles = {"earlier"};
-  EXPECT_EQ(CheckScriptFile(fs, "/b.txt", titles), ScriptVerdict::kNoHeader);
-  EXPECT_EQ(CheckScriptFile(fs, "/a.txt", titles), ScriptVerdict::kAccepted);
-  EXPECT_EQ(titles, (std::vector<std::string>{"earlier", "A"}));
+  fs.AddFile("/c.txt", SingleScript("#Version"));
+  std::string title = "earlier";
+  EXPECT_EQ(CheckScriptFile(fs, "/b.txt", &title), ScriptVerdict::kNoHeader);
+  EXPECT_EQ(title, "earlier");
+  EXPECT_EQ(CheckScriptFile(fs, "/a.txt", &title), ScriptVerdict::kAccepted);
+  EXPECT_EQ(title, "A");
+  // No title line: accepted with an empty title, not the one given before.
+  EXPECT_EQ(CheckScriptFile(fs, "/c.txt", &title), ScriptVerdict::kAccepted);
+  EXPECT_EQ(title, "");
 }
 
 TEST(CheckScriptFileTest, BadFilesAreReportedNotFatal) {
@@ -152,10 +159,10 @@ TEST(CheckScriptFileTest, BadFilesAreReportedNotFatal) {
     MemoryFileSystem fs;
     fs.AddFile("/a.txt", SingleScript());
     fs.FailOn(op, "/a.txt", ErrorKind::kAccessDenied);
-    std::vector<std::string> titles;
+    std::string title = "unchanged";
     Status error;
-    EXPECT_EQ(CheckScriptFile(fs, "/a.txt", titles, nullptr, &error), ScriptVerdict::kUnreadable);
-    EXPECT_TRUE(titles.empty());
+    EXPECT_EQ(CheckScriptFile(fs, "/a.txt", &title, nullptr, &error), ScriptVerdict::kUnreadable);
+    EXPECT_EQ(title, "unchanged");
     EXPECT_EQ(error.kind(), ErrorKind::kAccessDenied);
     EXPECT_NE(error.message().find("/a.txt"), std::string::npos);
   }

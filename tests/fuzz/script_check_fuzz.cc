@@ -13,7 +13,7 @@
 
 #include "catalogue/script_check.h"
 #include "platform/line_reader.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 namespace {
 
@@ -114,7 +114,9 @@ Got Check(const std::string& bytes, std::size_t read_limit, LineReader* reader,
   if (read_limit != 0) fs.SetReadLimit(read_limit);
   Got got;
   rovanta::Status error;
-  got.verdict = rovanta::CheckScriptFile(fs, path, got.titles, reader, &error);
+  std::string title;
+  got.verdict = rovanta::CheckScriptFile(fs, path, &title, reader, &error);
+  if (got.verdict == ScriptVerdict::kAccepted) got.titles.push_back(title);
   if (got.verdict == ScriptVerdict::kUnreadable)
     Fail("unreadable without a failure", error.message());
   return got;
@@ -148,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Only the exact extensions are candidates; anything else is never opened.
   MemoryFileSystem other;
   other.AddFile("/s/a.TXT", bytes);
-  std::vector<std::string> titles;
-  if (rovanta::CheckScriptFile(other, "/s/a.TXT", titles) != ScriptVerdict::kNotCandidate ||
+  std::string title;
+  if (rovanta::CheckScriptFile(other, "/s/a.TXT", &title) != ScriptVerdict::kNotCandidate ||
       other.opened_for_reading() != 0) {
     Fail("a .TXT file was judged", "");
   }

@@ -41,6 +41,10 @@ class MemoryFileSystem final : public FileSystem {
   void AddFile(const std::string& path, std::string contents);
   /// An entry that is neither folder nor regular file (a FIFO, say).
   void AddOther(const std::string& path);
+  /// A symbolic link to `target` (a whole path; it need not exist). Paths through it are
+  /// followed for every look and every read; removing it, or asking its age, is about the
+  /// link itself.
+  void AddLink(const std::string& path, std::string target);
   /// Marks an existing file read-only, or writable again; a read-only file is never
   /// replaced, as on the real systems.
   void SetReadOnly(const std::string& path, bool read_only);
@@ -99,11 +103,12 @@ class MemoryFileSystem final : public FileSystem {
   Status Check(Op op, const std::string& path);
 
  private:
-  enum class Kind { kFolder, kFile, kOther };
+  enum class Kind { kFolder, kFile, kOther, kLink };
   struct Node {
     Kind kind = Kind::kFile;
     std::string contents;
     std::vector<std::string> children;  // Names, in the order they were made.
+    std::string target;                 // What a link names.
     std::uint64_t id = 0;
     bool read_only = false;
     std::int64_t modified = 0;  // Seconds before the file system's "now" (which is 0).
@@ -127,8 +132,17 @@ class MemoryFileSystem final : public FileSystem {
   std::string ChildOf(const std::string& key, const std::string& name) const;
   std::string NameOf(const std::string& key) const;
 
+  /// `key` with every link on the way replaced by what it names, the last name's too when
+  /// `follow_last`; a key no node has when the links go round.
+  std::string Resolved(std::string key, bool follow_last) const;
+  /// The key of the entry `path` names itself, a link not followed.
+  std::string EntryKey(const std::string& path) const { return Resolved(Key(path), false); }
+
+  /// The node `path` leads to, links followed.
   Node* Find(const std::string& path);
   const Node* Find(const std::string& path) const;
+  /// The entry `path` names, a link itself.
+  const Node* FindEntry(const std::string& path) const;
   Node& Make(const std::string& key, Kind kind);
   void Unlink(const std::string& key);
 
