@@ -1,5 +1,6 @@
 #include "platform/posix_file_system.h"
 
+#include "platform/native_file_system.h"
 #include "platform/posix_name_conversion.h"
 #include "platform/windows_listing_order.h"
 #include "platform/windows_names.h"
@@ -549,5 +550,7 @@ Status PosixFileSystem::FileAge(const std::string& path, std::int64_t* seconds) 
 }
 
 std::uint32_t PosixFileSystem::ProcessId() const { return static_cast<std::uint32_t>(getpid()); }
+
+std::unique_ptr<FileSystem> MakeNativeFileSystem() { return std::make_unique<PosixFileSystem>(); }
 
 }  // namespace rovanta

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/native_file_system.h"
 #include "platform/windows_names.h"
 
 namespace rovanta {
@@ -399,5 +400,7 @@ Status Win32FileSystem::FileAge(const std::string& path, std::int64_t* seconds) 
 }
 
 std::uint32_t Win32FileSystem::ProcessId() const { return GetCurrentProcessId(); }
+
+std::unique_ptr<FileSystem> MakeNativeFileSystem() { return std::make_unique<Win32FileSystem>(); }
 
 }  // namespace rovanta
