@@ -27,7 +27,7 @@ for target in script_check multibyte line_reader listing history_reader settings
     listing) options=(-dict=tests/fuzz/multibyte.dict -max_len=256) ;;
     history_reader) options=(-dict=tests/fuzz/history.dict -max_len=4096) ;;
     settings_file) options=(-dict=tests/fuzz/settings.dict -max_len=1024) ;;
-    path_pattern) options=(-dict=tests/fuzz/multibyte.dict -max_len=256) ;;
+    path_pattern) options=(-dict=tests/fuzz/pattern.dict -max_len=256) ;;
   esac
   corpus=$build/corpus/$target
   mkdir -p "$corpus"
