@@ -29,8 +29,9 @@ std::string_view GroupOf(std::string_view path, GroupBy by);
 /// - Plain: PickRandomScripts over the pool, so that with the whole catalogue as the pool the
 ///   selection and the rand() values used are exactly those of PickRandomScripts.
 /// - `fresh`: the pool in groups of equal play count (`play_counts`, per catalogue index; all
-///   0 when it is null), lowest first: a group that fits whole is taken whole in random
-///   order, the next drawn from as PickRandomScripts draws, until `count` are chosen.
+///   0 when it is null or not of the catalogue's size), lowest first: a group that fits whole is
+///   taken whole in random order, the next drawn from as PickRandomScripts draws, until `count` are
+///   chosen.
 /// - `even`: each pick chooses uniformly a group (GroupOf by `even_by`) that still has a
 ///   script left, then a script uniformly within it. With `fresh`, the same within each
 ///   play count in turn, lowest first.

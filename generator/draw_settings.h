@@ -27,9 +27,6 @@ struct DrawSettings {
   std::vector<std::string> only;
   std::vector<std::string> exclude;
 
-  /// Whether the draw itself is the plain one (filters aside, which only narrow the pool).
-  bool IsPlainDraw() const { return !fresh && !even && !spread; }
-
   bool operator==(const DrawSettings&) const = default;
 };
 
