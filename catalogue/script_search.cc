@@ -147,6 +147,7 @@ class Walk {
       }
       if (++report_->files_seen % kProgressEvery == 0) Progress();
       if (!IsScriptCandidateName(entry.name, name_lead)) continue;
+      ++report_->candidates_seen;
       child.resize(prefix);
       child.append(entry.name);
       if (entry.kind == EntryKind::kOther) {
@@ -184,7 +185,11 @@ class Walk {
 
  private:
   void Report(const std::string& path, ScanReason reason, std::string detail) {
-    if (!IsWarning(reason) && !options_.record_rejections) return;
+    const bool encoding = reason == ScanReason::kSavedAsUtf8 || reason == ScanReason::kSavedAsUtf16;
+    if (!IsWarning(reason) && !options_.record_rejections &&
+        !(encoding && options_.record_encodings)) {
+      return;
+    }
     report_->problems.push_back({path, reason, std::move(detail)});
   }
 

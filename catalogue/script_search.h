@@ -41,6 +41,9 @@ struct ScanProblem {
 struct ScanOptions {
   /// Also record the candidates that are simply not usable scripts (for `check`).
   bool record_rejections = false;
+  /// Also record the candidates saved as UTF-8 or UTF-16: the player saved them so and can
+  /// save them again in Shift-JIS, so the dialog tells of them though they are no warning.
+  bool record_encodings = false;
   /// Called now and then with the folders and files seen so far.
   std::function<void(std::size_t folders, std::size_t files)> progress;
 };
@@ -49,6 +52,8 @@ struct ScanReport {
   std::vector<ScanProblem> problems;
   std::size_t folders_seen = 0;
   std::size_t files_seen = 0;
+  /// The files among them named like scripts (".txt", ".c"), each of which was looked at.
+  std::size_t candidates_seen = 0;
 };
 
 /// Walks `folder` (native path) and, when `recurse` is nonzero, every folder below it, in the

@@ -120,18 +120,27 @@ BOOL CRovantaDlg::OnInitDialog() {
   rovanta::BuildReport report;
   std::string executable_name;
   report.fatal = rovanta::GetExeFolder(*file_system_, &program_folder_, &executable_name);
+  rovanta::StartFacts facts;
+  facts.program_folder_known = report.fatal.ok();
+  facts.max_path_bytes = file_system_->MaxPathBytes();
   int size = 0;
   if (report.fatal.ok()) {
+    facts.paths = rovanta::MakeProgramPaths(*file_system_, program_folder_);
+    facts.has_script_folder = rovanta::HasScriptFolder(*file_system_, facts.paths);
+    rovanta::ScanOptions options;
+    // A script saved in another encoding is no usable one, but its player wants to hear why.
+    options.record_encodings = true;
     size = rovanta::BuildCatalogue(*file_system_, program_folder_, m_scriptPaths,
-                                   rovanta::g_scriptTitles, rovanta::ScanOptions(), &report);
+                                   rovanta::g_scriptTitles, options, &report);
   }
+  facts.catalogue_size = size;
   // The box offers no count that the catalogue, or the generator, could not meet.
   max_count_ = report.fatal.ok() ? rovanta::MaxRequestCount(size) : 0;
   m_spinCount.SetRange(0, max_count_);
   m_spinCount.SetPos(0);
   FitLayoutToTexts();
 
-  startup_problems_ = rovanta::DescribeBuildProblems(report);
+  startup_problems_ = rovanta::DescribeBuildProblems(report, facts, rovanta::win::WideFromAnsi);
   if (!startup_problems_.empty()) PostMessageW(hwnd(), kShowStartupProblems, 0, 0);
   return TRUE;
 }
@@ -228,8 +237,9 @@ void CRovantaDlg::OnBnClickedCreate() {
   const rovanta::PressResult press = rovanta::CreatePluralScript(
       *file_system_, program_folder_, m_scriptPaths, rovanta::g_scriptTitles, count, g_random);
   if (!press.status.ok()) {
-    rovanta::win::ShowMessageBox(hwnd(), rovanta::DescribePressFailure(press.status, count),
-                                 MB_OK | MB_ICONWARNING);
+    rovanta::win::ShowMessageBox(
+        hwnd(), rovanta::DescribePressFailure(press.status, count, rovanta::win::WideFromAnsi),
+        MB_OK | MB_ICONWARNING);
     return;
   }
   rovanta::win::ShowMessageBox(hwnd(), rovanta::kCreatedMessage, MB_OK);

@@ -1,0 +1,398 @@
+#include "shell/ui_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cwctype>
+#include <string>
+#include <vector>
+
+#include "platform/memory_file_system.h"
+#include "tests/test_files.h"
+
+namespace rovanta {
+namespace {
+
+// The tests' bytes are UTF-8 (ASCII mostly), as the players' are the ANSI code page's; a byte
+// that is no UTF-8 shows as U+FFFD, as a system shows what it cannot decode.
+std::wstring FromUtf8(const std::string& bytes) {
+  std::wstring out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    const int extra = lead < 0x80             ? 0
+                      : (lead & 0xE0) == 0xC0 ? 1
+                      : (lead & 0xF0) == 0xE0 ? 2
+                      : (lead & 0xF8) == 0xF0 ? 3
+                                              : -1;
+    bool ok = extra >= 0 && i + extra < bytes.size();
+    char32_t code = lead & (0x7F >> extra);
+    for (int k = 1; ok && k <= extra; ++k) {
+      const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+      ok = (next & 0xC0) == 0x80;
+      code = code << 6 | (next & 0x3F);
+    }
+    if (!ok) {
+      out += L'\uFFFD';
+      ++i;
+      continue;
+    }
+    if (sizeof(wchar_t) == 2 && code > 0xFFFF) {
+      code -= 0x10000;
+      out += static_cast<wchar_t>(0xD800 + (code >> 10));
+      out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      out += static_cast<wchar_t>(code);
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return out;
+}
+
+std::size_t Occurrences(const std::wstring& text, const std::wstring& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+bool Contains(const std::wstring& text, const std::wstring& part) {
+  return text.find(part) != std::wstring::npos;
+}
+
+// The ASCII words of `text` that are not Japanese by right: not a path, a file or program
+// name, the check command, a script directive or the name of an encoding. `paths` are the
+// paths the text names.
+std::vector<std::wstring> StrayAsciiWords(std::wstring text,
+                                          const std::vector<std::wstring>& paths) {
+  for (const std::wstring& path : paths) {
+    for (std::size_t at = text.find(path); at != std::wstring::npos; at = text.find(path)) {
+      text.replace(at, path.size(), L" ");
+    }
+  }
+  for (const wchar_t* allowed :
+       {L"rovanta-cli check", L"#ScriptVersion[2]", L"Rovanta.exe", L"Shift-JIS", L"UTF-16",
+        L"UTF-8", L"BOM", L"list.txt", L"script"}) {
+    for (std::size_t at = text.find(allowed); at != std::wstring::npos; at = text.find(allowed)) {
+      text.replace(at, std::wstring(allowed).size(), L" ");
+    }
+  }
+  std::vector<std::wstring> stray;
+  std::wstring word;
+  auto flush = [&] {
+    const bool letters =
+        word.find_first_of(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") !=
+        std::wstring::npos;
+    // A path below the program folder ("script\a.txt") or a bare extension (".txt").
+    const bool name = word.find(L'\\') != std::wstring::npos || word.starts_with(L".");
+    if (letters && !name) stray.push_back(word);
+    word.clear();
+  };
+  for (wchar_t ch : text) {
+    if (ch < 0x80 && ch != L' ' && ch != L'\n') {
+      word += ch;
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return stray;
+}
+
+std::wstring Joined(const std::vector<std::wstring>& words) {
+  std::wstring out;
+  for (const std::wstring& w : words) out += L"[" + w + L"]";
+  return out;
+}
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t ch : text) {
+    const char32_t c = static_cast<char32_t>(ch);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Every line that is the dialog's own words keeps within the width a message box shows on
+// one line; a line naming a full path may run longer.
+void ExpectLinesFit(const std::wstring& text, const std::vector<std::wstring>& paths) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    const std::wstring line = text.substr(start, end - start);
+    bool names_path = false;
+    for (const std::wstring& path : paths) names_path = names_path || Contains(line, path);
+    if (!names_path) {
+      EXPECT_LE(TextColumns(line), kMessageLineColumns) << Narrow(line);
+    }
+    start = end + 1;
+  }
+}
+
+const std::string kProgram = "C:\\game\\";
+
+StartFacts FactsOf(const MemoryFileSystem& fs, int size = 5) {
+  StartFacts facts;
+  facts.program_folder_known = true;
+  facts.paths = MakeProgramPaths(fs, kProgram);
+  facts.has_script_folder = true;
+  facts.catalogue_size = size;
+  facts.max_path_bytes = 259;
+  return facts;
+}
+
+// A failure to write list.txt, as each kind of refusal words it.
+TEST(StartupMessageTest, AListFileThatCannotBeWrittenSaysWhyInJapanese) {
+  const std::string list = kProgram + "list.txt";
+  struct Case {
+    const char* name;
+    Status status;
+    const wchar_t* says;
+  } cases[] = {
+      {"read-only", Status(ErrorKind::kReadOnly, "replace", list, "the file is read-only"),
+       L"「読み取り専用」を外して"},
+      {"in use",
+       Status(ErrorKind::kInUse, "replace", list,
+              "The process cannot access the file because it is being used by another process"),
+       L"開いているプログラムを閉じて"},
+      // The system says no more than "access denied": the causes a player can look for.
+      {"denied", Status(ErrorKind::kAccessDenied, "replace", list, "Access is denied"),
+       L"読み取り専用になっていないか、ほかの\nプログラムで開いていないか"},
+      {"disk full", Status(ErrorKind::kDiskFull, "write", list, "ディスクがいっぱいです。"),
+       L"理由：ディスクがいっぱいです。\nディスクの空きを増やして"},
+      // A reason in the system's language is the system's own; an English one gives way.
+      {"other, Japanese",
+       Status(ErrorKind::kOther, "write", list, "デバイスの準備ができていません。"),
+       L"理由：デバイスの準備ができていません。"},
+      {"other, English",
+       Status(ErrorKind::kOther, "create", list,
+              "64 temporary files left beside it by earlier runs are in the way"),
+       L"理由：読み書きに失敗しました。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs('\\');
+    BuildReport report;
+    report.write_errors.push_back(c.status);
+    const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
+    EXPECT_TRUE(Contains(text, L"list.txt を書き込めませんでした。\nファイル：")) << Narrow(text);
+    EXPECT_TRUE(Contains(text, c.says)) << Narrow(text);
+    EXPECT_EQ(Occurrences(text, FromUtf8(list)), 1u) << Narrow(text);
+    EXPECT_EQ(StrayAsciiWords(text, {FromUtf8(list)}), std::vector<std::wstring>{})
+        << Narrow(Joined(StrayAsciiWords(text, {FromUtf8(list)})));
+    ExpectLinesFit(text, {FromUtf8(list)});
+  }
+}
+
+TEST(StartupMessageTest, AFolderWithoutScriptFolderSaysWhereRovantaBelongs) {
+  MemoryFileSystem fs('\\');
+  fs.AddFolder("C:\\game");
+  StartFacts facts = FactsOf(fs, 0);
+  facts.has_script_folder = HasScriptFolder(fs, facts.paths);
+  EXPECT_FALSE(facts.has_script_folder);
+  std::vector<std::string> paths, titles;
+  BuildReport report;
+  BuildCatalogue(fs, kProgram, paths, titles, ScanOptions(), &report);
+  // The build met the missing folder too, as it could not make the output folder.
+  ASSERT_EQ(report.write_errors.size(), 1u);
+
+  const std::wstring text = DescribeBuildProblems(report, facts, FromUtf8);
+  EXPECT_TRUE(Contains(text, L"script フォルダーが見つかりません。")) << Narrow(text);
+  EXPECT_TRUE(
+      Contains(text, L"Rovanta.exe は、script フォルダーのある\nエンジンのフォルダーに置いて"))
+      << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"探したフォルダー：C:\\game\\")) << Narrow(text);
+  // Not the output folder it could not make, nor an empty catalogue: the cause is told.
+  EXPECT_FALSE(Contains(text, L"random")) << Narrow(text);
+  EXPECT_FALSE(Contains(text, L"使えるスクリプトがありません")) << Narrow(text);
+  EXPECT_EQ(StrayAsciiWords(text, {L"C:\\game\\"}), std::vector<std::wstring>{});
+  ExpectLinesFit(text, {L"C:\\game\\"});
+}
+
+TEST(StartupMessageTest, AnEmptyCatalogueIsExplainedWithTheFilesLookedAt) {
+  MemoryFileSystem fs('\\');
+  fs.AddFile("C:\\game\\script\\notes.txt", "memo\r\n");
+  fs.AddFile("C:\\game\\script\\sub\\enemy.c", "int main;\r\n");
+  fs.AddFile("C:\\game\\script\\readme.md", testing::SingleScript());  // Not looked at.
+  std::vector<std::string> paths, titles;
+  BuildReport report;
+  const int size = BuildCatalogue(fs, kProgram, paths, titles, ScanOptions(), &report);
+  ASSERT_EQ(size, 0);
+  EXPECT_EQ(report.scan.candidates_seen, 2u);
+  const std::wstring text = DescribeBuildProblems(report, FactsOf(fs, size), FromUtf8);
+  EXPECT_TRUE(Contains(text,
+                       L"script フォルダーに使えるスクリプトが\nありません。\n"
+                       L"調べた .txt と .c のファイル：2 件"))
+      << Narrow(text);
+  EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
+      << Narrow(Joined(StrayAsciiWords(text, {})));
+  ExpectLinesFit(text, {});
+
+  // With a script in it, nothing at all is told.
+  fs.AddFile("C:\\game\\script\\a.txt", testing::TitledScript("A"));
+  std::vector<std::string> more_paths, more_titles;
+  BuildReport more;
+  const int one = BuildCatalogue(fs, kProgram, more_paths, more_titles, ScanOptions(), &more);
+  EXPECT_EQ(one, 1);
+  EXPECT_EQ(DescribeBuildProblems(more, FactsOf(fs, one), FromUtf8), L"");
+}
+
+TEST(StartupMessageTest, ScriptsSavedAsUtf8OrUtf16AreToldWithWhatToDo) {
+  MemoryFileSystem fs('\\');
+  fs.AddFile("C:\\game\\script\\a.txt", testing::TitledScript("A"));
+  fs.AddFile("C:\\game\\script\\u8.txt", "\xEF\xBB\xBF#\xE6\x9D\xB1\r\n#ScriptVersion[2]\r\n");
+  fs.AddFile("C:\\game\\script\\u16.txt", std::string("\xFF\xFE#\0", 4));
+  ScanOptions options;
+  options.record_encodings = true;
+  std::vector<std::string> paths, titles;
+  BuildReport report;
+  const int size = BuildCatalogue(fs, kProgram, paths, titles, options, &report);
+  EXPECT_EQ(size, 1);
+  const std::wstring text = DescribeBuildProblems(report, FactsOf(fs, size), FromUtf8);
+  EXPECT_TRUE(Contains(text, L"script\\u8.txt：UTF-8 で保存されています\n")) << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"script\\u16.txt：UTF-16 で保存されています\n")) << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"Shift-JIS で保存し直してください。")) << Narrow(text);
+  EXPECT_FALSE(Contains(text, L"C:\\game")) << Narrow(text);  // Shown from the program folder.
+  EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
+      << Narrow(Joined(StrayAsciiWords(text, {})));
+  ExpectLinesFit(text, {});
+
+  // Without asking, the scan keeps them to itself, as the companion's scan wants it.
+  std::vector<std::string> quiet_paths, quiet_titles;
+  BuildReport quiet;
+  BuildCatalogue(fs, kProgram, quiet_paths, quiet_titles, ScanOptions(), &quiet);
+  EXPECT_TRUE(quiet.scan.problems.empty());
+}
+
+// Each reason in Japanese; the scan's details, which are English, never shown.
+TEST(StartupMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
+  const std::string long_folder = kProgram + "script\\" + std::string(60, 'f') + "\\";
+  struct Case {
+    ScanProblem problem;
+    const wchar_t* says;
+  } cases[] = {
+      {{kProgram + "script\\a.txt", ScanReason::kUnreadable,
+        "cannot open C:\\game\\script\\a.txt: x"},
+       L"script\\a.txt：読み込めません"},
+      {{kProgram + "script\\f.txt", ScanReason::kNotRegularFile, "it is a FIFO, socket or device"},
+       L"script\\f.txt：通常のファイルではありません"},
+      {{kProgram + "script\\h.txt", ScanReason::kLineTooLong, "a line is longer than 9 bytes"},
+       L"script\\h.txt：長すぎる行があります"},
+      {{kProgram + "script\\loop", ScanReason::kFolderLoop,
+        "it is C:\\game\\script again, already being walked"},
+       L"script\\loop：フォルダーが循環しています"},
+      {{kProgram + "script\\x", ScanReason::kFolderUnlistable,
+        "cannot list C:\\game\\script\\x: y"},
+       L"script\\x：フォルダーを読み込めません"},
+      {{kProgram + "script\\?.txt", ScanReason::kNameNotRepresentable,
+        "the name has a character that code page 932 cannot hold, so the engine could not open "
+        "it"},
+       L"script\\?.txt：名前を Shift-JIS で表せません"},
+      {{kProgram + "script\\a:b.txt", ScanReason::kNameNotRepresentable,
+        "the name holds a character that Windows does not allow in names"},
+       L"script\\a:b.txt：名前に使えない文字があります"},
+      {{kProgram + "script\\n.txt", ScanReason::kNameNotRepresentable, ""},
+       L"script\\n.txt：名前を扱えません"},
+      // A reason added later still reads as Japanese.
+      {{kProgram + "script\\new.txt", static_cast<ScanReason>(250), "something new"},
+       L"script\\new.txt：一覧に入れられません"},
+      {{long_folder + "last.txt", ScanReason::kUnreadable, ""},
+       L"…fffffffff\\last.txt：読み込めません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem.path);
+    MemoryFileSystem fs('\\');
+    BuildReport report;
+    report.scan.problems.push_back(c.problem);
+    const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
+    EXPECT_TRUE(Contains(text, std::wstring(c.says) + L"\n")) << Narrow(text);
+    EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
+        << Narrow(Joined(StrayAsciiWords(text, {})));
+    ExpectLinesFit(text, {});
+  }
+}
+
+TEST(StartupMessageTest, NamesTheCodePageCannotHoldAreToldToBeRenamed) {
+  MemoryFileSystem fs('\\');
+  BuildReport report;
+  report.scan.problems.push_back(
+      {kProgram + "script\\?.txt", ScanReason::kNameNotRepresentable,
+       "the name has a character that code page 932 cannot hold, so the engine could not open "
+       "it"});
+  const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
+  EXPECT_TRUE(Contains(text,
+                       L"名前に Shift-JIS で表せない文字があると、\n"
+                       L"エンジンも開けません。名前を変えてください。"))
+      << Narrow(text);
+}
+
+TEST(StartupMessageTest, AStartThatCannotBeMadeSaysWhyInJapanese) {
+  MemoryFileSystem fs('\\');
+  fs.SetMaxPathBytes(60);
+  const std::string deep = "C:\\" + std::string(40, 'd') + "\\";
+  StartFacts facts = FactsOf(fs, 0);
+  facts.paths = MakeProgramPaths(fs, deep);
+  facts.max_path_bytes = 60;
+  std::vector<std::string> paths, titles;
+  BuildReport report;
+  BuildCatalogue(fs, deep, paths, titles, ScanOptions(), &report);
+  ASSERT_FALSE(report.fatal.ok());
+  const std::wstring text = DescribeBuildProblems(report, facts, FromUtf8);
+  const std::size_t room = 60 - LongestPathBelowProgramFolder();
+  EXPECT_TRUE(Contains(text, L"エンジンのフォルダーのパスが長すぎます。")) << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"このパスは " + std::to_wstring(deep.size()) + L" バイトですが、" +
+                                 std::to_wstring(room) + L" バイトまで"))
+      << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"パスのもっと短いフォルダーに移して")) << Narrow(text);
+  EXPECT_EQ(Occurrences(text, FromUtf8(deep)), 1u);
+  EXPECT_EQ(StrayAsciiWords(text, {FromUtf8(deep)}), std::vector<std::wstring>{})
+      << Narrow(Joined(StrayAsciiWords(text, {FromUtf8(deep)})));
+
+  // The program's own folder not found at all.
+  StartFacts unknown;
+  BuildReport lost;
+  lost.fatal = Status(ErrorKind::kInvalidArgument,
+                      "cannot use the executable's path C:\\?\\Rovanta.exe: the ANSI code page "
+                      "cannot represent some of its characters");
+  const std::wstring said = DescribeBuildProblems(lost, unknown, FromUtf8);
+  EXPECT_TRUE(Contains(said, L"パスに Shift-JIS で表せない文字があり")) << Narrow(said);
+  EXPECT_EQ(StrayAsciiWords(said, {}), std::vector<std::wstring>{})
+      << Narrow(Joined(StrayAsciiWords(said, {})));
+  ExpectLinesFit(said, {});
+}
+
+TEST(PressFailureMessageTest, NamesTheFileOnceAndTheCauseInJapanese) {
+  const std::string file = "C:\\game\\script\\random\\3_7.txt";
+  struct Case {
+    Status status;
+    const wchar_t* says;
+  } cases[] = {
+      {Status(ErrorKind::kNotFound, "create", file, "パスが見つかりません。"),
+       L"作成できませんでした。\nファイル：C:\\game\\script\\random\\3_7."
+       L"txt\n理由：パスが見つかりません。"},
+      {Status(ErrorKind::kInUse, "create", file, "used"), L"理由：ほかのプログラムが使用中です。"},
+      {Status(ErrorKind::kDiskFull, "write", file, "No space left"),
+       L"理由：ディスクがいっぱいです。\nディスクの空きを増やしてください。"},
+  };
+  for (const Case& c : cases) {
+    const std::wstring text = DescribePressFailure(c.status, 3, FromUtf8);
+    EXPECT_TRUE(Contains(text, c.says)) << Narrow(text);
+    EXPECT_EQ(Occurrences(text, FromUtf8(file)), 1u) << Narrow(text);
+    EXPECT_FALSE(text.ends_with(L"\n"));
+    EXPECT_EQ(StrayAsciiWords(text, {FromUtf8(file)}), std::vector<std::wstring>{})
+        << Narrow(Joined(StrayAsciiWords(text, {FromUtf8(file)})));
+  }
+}
+
+}  // namespace
+}  // namespace rovanta
