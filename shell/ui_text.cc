@@ -142,7 +142,7 @@ std::wstring ReasonWords(const Status& status, TextFromBytes text) {
 std::wstring Remedy(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::kReadOnly:
-      return L"「読み取り専用」の印を外してください。\n";
+      return L"ファイルの「読み取り専用」を外してください。\n";
     case ErrorKind::kInUse:
       return L"開いているプログラムを閉じてください。\n";
     case ErrorKind::kAccessDenied:

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cwctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/memory_file_system.h"
+#include "platform/native_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -335,6 +338,30 @@ TEST(StartupMessageTest, NamesTheCodePageCannotHoldAreToldToBeRenamed) {
                        L"エンジンも開けません。名前を変えてください。"))
       << Narrow(text);
 }
+
+#ifndef _WIN32
+// The words follow the scan's own detail: a name this system's names cannot be read in.
+TEST(StartupMessageTest, ARealNameTheEngineCannotHoldIsToldAsSuch) {
+  char pattern[] = "/tmp/rovanta-ui-text.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = std::string(pattern) + "/";
+  std::filesystem::create_directories(root + "script");
+  std::ofstream(root + "script/\xFF.txt") << "x";
+  std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
+  std::vector<std::string> paths, titles;
+  BuildReport report;
+  BuildCatalogue(*fs, root, paths, titles, ScanOptions(), &report);
+  StartFacts facts;
+  facts.program_folder_known = true;
+  facts.paths = MakeProgramPaths(*fs, root);
+  facts.has_script_folder = true;
+  const std::wstring text = DescribeBuildProblems(report, facts, FromUtf8);
+  std::filesystem::remove_all(root);
+  EXPECT_TRUE(Contains(text, L"script/\uFFFD.txt：名前を Shift-JIS で表せません\n"))
+      << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"名前を変えてください。")) << Narrow(text);
+}
+#endif
 
 TEST(StartupMessageTest, AStartThatCannotBeMadeSaysWhyInJapanese) {
   MemoryFileSystem fs('\\');
