@@ -10,9 +10,6 @@ namespace {
 // A long list would not fit on the screen; the companion's check command lists them all.
 constexpr std::size_t kMaxProblemsShown = 10;
 
-// What a shortened path keeps at least, so that its start and its file name both show.
-constexpr int kLeastPathColumns = 16;
-
 int Columns(wchar_t ch) {
   if (ch < 0x80 || (ch >= 0xFF61 && ch <= 0xFF9F)) return 1;
   // The two halves of a surrogate pair together make one wide character.
@@ -58,7 +55,7 @@ std::wstring ReasonInJapanese(const ScanProblem& problem) {
     case ScanReason::kPlural:
       return L"連続再生用のスクリプトです";
     case ScanReason::kNoVersionLine:
-      return L"2～11 行目に #ScriptVersion[2] がありません";
+      return L"2～11 行目に #ScriptVersion[2] がない";
     case ScanReason::kSavedAsUtf8:
       return L"UTF-8 で保存されています";
     case ScanReason::kSavedAsUtf16:
@@ -98,11 +95,12 @@ std::wstring ShownPath(const std::string& path, const StartFacts& facts, TextFro
   return text(path);
 }
 
-// One problem on one line: the path shortened to leave room for the reason.
+// One problem's path on one line, indented under its reason, shortened in the middle where
+// it is too long.
 std::wstring ProblemLine(const ScanProblem& problem, const StartFacts& facts, TextFromBytes text) {
-  const std::wstring reason = L"：" + ReasonInJapanese(problem);
-  const int room = std::max(kLeastPathColumns, kMessageLineColumns - TextColumns(reason));
-  return ShortenMiddle(ShownPath(problem.path, facts, text), room) + reason;
+  const std::wstring indent = L"\u3000";
+  return indent + ShortenMiddle(ShownPath(problem.path, facts, text),
+                                kMessageLineColumns - TextColumns(indent));
 }
 
 bool HasHighByte(const std::string& bytes) {
@@ -124,9 +122,9 @@ std::wstring ReasonWords(const Status& status, TextFromBytes text) {
   if (HasHighByte(status.reason())) return text(status.reason());
   switch (status.kind()) {
     case ErrorKind::kNotFound:
-      return L"ファイルかフォルダーが見つかりません。";
+      return L"ファイルかフォルダーがありません。";
     case ErrorKind::kAlreadyExists:
-      return L"同じ名前のファイルかフォルダーがあります。";
+      return L"同じ名前のものがすでにあります。";
     case ErrorKind::kAccessDenied:
       return L"アクセスが拒否されました。";
     case ErrorKind::kDiskFull:
@@ -142,13 +140,13 @@ std::wstring ReasonWords(const Status& status, TextFromBytes text) {
 std::wstring Remedy(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::kReadOnly:
-      return L"ファイルの「読み取り専用」を外してください。\n";
+      return L"「読み取り専用」を外してください。\n";
     case ErrorKind::kInUse:
       return L"開いているプログラムを閉じてください。\n";
     case ErrorKind::kAccessDenied:
       // The system does not say why: these are the causes a player can look for.
-      return L"読み取り専用になっていないか、ほかの\n"
-             L"プログラムで開いていないか確かめてください。\n";
+      return L"読み取り専用か、ほかのプログラムで\n"
+             L"開いていないか確かめてください。\n";
     case ErrorKind::kDiskFull:
       return L"ディスクの空きを増やしてください。\n";
     default:
@@ -173,7 +171,7 @@ std::wstring DescribeFatal(const Status& fatal, const StartFacts& facts, TextFro
       return out +
              L"パスに Shift-JIS で表せない文字があり、\n"
              L"エンジンもそのフォルダーを使えません。\n"
-             L"そのような文字のない名前に変えてください。\n";
+             L"その文字のない名前に変えてください。\n";
     }
     return out + L"理由：" + ReasonWords(fatal, text) + L"\n";
   }
@@ -181,10 +179,10 @@ std::wstring DescribeFatal(const Status& fatal, const StartFacts& facts, TextFro
     const std::size_t below = LongestPathBelowProgramFolder();
     const std::size_t room = facts.max_path_bytes > below ? facts.max_path_bytes - below : 0;
     return out + L"エンジンのフォルダーのパスが長すぎます。\nフォルダー：" + text(fatal.path()) +
-           L"\nこのパスは " + std::to_wstring(fatal.path().size()) + L" バイトですが、" +
+           L"\nこのパスは " + std::to_wstring(fatal.path().size()) + L" バイトですが、\n" +
            std::to_wstring(room) +
            L" バイトまでしか使えません。\n"
-           L"エンジンを、パスのもっと短いフォルダーに移してください。\n";
+           L"エンジンを、もっと短いパスの\nフォルダーに移してください。\n";
   }
   return out + Explain(fatal, L"ファイル：", text);
 }
@@ -195,8 +193,7 @@ std::wstring DescribeWriteError(const Status& error, const StartFacts& facts, Te
     return L"list.txt を書き込めませんでした。\n" + Explain(error, L"ファイル：", text);
   }
   if (!output.empty() && (error.path() == output || error.path() + output.back() == output)) {
-    return L"出力フォルダー script\\random を作成できませんでした。\n" +
-           Explain(error, L"フォルダー：", text);
+    return L"出力フォルダーを作成できませんでした。\n" + Explain(error, L"フォルダー：", text);
   }
   return L"書き込めませんでした。\n" + Explain(error, L"ファイル：", text);
 }
@@ -210,8 +207,19 @@ bool IsOutputFolderMissing(const Status& error, const StartFacts& facts) {
 std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const StartFacts& facts,
                               TextFromBytes text) {
   std::wstring out = L"次のスクリプトは一覧に入っていません：\n";
-  for (std::size_t i = 0; i < problems.size() && i < kMaxProblemsShown; ++i) {
-    out += ProblemLine(problems[i], facts, text) + L"\n";
+  // The first problems the walk met, each under its reason, the reasons in the order they
+  // first came: a path then has the whole line.
+  const std::size_t shown = std::min(problems.size(), kMaxProblemsShown);
+  std::vector<bool> told(shown, false);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (told[i]) continue;
+    const std::wstring reason = ReasonInJapanese(problems[i]);
+    out += reason + L"：\n";
+    for (std::size_t j = i; j < shown; ++j) {
+      if (told[j] || ReasonInJapanese(problems[j]) != reason) continue;
+      out += ProblemLine(problems[j], facts, text) + L"\n";
+      told[j] = true;
+    }
   }
   if (problems.size() > kMaxProblemsShown) {
     out += L"ほか " + std::to_wstring(problems.size() - kMaxProblemsShown) + L" 件\n";
@@ -228,17 +236,18 @@ std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const St
   }
   if (encoding) {
     out +=
-        L"UTF-8 や UTF-16 で保存されたスクリプトは、\n"
+        L"UTF-8 や UTF-16 のスクリプトは、\n"
         L"エンジンも読めません。\n"
         L"Shift-JIS で保存し直してください。\n";
   }
   if (code_page) {
     out +=
-        L"名前に Shift-JIS で表せない文字があると、\n"
-        L"エンジンも開けません。名前を変えてください。\n";
+        L"名前に Shift-JIS で表せない文字が\n"
+        L"あるものは、エンジンも開けません。\n"
+        L"名前を変えてください。\n";
   }
-  if (forbidden) out += L"使えない文字のある名前は、変えてください。\n";
-  return out + L"全件は rovanta-cli check で確認できます。\n";
+  if (forbidden) out += L"使えない文字のある名前は変えてください。\n";
+  return out + L"全件は rovanta-cli check で見られます。\n";
 }
 
 }  // namespace
@@ -275,7 +284,7 @@ std::wstring DescribeBuildProblems(const BuildReport& report, const StartFacts& 
         L"調べた .txt と .c のファイル：" +
         std::to_wstring(report.scan.candidates_seen) +
         L" 件\n"
-        L"使えるスクリプトは、Shift-JIS で保存された\n"
+        L"使えるのは、Shift-JIS で保存された\n"
         L".txt か .c のファイルで、\n"
         L"1 行目に #東方弾幕風、2～11 行目に\n"
         L"#ScriptVersion[2] のあるものです。\n");
@@ -292,7 +301,7 @@ std::wstring DescribePressFailure(const Status& status, int count, TextFromBytes
   if (status.kind() == ErrorKind::kAlreadyExists) {
     const std::wstring n = std::to_wstring(count);
     return L"作成できませんでした。\n" + n + L"_0.txt から " + n +
-           L"_32767.txt までの名前がすべて使われています。いくつか削除してください。\n"
+           L"_32767.txt までの\n名前がすべて使われています。\nいくつか削除してください。\n"
            L"フォルダー：" +
            text(status.path());
   }

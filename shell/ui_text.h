@@ -12,9 +12,10 @@ namespace rovanta {
 using TextFromBytes = std::wstring (*)(const std::string& bytes);
 
 /// The widest line, in columns (a half-width character one, any other two), that a message
-/// box shows on one line on an 800 x 600 screen. Every line of the dialog's own words keeps
-/// within it; only a full path may run longer.
-inline constexpr int kMessageLineColumns = 44;
+/// box shows on one line on an 800 x 600 screen, whatever Japanese font stands in for the
+/// one the system asks for (a wide fallback draws 21 ideographs in 264 pixels). Every line of
+/// the dialog's own words keeps within it; only a full path may run longer.
+inline constexpr int kMessageLineColumns = 40;
 
 /// The columns `text` takes on the screen.
 int TextColumns(const std::wstring& text);

@@ -81,23 +81,25 @@ std::vector<std::wstring> StrayAsciiWords(std::wstring text,
   }
   std::vector<std::wstring> stray;
   std::wstring word;
-  auto flush = [&] {
+  bool shortened = false;  // Next to the "…" of a path shortened in the middle.
+  auto flush = [&](bool next_shortened) {
     const bool letters =
         word.find_first_of(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") !=
         std::wstring::npos;
-    // A path below the program folder ("script\a.txt") or a bare extension (".txt").
-    const bool name = word.find(L'\\') != std::wstring::npos || word.starts_with(L".");
-    if (letters && !name) stray.push_back(word);
+    // A path below the program folder ("script\a.txt"), a file name or an extension.
+    const bool name = word.find_first_of(L"\\.") != std::wstring::npos;
+    if (letters && !name && !shortened && !next_shortened) stray.push_back(word);
     word.clear();
+    shortened = next_shortened;
   };
   for (wchar_t ch : text) {
     if (ch < 0x80 && ch != L' ' && ch != L'\n') {
       word += ch;
     } else {
-      flush();
+      flush(ch == L'…');
     }
   }
-  flush();
+  flush(false);
   return stray;
 }
 
@@ -170,7 +172,7 @@ TEST(StartupMessageTest, AListFileThatCannotBeWrittenSaysWhyInJapanese) {
        L"開いているプログラムを閉じて"},
       // The system says no more than "access denied": the causes a player can look for.
       {"denied", Status(ErrorKind::kAccessDenied, "replace", list, "Access is denied"),
-       L"読み取り専用になっていないか、ほかの\nプログラムで開いていないか"},
+       L"読み取り専用か、ほかのプログラムで\n開いていないか"},
       {"disk full", Status(ErrorKind::kDiskFull, "write", list, "ディスクがいっぱいです。"),
        L"理由：ディスクがいっぱいです。\nディスクの空きを増やして"},
       // A reason in the system's language is the system's own; an English one gives way.
@@ -262,8 +264,10 @@ TEST(StartupMessageTest, ScriptsSavedAsUtf8OrUtf16AreToldWithWhatToDo) {
   const int size = BuildCatalogue(fs, kProgram, paths, titles, options, &report);
   EXPECT_EQ(size, 1);
   const std::wstring text = DescribeBuildProblems(report, FactsOf(fs, size), FromUtf8);
-  EXPECT_TRUE(Contains(text, L"script\\u8.txt：UTF-8 で保存されています\n")) << Narrow(text);
-  EXPECT_TRUE(Contains(text, L"script\\u16.txt：UTF-16 で保存されています\n")) << Narrow(text);
+  EXPECT_TRUE(Contains(text,
+                       L"UTF-8 で保存されています：\n\u3000script\\u8.txt\n"
+                       L"UTF-16 で保存されています：\n\u3000script\\u16.txt\n"))
+      << Narrow(text);
   EXPECT_TRUE(Contains(text, L"Shift-JIS で保存し直してください。")) << Narrow(text);
   EXPECT_FALSE(Contains(text, L"C:\\game")) << Narrow(text);  // Shown from the program folder.
   EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
@@ -282,35 +286,46 @@ TEST(StartupMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
   const std::string long_folder = kProgram + "script\\" + std::string(60, 'f') + "\\";
   struct Case {
     ScanProblem problem;
-    const wchar_t* says;
+    const wchar_t* reason;
+    const wchar_t* shown;  // The path as the line under the reason shows it.
   } cases[] = {
       {{kProgram + "script\\a.txt", ScanReason::kUnreadable,
         "cannot open C:\\game\\script\\a.txt: x"},
-       L"script\\a.txt：読み込めません"},
+       L"読み込めません",
+       L"script\\a.txt"},
       {{kProgram + "script\\f.txt", ScanReason::kNotRegularFile, "it is a FIFO, socket or device"},
-       L"script\\f.txt：通常のファイルではありません"},
+       L"通常のファイルではありません",
+       L"script\\f.txt"},
       {{kProgram + "script\\h.txt", ScanReason::kLineTooLong, "a line is longer than 9 bytes"},
-       L"script\\h.txt：長すぎる行があります"},
+       L"長すぎる行があります",
+       L"script\\h.txt"},
       {{kProgram + "script\\loop", ScanReason::kFolderLoop,
         "it is C:\\game\\script again, already being walked"},
-       L"script\\loop：フォルダーが循環しています"},
+       L"フォルダーが循環しています",
+       L"script\\loop"},
       {{kProgram + "script\\x", ScanReason::kFolderUnlistable,
         "cannot list C:\\game\\script\\x: y"},
-       L"script\\x：フォルダーを読み込めません"},
+       L"フォルダーを読み込めません",
+       L"script\\x"},
       {{kProgram + "script\\?.txt", ScanReason::kNameNotRepresentable,
         "the name has a character that code page 932 cannot hold, so the engine could not open "
         "it"},
-       L"script\\?.txt：名前を Shift-JIS で表せません"},
+       L"名前を Shift-JIS で表せません",
+       L"script\\?.txt"},
       {{kProgram + "script\\a:b.txt", ScanReason::kNameNotRepresentable,
         "the name holds a character that Windows does not allow in names"},
-       L"script\\a:b.txt：名前に使えない文字があります"},
+       L"名前に使えない文字があります",
+       L"script\\a:b.txt"},
       {{kProgram + "script\\n.txt", ScanReason::kNameNotRepresentable, ""},
-       L"script\\n.txt：名前を扱えません"},
+       L"名前を扱えません",
+       L"script\\n.txt"},
       // A reason added later still reads as Japanese.
       {{kProgram + "script\\new.txt", static_cast<ScanReason>(250), "something new"},
-       L"script\\new.txt：一覧に入れられません"},
+       L"一覧に入れられません",
+       L"script\\new.txt"},
       {{long_folder + "last.txt", ScanReason::kUnreadable, ""},
-       L"…fffffffff\\last.txt：読み込めません"},
+       L"読み込めません",
+       L"script\\fffff…fffffffffffffff\\last.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem.path);
@@ -318,7 +333,9 @@ TEST(StartupMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
     BuildReport report;
     report.scan.problems.push_back(c.problem);
     const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
-    EXPECT_TRUE(Contains(text, std::wstring(c.says) + L"\n")) << Narrow(text);
+    EXPECT_TRUE(
+        Contains(text, std::wstring(c.reason) + L"：\n\u3000" + std::wstring(c.shown) + L"\n"))
+        << Narrow(text);
     EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
         << Narrow(Joined(StrayAsciiWords(text, {})));
     ExpectLinesFit(text, {});
@@ -334,9 +351,32 @@ TEST(StartupMessageTest, NamesTheCodePageCannotHoldAreToldToBeRenamed) {
        "it"});
   const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
   EXPECT_TRUE(Contains(text,
-                       L"名前に Shift-JIS で表せない文字があると、\n"
-                       L"エンジンも開けません。名前を変えてください。"))
+                       L"名前に Shift-JIS で表せない文字が\n"
+                       L"あるものは、エンジンも開けません。\n名前を変えてください。"))
       << Narrow(text);
+}
+
+// The first ten problems the walk met, each under its reason, and how many more there are.
+TEST(StartupMessageTest, TheFirstProblemsAreListedUnderTheirReasons) {
+  MemoryFileSystem fs('\\');
+  BuildReport report;
+  for (int i = 0; i < 12; ++i) {
+    const ScanReason reason = i % 3 == 1 ? ScanReason::kUnreadable : ScanReason::kSavedAsUtf8;
+    report.scan.problems.push_back(
+        {kProgram + "script\\" + std::to_string(i) + ".txt", reason, ""});
+  }
+  const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
+  EXPECT_TRUE(Contains(text,
+                       L"次のスクリプトは一覧に入っていません：\n"
+                       L"UTF-8 で保存されています：\n"
+                       L"\u3000script\\0.txt\n\u3000script\\2.txt\n\u3000script\\3.txt\n"
+                       L"\u3000script\\5.txt\n\u3000script\\6.txt\n\u3000script\\8.txt\n"
+                       L"\u3000script\\9.txt\n"
+                       L"読み込めません：\n"
+                       L"\u3000script\\1.txt\n\u3000script\\4.txt\n\u3000script\\7.txt\n"
+                       L"ほか 2 件\n"))
+      << Narrow(text);
+  EXPECT_TRUE(text.ends_with(L"全件は rovanta-cli check で見られます。\n")) << Narrow(text);
 }
 
 #ifndef _WIN32
@@ -357,7 +397,7 @@ TEST(StartupMessageTest, ARealNameTheEngineCannotHoldIsToldAsSuch) {
   facts.has_script_folder = true;
   const std::wstring text = DescribeBuildProblems(report, facts, FromUtf8);
   std::filesystem::remove_all(root);
-  EXPECT_TRUE(Contains(text, L"script/\uFFFD.txt：名前を Shift-JIS で表せません\n"))
+  EXPECT_TRUE(Contains(text, L"名前を Shift-JIS で表せません：\n\u3000script/\uFFFD.txt\n"))
       << Narrow(text);
   EXPECT_TRUE(Contains(text, L"名前を変えてください。")) << Narrow(text);
 }
@@ -377,10 +417,10 @@ TEST(StartupMessageTest, AStartThatCannotBeMadeSaysWhyInJapanese) {
   const std::wstring text = DescribeBuildProblems(report, facts, FromUtf8);
   const std::size_t room = 60 - LongestPathBelowProgramFolder();
   EXPECT_TRUE(Contains(text, L"エンジンのフォルダーのパスが長すぎます。")) << Narrow(text);
-  EXPECT_TRUE(Contains(text, L"このパスは " + std::to_wstring(deep.size()) + L" バイトですが、" +
+  EXPECT_TRUE(Contains(text, L"このパスは " + std::to_wstring(deep.size()) + L" バイトですが、\n" +
                                  std::to_wstring(room) + L" バイトまで"))
       << Narrow(text);
-  EXPECT_TRUE(Contains(text, L"パスのもっと短いフォルダーに移して")) << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"もっと短いパスの\nフォルダーに移して")) << Narrow(text);
   EXPECT_EQ(Occurrences(text, FromUtf8(deep)), 1u);
   EXPECT_EQ(StrayAsciiWords(text, {FromUtf8(deep)}), std::vector<std::wstring>{})
       << Narrow(Joined(StrayAsciiWords(text, {FromUtf8(deep)})));
