@@ -10,10 +10,16 @@
 
 #include "platform/memory_file_system.h"
 #include "platform/native_file_system.h"
+#include "tests/japanese_words.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
 namespace {
+
+using testing::Contains;
+using testing::Joined;
+using testing::Occurrences;
+using testing::StrayAsciiWords;
 
 // The tests' bytes are UTF-8 (ASCII mostly), as the players' are the ANSI code page's; a byte
 // that is no UTF-8 shows as U+FFFD, as a system shows what it cannot decode.
@@ -47,65 +53,6 @@ std::wstring FromUtf8(const std::string& bytes) {
     }
     i += static_cast<std::size_t>(extra) + 1;
   }
-  return out;
-}
-
-std::size_t Occurrences(const std::wstring& text, const std::wstring& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
-bool Contains(const std::wstring& text, const std::wstring& part) {
-  return text.find(part) != std::wstring::npos;
-}
-
-// The ASCII words of `text` that are not Japanese by right: not a path, a file or program
-// name, the check command, a script directive or the name of an encoding. `paths` are the
-// paths the text names.
-std::vector<std::wstring> StrayAsciiWords(std::wstring text,
-                                          const std::vector<std::wstring>& paths) {
-  for (const std::wstring& path : paths) {
-    for (std::size_t at = text.find(path); at != std::wstring::npos; at = text.find(path)) {
-      text.replace(at, path.size(), L" ");
-    }
-  }
-  for (const wchar_t* allowed :
-       {L"rovanta-cli check", L"#ScriptVersion[2]", L"Rovanta.exe", L"Shift-JIS", L"UTF-16",
-        L"UTF-8", L"BOM", L"list.txt", L"script"}) {
-    for (std::size_t at = text.find(allowed); at != std::wstring::npos; at = text.find(allowed)) {
-      text.replace(at, std::wstring(allowed).size(), L" ");
-    }
-  }
-  std::vector<std::wstring> stray;
-  std::wstring word;
-  bool shortened = false;  // Next to the "…" of a path shortened in the middle.
-  auto flush = [&](bool next_shortened) {
-    const bool letters =
-        word.find_first_of(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") !=
-        std::wstring::npos;
-    // A path below the program folder ("script\a.txt"), a file name or an extension.
-    const bool name = word.find_first_of(L"\\.") != std::wstring::npos;
-    if (letters && !name && !shortened && !next_shortened) stray.push_back(word);
-    word.clear();
-    shortened = next_shortened;
-  };
-  for (wchar_t ch : text) {
-    if (ch < 0x80 && ch != L' ' && ch != L'\n') {
-      word += ch;
-    } else {
-      flush(ch == L'…');
-    }
-  }
-  flush(false);
-  return stray;
-}
-
-std::wstring Joined(const std::vector<std::wstring>& words) {
-  std::wstring out;
-  for (const std::wstring& w : words) out += L"[" + w + L"]";
   return out;
 }
 
@@ -154,6 +101,16 @@ StartFacts FactsOf(const MemoryFileSystem& fs, int size = 5) {
   facts.catalogue_size = size;
   facts.max_path_bytes = 259;
   return facts;
+}
+
+// The check every message here goes through finds the English a message once embedded.
+TEST(StartupMessageTest, TheJapaneseCheckFindsEnglishWords) {
+  const std::wstring old =
+      L"書き込めませんでした：\ncannot write C:\\game\\list.txt: ディスクがいっぱいです。";
+  EXPECT_EQ(StrayAsciiWords(old, {L"C:\\game\\list.txt"}),
+            (std::vector<std::wstring>{L"cannot", L"write", L":"}));
+  EXPECT_EQ(StrayAsciiWords(L"scri…前?001.txt：UTF-8 で保存。rovanta-cli check で", {}),
+            std::vector<std::wstring>{});
 }
 
 // A failure to write list.txt, as each kind of refusal words it.

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "tests/japanese_words.h"
 
 namespace {
 
@@ -561,54 +562,13 @@ bool NamesPluralScript(const std::wstring& text, const std::wstring& folder, int
   return false;
 }
 
-std::size_t Occurrences(const std::wstring& text, const std::wstring& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
-// A message's words are Japanese: ASCII only in `paths` (the full paths it names), paths
-// below the engine folder and file names (shortened in the middle too), the program's and the
-// companion's names with its check command, script directives and the names of encodings.
-void CheckJapanese(std::wstring text, const std::vector<std::wstring>& paths,
+// A message's words are Japanese: ASCII only in `paths` (the full paths it names) and what
+// StrayAsciiWords allows.
+void CheckJapanese(const std::wstring& text, const std::vector<std::wstring>& paths,
                    const std::wstring& why) {
-  const std::wstring said = text;
-  for (const std::wstring& path : paths) {
-    for (std::size_t at = text.find(path); at != std::wstring::npos; at = text.find(path)) {
-      text.replace(at, path.size(), L" ");
-    }
-  }
-  for (const wchar_t* allowed :
-       {L"rovanta-cli check", L"#ScriptVersion[2]", L"Rovanta.exe", L"Shift-JIS", L"UTF-16",
-        L"UTF-8", L"BOM", L"list.txt", L"script"}) {
-    const std::wstring word = allowed;
-    for (std::size_t at = text.find(word); at != std::wstring::npos; at = text.find(word)) {
-      text.replace(at, word.size(), L" ");
-    }
-  }
-  std::wstring stray, word;
-  bool shortened = false;
-  auto flush = [&](bool next_shortened) {
-    const bool letters =
-        word.find_first_of(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") !=
-        std::wstring::npos;
-    const bool name = word.find_first_of(L"\\.") != std::wstring::npos;
-    if (letters && !name && !shortened && !next_shortened) stray += L"[" + word + L"]";
-    word.clear();
-    shortened = next_shortened;
-  };
-  for (wchar_t ch : text) {
-    if (ch < 0x80 && ch != L' ' && ch != L'\n' && ch != L'\r') {
-      word += ch;
-    } else {
-      flush(ch == L'…');
-    }
-  }
-  flush(false);
+  const std::vector<std::wstring> stray = rovanta::testing::StrayAsciiWords(text, paths);
   Check(stray.empty(), why + L": the message is Japanese throughout",
-        L"ASCII words " + stray + L" in " + Quoted(said));
+        L"ASCII words " + rovanta::testing::Joined(stray) + L" in " + Quoted(text));
 }
 
 // The text of the message box that comes up over the dialog; empty when none does.
@@ -1206,8 +1166,8 @@ int wmain(int argc, wchar_t** argv) {
                               }};
       const std::wstring said = AwaitMessageBoxText(app);
       CheckJapanese(said, {list}, L"list.txt a folder");
-      Check(Occurrences(said, list) == 1, L"list.txt a folder: its path is told once",
-            Quoted(said));
+      Check(rovanta::testing::Occurrences(said, list) == 1,
+            L"list.txt a folder: its path is told once", Quoted(said));
       ExpectMessageBox(app, cannot_write, L"start-up");
       CheckRange(app, count);
       std::string bytes;
