@@ -108,7 +108,7 @@ TEST(StartupMessageTest, TheJapaneseCheckFindsEnglishWords) {
   const std::wstring old =
       L"書き込めませんでした：\ncannot write C:\\game\\list.txt: ディスクがいっぱいです。";
   EXPECT_EQ(StrayAsciiWords(old, {L"C:\\game\\list.txt"}),
-            (std::vector<std::wstring>{L"cannot", L"write", L":"}));
+            (std::vector<std::wstring>{L"cannot", L"write"}));
   EXPECT_EQ(StrayAsciiWords(L"scri…前?001.txt：UTF-8 で保存。rovanta-cli check で", {}),
             std::vector<std::wstring>{});
 }
