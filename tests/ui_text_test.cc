@@ -33,7 +33,7 @@ std::wstring FromUtf8(const std::string& bytes) {
                       : (lead & 0xF8) == 0xF0 ? 3
                                               : -1;
     bool ok = extra >= 0 && i + extra < bytes.size();
-    char32_t code = lead & (0x7F >> extra);
+    char32_t code = ok ? lead & (0x7F >> extra) : 0;
     for (int k = 1; ok && k <= extra; ++k) {
       const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
       ok = (next & 0xC0) == 0x80;
