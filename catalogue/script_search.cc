@@ -145,7 +145,7 @@ class FolderScan {
         child.append(entry.name);
         const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
         if (name != NameVerdict::kOk) {
-          Report(child, ScanReason::kNameNotRepresentable, NameProblem(name));
+          Report(child, ScanReason::kNameNotRepresentable, NameProblem(name), name);
           continue;
         }
         level.engine_child.assign(engine_folder).append(engine_name).push_back('\\');
@@ -154,6 +154,7 @@ class FolderScan {
       }
       if (++report_->files_seen % kProgressEvery == 0) Progress();
       if (!IsScriptCandidateName(entry.name, name_lead)) continue;
+      ++report_->candidates_seen;
       child.resize(prefix);
       child.append(entry.name);
       if (entry.kind == EntryKind::kOther) {
@@ -166,7 +167,7 @@ class FolderScan {
       }
       const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
       if (name != NameVerdict::kOk) {
-        Report(child, ScanReason::kNameNotRepresentable, NameProblem(name));
+        Report(child, ScanReason::kNameNotRepresentable, NameProblem(name), name);
         continue;
       }
       Status error;
@@ -191,9 +192,14 @@ class FolderScan {
   }
 
  private:
-  void Report(const std::string& path, ScanReason reason, std::string detail) {
-    if (!IsWarning(reason) && !options_.record_rejections) return;
-    report_->problems.push_back({path, reason, std::move(detail)});
+  void Report(const std::string& path, ScanReason reason, std::string detail,
+              NameVerdict name = NameVerdict::kOk) {
+    const bool encoding = reason == ScanReason::kSavedAsUtf8 || reason == ScanReason::kSavedAsUtf16;
+    if (!IsWarning(reason) && !options_.record_rejections &&
+        !(encoding && options_.record_encodings)) {
+      return;
+    }
+    report_->problems.push_back({path, reason, std::move(detail), name});
   }
 
   void Progress() {

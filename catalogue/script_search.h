@@ -38,11 +38,16 @@ struct ScanProblem {
   std::string path;  ///< Native path of the entry.
   ScanReason reason;
   std::string detail;  ///< The failure behind it, when there is one.
+  /// What is wrong with the name, for kNameNotRepresentable.
+  NameVerdict name = NameVerdict::kOk;
 };
 
 struct ScanOptions {
   /// Also record the candidates that are simply not usable scripts (for `check`).
   bool record_rejections = false;
+  /// Also record the candidates saved as UTF-8 or UTF-16: the player saved them so and can
+  /// save them again in Shift-JIS, so the dialog tells of them though they are no warning.
+  bool record_encodings = false;
   /// Called now and then with the folders and files seen so far.
   std::function<void(std::size_t folders, std::size_t files)> progress;
 };
@@ -51,6 +56,8 @@ struct ScanReport {
   std::vector<ScanProblem> problems;
   std::size_t folders_seen = 0;
   std::size_t files_seen = 0;
+  /// The files among them named like scripts (".txt", ".c"), each of which was looked at.
+  std::size_t candidates_seen = 0;
 };
 
 /// Scans `folder` (native path) and every folder below it, in the order the platform lists

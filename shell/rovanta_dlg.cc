@@ -5,11 +5,11 @@
 #include "catalogue/exe_folder.h"
 #include "generator/start_seed.h"
 #include "platform/native_file_system.h"
-#include "shell/win/application.h"
 #include "resources/resource.h"
 #include "shell/dialog_fit.h"
 #include "shell/icon_position.h"
 #include "shell/ui_text.h"
+#include "shell/win/application.h"
 
 using rovanta::win::MessageMapEntry;
 using rovanta::win::ModalDialog;
@@ -113,13 +113,25 @@ BOOL CRovantaDlg::OnInitDialog() {
   rovanta::BuildReport report;
   std::string program_folder;
   report.fatal = rovanta::GetExeFolder(*file_system_, &program_folder);
-  if (report.fatal.ok()) session_.Start(program_folder, rovanta::StartSettings(), &report);
+  rovanta::StartFacts facts;
+  facts.program_folder_known = report.fatal.ok();
+  facts.max_path_bytes = file_system_->MaxPathBytes();
+  if (report.fatal.ok()) {
+    rovanta::StartSettings settings;
+    // A script saved in another encoding is no usable one, but its player wants to hear why.
+    settings.scan.record_encodings = true;
+    session_.Start(program_folder, settings, &report);
+    facts.paths = session_.paths();
+    facts.has_script_folder = rovanta::HasScriptFolder(*file_system_, facts.paths);
+  }
+  facts.catalogue_size = session_.catalogue().size();
   // The box offers no count that the catalogue, or the generator, could not meet.
   m_spinCount.SetRange(0, session_.MaxCount());
   m_spinCount.SetPos(0);
   FitLayoutToTexts();
 
-  startup_problems_ = rovanta::DescribeBuildProblems(report);
+  startup_problems_ =
+      rovanta::DescribeBuildProblems(report, facts, rovanta::win::WideFromCodePage932);
   if (!startup_problems_.empty()) PostMessageW(hwnd(), kShowStartupProblems, 0, 0);
   return TRUE;
 }
@@ -215,8 +227,9 @@ void CRovantaDlg::OnBnClickedCreate() {
   const rovanta::PressResult press = session_.Press(count);
   if (press.outcome == rovanta::PressOutcome::kNothingAsked) return;
   if (press.outcome != rovanta::PressOutcome::kWritten) {
-    rovanta::win::ShowMessageBox(hwnd(), rovanta::DescribePressFailure(press, count),
-                                 MB_OK | MB_ICONWARNING);
+    rovanta::win::ShowMessageBox(
+        hwnd(), rovanta::DescribePressFailure(press, count, rovanta::win::WideFromCodePage932),
+        MB_OK | MB_ICONWARNING);
     return;
   }
   rovanta::win::ShowMessageBox(hwnd(), rovanta::kCreatedMessage, MB_OK);

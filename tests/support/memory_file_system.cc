@@ -21,6 +21,8 @@ const char* ReasonOf(ErrorKind kind) {
       return "Permission denied";
     case ErrorKind::kReadOnly:
       return "the file is read-only";
+    case ErrorKind::kInUse:
+      return "The process cannot access the file because it is being used by another process";
     case ErrorKind::kDiskFull:
       return "No space left";
     case ErrorKind::kInvalidArgument:
