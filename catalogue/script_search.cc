@@ -7,6 +7,10 @@ namespace rovanta {
 
 const char* ScanReasonText(ScanReason reason) {
   switch (reason) {
+    case ScanReason::kAccepted:
+      return "catalogued";
+    case ScanReason::kNotCandidate:
+      return "not named .txt or .c";
     case ScanReason::kNoHeader:
       return "no header";
     case ScanReason::kPlural:
@@ -37,6 +41,8 @@ const char* ScanReasonText(ScanReason reason) {
 
 bool IsWarning(ScanReason reason) {
   switch (reason) {
+    case ScanReason::kAccepted:
+    case ScanReason::kNotCandidate:
     case ScanReason::kNoHeader:
     case ScanReason::kPlural:
     case ScanReason::kNoVersionLine:
@@ -52,27 +58,6 @@ bool IsWarning(ScanReason reason) {
 namespace {
 
 constexpr std::size_t kProgressEvery = 256;
-
-ScanReason ReasonFor(ScriptVerdict verdict) {
-  switch (verdict) {
-    case ScriptVerdict::kPlural:
-      return ScanReason::kPlural;
-    case ScriptVerdict::kNoVersionLine:
-      return ScanReason::kNoVersionLine;
-    case ScriptVerdict::kCrOnlyLineEnds:
-      return ScanReason::kCrOnlyLineEnds;
-    case ScriptVerdict::kSavedAsUtf8:
-      return ScanReason::kSavedAsUtf8;
-    case ScriptVerdict::kSavedAsUtf16:
-      return ScanReason::kSavedAsUtf16;
-    case ScriptVerdict::kLineTooLong:
-      return ScanReason::kLineTooLong;
-    case ScriptVerdict::kUnreadable:
-      return ScanReason::kUnreadable;
-    default:
-      return ScanReason::kNoHeader;
-  }
-}
 
 const char* NameProblem(NameVerdict verdict) {
   switch (verdict) {
@@ -171,17 +156,17 @@ class FolderScan {
         continue;
       }
       Status error;
-      const ScriptVerdict verdict = CheckScriptFile(fs_, child, &title_, &reader_, &error);
-      if (verdict == ScriptVerdict::kAccepted) {
+      const ScanReason verdict = CheckScriptFile(fs_, child, &title_, &reader_, &error);
+      if (verdict == ScanReason::kAccepted) {
         CatalogueEntry& script = catalogue_->entries.emplace_back();
         script.path.reserve(engine_folder.size() + engine_name.size());
         script.path.append(engine_folder).append(engine_name);
         script.title = std::move(title_);
-      } else if (verdict == ScriptVerdict::kLineTooLong) {
+      } else if (verdict == ScanReason::kLineTooLong) {
         Report(child, ScanReason::kLineTooLong,
                "a line is longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes");
       } else {
-        Report(child, ReasonFor(verdict), error.message());
+        Report(child, verdict, error.message());
       }
     }
     if (identified) {

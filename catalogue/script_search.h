@@ -11,22 +11,6 @@
 
 namespace rovanta {
 
-/// Why an entry the walk met is not in the catalogue.
-enum class ScanReason {
-  kNoHeader,
-  kPlural,
-  kNoVersionLine,
-  kCrOnlyLineEnds,
-  kSavedAsUtf8,
-  kSavedAsUtf16,
-  kLineTooLong,
-  kUnreadable,
-  kNotRegularFile,
-  kNameNotRepresentable,
-  kFolderLoop,
-  kFolderUnlistable,
-};
-
 /// The words `check` shows for a reason.
 const char* ScanReasonText(ScanReason reason);
 

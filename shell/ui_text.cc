@@ -41,6 +41,9 @@ std::wstring ShortenMiddle(const std::wstring& text, int columns) {
 
 std::wstring ReasonInJapanese(const ScanProblem& problem) {
   switch (problem.reason) {
+    case ScanReason::kAccepted:
+    case ScanReason::kNotCandidate:
+      break;  // Never a problem: neither is reported.
     case ScanReason::kNoHeader:
       return L"ヘッダーがありません";
     case ScanReason::kPlural:

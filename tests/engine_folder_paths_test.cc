@@ -505,7 +505,9 @@ TEST_P(EngineFolderPathsTest, TheBuildRemovesItsOwnStaleTemporaryFilesAndNothing
   EXPECT_TRUE(report.write_errors.empty());
   for (const auto& f : files) {
     EXPECT_EQ(p.Exists(f.path), !f.removed) << f.path;
-    if (!f.removed) EXPECT_EQ(p.Read(f.path), "left") << f.path;
+    if (!f.removed) {
+      EXPECT_EQ(p.Read(f.path), "left") << f.path;
+    }
   }
 }
 
@@ -583,7 +585,9 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
   EXPECT_EQ(press.written_path, output + p.separator() + name);
   EXPECT_NE(p.Read(press.written_path).find("#Title[random - 32767]"), std::string::npos);
   EXPECT_EQ(p.Names(output).size(), static_cast<std::size_t>(kTemporaryNameAttempts));
-  if (dynamic_cast<MemoryPlace*>(&p) != nullptr) EXPECT_EQ(longest, max);
+  if (dynamic_cast<MemoryPlace*>(&p) != nullptr) {
+    EXPECT_EQ(longest, max);
+  }
 }
 
 std::vector<Backend> Backends() {

@@ -60,7 +60,9 @@ TEST(TemporaryNameTest, TellsOursFromNamesThatOnlyLookLikeThem) {
     std::string_view target;
     const bool ours = IsTemporaryName(c.name, &target);
     EXPECT_EQ(ours, c.target != nullptr) << c.name;
-    if (ours && c.target != nullptr) EXPECT_EQ(target, c.target) << c.name;
+    if (ours && c.target != nullptr) {
+      EXPECT_EQ(target, c.target) << c.name;
+    }
   }
 }
 

@@ -256,7 +256,7 @@ TEST_F(Win32NamesTest, ADeviceIsNeverReadAsAFile) {
   std::string title;
   Status error;
   EXPECT_EQ(CheckScriptFile(fs_, At(L"script\\Nul.c"), &title, nullptr, &error),
-            ScriptVerdict::kUnreadable);
+            ScanReason::kUnreadable);
   EXPECT_EQ(error.reason(), "it is a device, not a file") << error.message();
 }
 

@@ -957,9 +957,10 @@ void CheckLongListBox(const Rovanta& app, int problems) {
         L"the message box says " + Quoted(more) + L" and where the whole list is seen",
         Quoted(said));
   CheckJapanese(said, {}, L"long names");
-  // Until the names the code page cannot hold are told apart, Wine's "?" for the character
-  // passes for one no name may hold: either way the player is told to rename them.
-  Check(Contains(said, L"変えてください"), L"the message box says to rename them", Quoted(said));
+  // A Korean syllable is a character code page 932 lacks, not one no name may hold.
+  Check(Contains(said, L"名前を Shift-JIS で表せません") && Contains(said, L"名前を変えてください"),
+        L"the message box says the names cannot be held in Shift-JIS and to rename them",
+        Quoted(said));
   int line_height = 0;
   const std::vector<int> widths = LineWidths(said, &line_height);
   RECT area{};
