@@ -106,14 +106,20 @@ Status DrawScripts(const Catalogue& catalogue, const std::vector<int>* play_coun
   selection->clear();
   const int pool_size = static_cast<int>(pool.size());
   const int max = MaxRequestCount(pool_size);
-  if (max == 0) {
+  // With the whole catalogue as the pool, a refusal reads as the plain draw's does.
+  if (pool.size() == catalogue.entries.size()) {
+    Status valid = CheckRequestCount(count, pool_size);
+    if (!valid.ok()) return valid;
+  } else if (max == 0) {
     return Status(ErrorKind::kInvalidArgument,
-                  "no catalogued script is in the pool, so there is nothing to choose from");
-  }
-  if (count < 1 || count > max) {
-    return Status(ErrorKind::kInvalidArgument, "the count " + std::to_string(count) +
-                                                   " is out of range: it must be a " +
-                                                   "whole number from 1 to " + std::to_string(max));
+                  "no catalogued script is left by the filters, so there is nothing to choose "
+                  "from");
+  } else if (count < 1 || count > max) {
+    return Status(ErrorKind::kInvalidArgument,
+                  "the count " + std::to_string(count) + " is out of range: the filters leave " +
+                      std::to_string(pool_size) + " of the " +
+                      std::to_string(catalogue.entries.size()) +
+                      " scripts, so it must be a whole number from 1 to " + std::to_string(max));
   }
   selection->reserve(static_cast<std::size_t>(count));
 

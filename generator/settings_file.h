@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/engine_folder.h"
 #include "generator/draw_settings.h"
 #include "platform/file_system.h"
 
@@ -12,6 +13,11 @@ namespace rovanta {
 
 /// The name of the settings file, beside the program.
 inline constexpr std::string_view kSettingsFileName = "Rovanta.ini";
+
+/// Where the settings file is: beside the program, in the engine folder, for both programs.
+inline std::string SettingsFilePath(const ProgramPaths& paths) {
+  return paths.program_folder + std::string(kSettingsFileName);
+}
 
 /// The largest settings file that is read; a longer one is no settings file of ours.
 inline constexpr std::size_t kMaxSettingsFileBytes = 64 * 1024;

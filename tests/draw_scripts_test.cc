@@ -150,7 +150,19 @@ TEST(DrawScriptsTest, RefusesACountTheDrawCannotMeet) {
   struct Case {
     std::vector<int> pool;
     int count;
-  } cases[] = {{{0, 1, 2}, 0}, {{0, 1, 2}, 4}, {{0, 1, 2}, -1}, {{}, 1}};
+    const char* says;
+  } cases[] = {{{0, 1, 2},
+                0,
+                "the filters leave 3 of the 4 scripts, so it must be a whole "
+                "number from 1 to 3"},
+               {{0, 1, 2}, 4, "from 1 to 3"},
+               {{0, 1, 2}, -1, "from 1 to 3"},
+               {{}, 1, "no catalogued script is left by the filters"},
+               // The whole catalogue: the plain draw's words, which name no filter.
+               {{0, 1, 2, 3},
+                5,
+                "the count 5 is out of range: it must be a whole number from "
+                "1 to 4"}};
   for (const Case& c : cases) {
     for (bool fresh : {false, true}) {
       DrawSettings settings;
@@ -161,10 +173,20 @@ TEST(DrawScriptsTest, RefusesACountTheDrawCannotMeet) {
       const Status status =
           DrawScripts(paths, nullptr, c.pool, settings, c.count, random, &selection);
       EXPECT_EQ(status.kind(), ErrorKind::kInvalidArgument) << c.count;
+      EXPECT_NE(status.message().find(c.says), std::string::npos) << status.message();
       EXPECT_TRUE(selection.empty());
       EXPECT_EQ(random.used, 0u);
     }
   }
+}
+
+TEST(DrawScriptsTest, AnEmptyCatalogueIsRefusedInThePlainDrawsWords) {
+  ListedRandom random({});
+  std::vector<int> selection;
+  const Status status =
+      DrawScripts(Catalogue(), nullptr, {}, DrawSettings{}, 1, random, &selection);
+  EXPECT_EQ(status.message(), "the catalogue holds no script, so there is nothing to choose from");
+  EXPECT_EQ(random.used, 0u);
 }
 
 TEST(DrawScriptsTest, LeastPlayedComeFirst) {
