@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "catalogue/exe_folder.h"
+#include "generator/settings_file.h"
 #include "generator/start_seed.h"
 #include "platform/native_file_system.h"
-#include "shell/win/application.h"
 #include "resources/resource.h"
 #include "shell/dialog_fit.h"
 #include "shell/icon_position.h"
+#include "shell/settings_text.h"
 #include "shell/ui_text.h"
+#include "shell/win/application.h"
 
 using rovanta::win::MessageMapEntry;
 using rovanta::win::ModalDialog;
@@ -113,13 +115,27 @@ BOOL CRovantaDlg::OnInitDialog() {
   rovanta::BuildReport report;
   std::string program_folder;
   report.fatal = rovanta::GetExeFolder(*file_system_, &program_folder);
-  if (report.fatal.ok()) session_.Start(program_folder, rovanta::StartSettings(), &report);
-  // The box offers no count that the catalogue, or the generator, could not meet.
+  // Rovanta.ini beside the program, when there is one, sets how the presses draw; without
+  // one they draw as they always have.
+  rovanta::DrawSettings draw;
+  std::vector<rovanta::SettingsProblem> settings_problems;
+  if (report.fatal.ok()) {
+    bool present = false;
+    rovanta::LoadSettingsFile(
+        *file_system_,
+        rovanta::SettingsFilePath(rovanta::MakeProgramPaths(*file_system_, program_folder)), &draw,
+        &settings_problems, &present);
+    session_.Start(program_folder, rovanta::StartSettings(), draw, &report);
+  }
+  // The box offers no count that the pool, or the generator, could not meet.
   m_spinCount.SetRange(0, session_.MaxCount());
   m_spinCount.SetPos(0);
   FitLayoutToTexts();
 
-  startup_problems_ = rovanta::DescribeBuildProblems(report);
+  startup_problems_ = rovanta::DescribeSettingsProblems(settings_problems);
+  const std::wstring build_problems = rovanta::DescribeBuildProblems(report);
+  if (!startup_problems_.empty() && !build_problems.empty()) startup_problems_ += L"\n";
+  startup_problems_ += build_problems;
   if (!startup_problems_.empty()) PostMessageW(hwnd(), kShowStartupProblems, 0, 0);
   return TRUE;
 }
