@@ -152,3 +152,16 @@ echo "Peak memory of cataloguing $scripts scripts (paths and titles: $(mib "$byt
 echo "  limit          $(mib "$limit")   (2 x paths and titles + 8 MiB)"
 echo "  catalogue      $(mib "$scan_peak") peak RSS, $(of_limit "$scan_peak") of the limit: $(verdict "$scan_peak" "$limit")"
 echo "  with list.txt  $(mib "$build_peak") peak RSS, $(of_limit "$build_peak") of the limit: $(verdict "$build_peak" "$limit")"
+
+# The draws that know what was played: a start reading a history of 10,000 plural scripts
+# against one that does not, and a press with every draw setting on (bench/draw_bench.cc).
+echo
+draw_out=$("$build/rovanta-bench-draw" "$build/draw-engine" "$rounds")
+draw() { awk -v k="$1" '$1 == k {print $2}' <<< "$draw_out"; }
+draw_ratio=$(awk -v f="$(draw start_fresh_ns)" -v p="$(draw start_plain_ns)" 'BEGIN {printf "%.3f", f / p}')
+draw_press=$(awk -v n="$(draw press_all_settings_ns)" 'BEGIN {printf "%.2f", n / 1e6}')
+echo "Draws that know what was played, $(draw scripts) scripts, $(draw history_files) plural scripts of 10 in the history:"
+echo "  start          $(ms "$(draw start_plain_ns)") ms"
+echo "  start, fresh   $(ms "$(draw start_fresh_ns)") ms"
+echo "  ratio          $draw_ratio   (target <= 2: $(verdict "$draw_ratio" 2))"
+echo "  press N = $(draw press_all_settings_n), fresh, even by folder, spread: $draw_press ms   (target <= 50 ms: $(verdict "$draw_press" 50))"

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "cli/terminal.h"
+#include "platform/posix_name_conversion.h"
 
 namespace rovanta {
 
@@ -34,6 +35,11 @@ std::string NativeTextForTerminal(std::string_view text) { return std::string(te
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
+}
+
+bool EngineTextFromArgument(std::string_view argument, std::string* cp932) {
+  Utf8NameConverter converter;
+  return converter.ToCodePage932(argument, cp932);
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }

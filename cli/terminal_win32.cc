@@ -58,6 +58,11 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
+bool EngineTextFromArgument(std::string_view argument, std::string* cp932) {
+  cp932->assign(argument);
+  return true;
+}
+
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 }  // namespace rovanta

@@ -30,6 +30,13 @@ PressResult CreatePluralScript(FileSystem& fs, const std::string& output_folder,
   std::vector<int> selection;
   Status drawn = PickRandomScripts(count, catalogue.size(), random, &selection);
   if (!drawn.ok()) return Ended(PressOutcome::kRefused, drawn);
+  return WritePluralScript(fs, output_folder, catalogue, selection, random);
+}
+
+PressResult WritePluralScript(FileSystem& fs, const std::string& output_folder,
+                              const Catalogue& catalogue, const std::vector<int>& selection,
+                              RandomSource& random) {
+  const int count = static_cast<int>(selection.size());
   const std::string contents = FormatPluralScript(selection, catalogue);
 
   std::vector<bool> taken(kSuffixes, false);

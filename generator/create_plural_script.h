@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "generator/random_source.h"
@@ -30,5 +31,12 @@ struct PressResult {
 /// entry. A count the catalogue cannot meet is refused before anything is drawn.
 PressResult CreatePluralScript(FileSystem& fs, const std::string& output_folder,
                                const Catalogue& catalogue, int count, RandomSource& random);
+
+/// Writes the plural script of `selection` (catalogue indices, in play order, at least one)
+/// into `output_folder` as CreatePluralScript does once it has drawn: the name "N_S.txt" with
+/// N the selection's size.
+PressResult WritePluralScript(FileSystem& fs, const std::string& output_folder,
+                              const Catalogue& catalogue, const std::vector<int>& selection,
+                              RandomSource& random);
 
 }  // namespace rovanta

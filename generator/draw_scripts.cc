@@ -20,12 +20,12 @@ constexpr std::int64_t kDrawValues = std::int64_t{RandomSource::kMax} + 1;  // 2
 bool IsSeparator(char byte) { return byte == '\\' || byte == '/'; }
 
 // Groups of `members` (catalogue indices) by GroupOf, in the order each group first appears.
-std::vector<std::vector<int>> GroupMembers(const std::vector<std::string>& catalogue_paths,
+std::vector<std::vector<int>> GroupMembers(const Catalogue& catalogue,
                                            const std::vector<int>& members, GroupBy by) {
   std::vector<std::vector<int>> groups;
   std::unordered_map<std::string_view, std::size_t> group_of;
   for (int index : members) {
-    const std::string_view key = GroupOf(catalogue_paths[static_cast<std::size_t>(index)], by);
+    const std::string_view key = GroupOf(catalogue[static_cast<std::size_t>(index)].path, by);
     const auto [found, added] = group_of.emplace(key, groups.size());
     if (added) groups.emplace_back();
     groups[found->second].push_back(index);
@@ -36,9 +36,9 @@ std::vector<std::vector<int>> GroupMembers(const std::vector<std::string>& catal
 // Appends up to `wanted` of `members` to `selection` by the even draw: a group uniformly among
 // those with a script left, then a script uniformly within it. Groups and their scripts are
 // taken out by moving the last one into the gap, which keeps every pick O(1).
-void DrawEvenly(const std::vector<std::string>& catalogue_paths, const std::vector<int>& members,
-                GroupBy by, int wanted, RandomSource& random, std::vector<int>* selection) {
-  std::vector<std::vector<int>> groups = GroupMembers(catalogue_paths, members, by);
+void DrawEvenly(const Catalogue& catalogue, const std::vector<int>& members, GroupBy by, int wanted,
+                RandomSource& random, std::vector<int>* selection) {
+  std::vector<std::vector<int>> groups = GroupMembers(catalogue, members, by);
   for (int picked = 0; picked < wanted && !groups.empty(); ++picked) {
     const auto g = static_cast<std::size_t>(UniformBelow(random, static_cast<int>(groups.size())));
     std::vector<int>& group = groups[g];
@@ -100,28 +100,33 @@ std::string_view GroupOf(std::string_view path, GroupBy by) {
   return path.substr(0, second != std::string_view::npos ? second : first);
 }
 
-Status DrawScripts(const std::vector<std::string>& catalogue_paths,
-                   const std::vector<int>* play_counts, const std::vector<int>& pool,
-                   const DrawSettings& settings, int count, RandomSource& random,
-                   std::vector<int>* selection) {
+Status DrawScripts(const Catalogue& catalogue, const std::vector<int>* play_counts,
+                   const std::vector<int>& pool, const DrawSettings& settings, int count,
+                   RandomSource& random, std::vector<int>* selection) {
   selection->clear();
   const int pool_size = static_cast<int>(pool.size());
   const int max = MaxRequestCount(pool_size);
-  if (max == 0) {
+  // With the whole catalogue as the pool, a refusal reads as the plain draw's does.
+  if (pool.size() == catalogue.entries.size()) {
+    Status valid = CheckRequestCount(count, pool_size);
+    if (!valid.ok()) return valid;
+  } else if (max == 0) {
     return Status(ErrorKind::kInvalidArgument,
-                  "no catalogued script is in the pool, so there is nothing to choose from");
-  }
-  if (count < 1 || count > max) {
-    return Status(ErrorKind::kInvalidArgument, "the count " + std::to_string(count) +
-                                                   " is out of range: it must be a " +
-                                                   "whole number from 1 to " + std::to_string(max));
+                  "no catalogued script is left by the filters, so there is nothing to choose "
+                  "from");
+  } else if (count < 1 || count > max) {
+    return Status(ErrorKind::kInvalidArgument,
+                  "the count " + std::to_string(count) + " is out of range: the filters leave " +
+                      std::to_string(pool_size) + " of the " +
+                      std::to_string(catalogue.entries.size()) +
+                      " scripts, so it must be a whole number from 1 to " + std::to_string(max));
   }
   selection->reserve(static_cast<std::size_t>(count));
 
   // The pool by play count, lowest first; one level holding all of it without `fresh`.
   std::vector<std::vector<int>> levels;
   const bool counted =
-      settings.fresh && play_counts != nullptr && play_counts->size() == catalogue_paths.size();
+      settings.fresh && play_counts != nullptr && play_counts->size() == catalogue.entries.size();
   if (counted) {
     std::vector<int> order = pool;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -144,16 +149,16 @@ Status DrawScripts(const std::vector<std::string>& catalogue_paths,
         std::min(count - static_cast<int>(selection->size()), static_cast<int>(level.size()));
     if (wanted == 0) break;
     if (settings.even) {
-      DrawEvenly(catalogue_paths, level, settings.even_by, wanted, random, selection);
+      DrawEvenly(catalogue, level, settings.even_by, wanted, random, selection);
     } else {
       DrawPlainly(level, wanted, random, selection);
     }
   }
-  if (settings.spread) SpreadByFolder(catalogue_paths, selection);
+  if (settings.spread) SpreadByFolder(catalogue, selection);
   return Status::Ok();
 }
 
-void SpreadByFolder(const std::vector<std::string>& catalogue_paths, std::vector<int>* selection) {
+void SpreadByFolder(const Catalogue& catalogue, std::vector<int>* selection) {
   const std::size_t n = selection->size();
   if (n < 3) return;
   // Per folder, the positions of its scripts in draw order.
@@ -162,7 +167,7 @@ void SpreadByFolder(const std::vector<std::string>& catalogue_paths, std::vector
   std::vector<int> group_at(n);
   for (std::size_t k = 0; k < n; ++k) {
     const std::string_view key =
-        GroupOf(catalogue_paths[static_cast<std::size_t>((*selection)[k])], GroupBy::kParent);
+        GroupOf(catalogue[static_cast<std::size_t>((*selection)[k])].path, GroupBy::kParent);
     const auto [found, added] = group_of.emplace(key, static_cast<int>(positions.size()));
     if (added) positions.emplace_back();
     positions[static_cast<std::size_t>(found->second)].push_back(static_cast<int>(k));
@@ -214,12 +219,12 @@ void SpreadByFolder(const std::vector<std::string>& catalogue_paths, std::vector
   *selection = std::move(spread);
 }
 
-int NeighboursSharingGroup(const std::vector<std::string>& catalogue_paths,
-                           const std::vector<int>& selection, GroupBy by) {
+int NeighboursSharingGroup(const Catalogue& catalogue, const std::vector<int>& selection,
+                           GroupBy by) {
   int sharing = 0;
   for (std::size_t k = 1; k < selection.size(); ++k) {
-    sharing += GroupOf(catalogue_paths[static_cast<std::size_t>(selection[k - 1])], by) ==
-               GroupOf(catalogue_paths[static_cast<std::size_t>(selection[k])], by);
+    sharing += GroupOf(catalogue[static_cast<std::size_t>(selection[k - 1])].path, by) ==
+               GroupOf(catalogue[static_cast<std::size_t>(selection[k])].path, by);
   }
   return sharing;
 }

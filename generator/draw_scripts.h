@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "generator/draw_settings.h"
 #include "generator/random_source.h"
 #include "platform/status.h"
@@ -36,20 +37,19 @@ std::string_view GroupOf(std::string_view path, GroupBy by);
 ///   script left, then a script uniformly within it. With `fresh`, the same within each
 ///   play count in turn, lowest first.
 /// - `spread`: the selection then reordered by SpreadByFolder; no rand() value is used.
-Status DrawScripts(const std::vector<std::string>& catalogue_paths,
-                   const std::vector<int>* play_counts, const std::vector<int>& pool,
-                   const DrawSettings& settings, int count, RandomSource& random,
-                   std::vector<int>* selection);
+Status DrawScripts(const Catalogue& catalogue, const std::vector<int>* play_counts,
+                   const std::vector<int>& pool, const DrawSettings& settings, int count,
+                   RandomSource& random, std::vector<int>* selection);
 
 /// Reorders `selection` so that as few neighbours as possible share their own folder
 /// (GroupOf by kParent): none whenever the largest folder holds at most one script more than
 /// all the others together, and otherwise just as many as that folder's excess forces. The
 /// scripts of one folder keep their order, and the earliest drawn script that may come next
 /// does.
-void SpreadByFolder(const std::vector<std::string>& catalogue_paths, std::vector<int>* selection);
+void SpreadByFolder(const Catalogue& catalogue, std::vector<int>* selection);
 
 /// How many neighbours in `selection` share their folder (GroupOf by `by`).
-int NeighboursSharingGroup(const std::vector<std::string>& catalogue_paths,
-                           const std::vector<int>& selection, GroupBy by);
+int NeighboursSharingGroup(const Catalogue& catalogue, const std::vector<int>& selection,
+                           GroupBy by);
 
 }  // namespace rovanta

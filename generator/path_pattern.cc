@@ -63,13 +63,12 @@ bool MatchPathPattern(std::string_view pattern, std::string_view path) {
   return p == pattern.size();
 }
 
-std::vector<int> FilterPool(const std::vector<std::string>& catalogue_paths,
-                            const std::vector<std::string>& only,
+std::vector<int> FilterPool(const Catalogue& catalogue, const std::vector<std::string>& only,
                             const std::vector<std::string>& exclude) {
   std::vector<int> pool;
-  pool.reserve(catalogue_paths.size());
-  for (std::size_t i = 0; i < catalogue_paths.size(); ++i) {
-    const std::string& path = catalogue_paths[i];
+  pool.reserve(catalogue.entries.size());
+  for (std::size_t i = 0; i < catalogue.entries.size(); ++i) {
+    const std::string& path = catalogue[i].path;
     bool kept = only.empty();
     for (const std::string& pattern : only) {
       if (MatchPathPattern(pattern, path)) {

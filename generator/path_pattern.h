@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
+
 namespace rovanta {
 
 /// Whether `path`, a catalogue path as list.txt holds it (code page 932 bytes, backslashes),
@@ -16,8 +18,7 @@ bool MatchPathPattern(std::string_view pattern, std::string_view path);
 
 /// The catalogue indices, ascending, of the paths matching any of `only` (every path when it
 /// is empty) and none of `exclude`.
-std::vector<int> FilterPool(const std::vector<std::string>& catalogue_paths,
-                            const std::vector<std::string>& only,
+std::vector<int> FilterPool(const Catalogue& catalogue, const std::vector<std::string>& only,
                             const std::vector<std::string>& exclude);
 
 }  // namespace rovanta

@@ -163,9 +163,9 @@ HistoryVerdict ReadPluralScriptPaths(std::string_view bytes, bool cut,
 }
 
 PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
-                            const std::vector<std::string>& catalogue_paths) {
+                            const Catalogue& catalogue) {
   PlayHistory history;
-  history.play_counts.assign(catalogue_paths.size(), 0);
+  history.play_counts.assign(catalogue.entries.size(), 0);
 
   std::vector<FolderEntry> entries;
   Status status = fs.ListFolder(output_folder, &entries);
@@ -175,12 +175,12 @@ PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
   }
 
   std::unordered_map<std::string_view, int> index_of;
-  index_of.reserve(catalogue_paths.size());
-  for (std::size_t i = 0; i < catalogue_paths.size(); ++i) {
-    index_of.emplace(catalogue_paths[i], static_cast<int>(i));
+  index_of.reserve(catalogue.entries.size());
+  for (std::size_t i = 0; i < catalogue.entries.size(); ++i) {
+    index_of.emplace(catalogue[i].path, static_cast<int>(i));
   }
   // The ordinal of the last file that named each script: a file naming one twice counts once.
-  std::vector<int> last_named_by(catalogue_paths.size(), -1);
+  std::vector<int> last_named_by(catalogue.entries.size(), -1);
 
   std::string folder = output_folder;
   if (!folder.empty() && !fs.EndsInSeparator(folder)) folder.push_back(fs.Separator());

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "platform/file_system.h"
 
 namespace rovanta {
@@ -72,12 +73,12 @@ struct PlayHistory {
 };
 
 /// Counts how often each catalogued script was played, from every regular file named
-/// "*.txt" directly in `output_folder` (subfolders are not history). `catalogue_paths` are
-/// the catalogue's relative paths as list.txt holds them (`script\a.txt`); a path a file
-/// names that is not among them is ignored. Nothing here is fatal: a file that cannot be read
+/// "*.txt" directly in `output_folder` (subfolders are not history), by the catalogue's
+/// relative paths as list.txt holds them (`script\a.txt`); a path a file names that is not
+/// among them is ignored. Nothing here is fatal: a file that cannot be read
 /// or is no plural script is noted and skipped, and the others count.
 PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
-                            const std::vector<std::string>& catalogue_paths);
+                            const Catalogue& catalogue);
 
 /// The play counts as one more history file would change them: each index of `selection`
 /// once. For a press that has just written the plural script of `selection`.

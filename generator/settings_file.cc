@@ -99,12 +99,14 @@ bool ApplySetting(std::string_view key, std::string_view value, DrawSettings* se
 void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
                        std::vector<SettingsProblem>* problems) {
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    problems->push_back({0, "", "", "code page 932 text, not UTF-16"});
+    problems->push_back(
+        {0, "", "", "code page 932 text, not UTF-16", SettingsProblemKind::kSavedAsUtf16});
     return;
   }
   // Keys and words are ASCII, so they read the same; patterns with Japanese would not.
   if (bytes.starts_with("\xEF\xBB\xBF")) {
-    problems->push_back({0, "", "", "code page 932 text, not UTF-8"});
+    problems->push_back(
+        {0, "", "", "code page 932 text, not UTF-8", SettingsProblemKind::kSavedAsUtf8});
     bytes.remove_prefix(3);
   }
   bool in_section = false;
@@ -120,22 +122,26 @@ void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
       if (line.size() >= 2 && line.back() == ']' && EndsInOwnCharacter(line)) {
         in_section = EqualsAsciiCaseBlind(TrimBlanks(line.substr(1, line.size() - 2)), kSection);
       } else if (in_section) {
-        problems->push_back({number, std::string(line), "", "[Rovanta]"});
+        problems->push_back(
+            {number, std::string(line), "", "[Rovanta]", SettingsProblemKind::kBadSection});
       }
       continue;
     }
     if (!in_section) continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      problems->push_back(
-          {number, std::string(line), "", "Key=Value with a key of " + std::string(kKeys)});
+      problems->push_back({number, std::string(line), "",
+                           "Key=Value with a key of " + std::string(kKeys),
+                           SettingsProblemKind::kNotASetting});
       continue;
     }
     const std::string_view key = TrimBlanks(line.substr(0, equals));
     const std::string_view value = TrimBlanks(line.substr(equals + 1));
     std::string_view allowed;
     if (!ApplySetting(key, value, settings, &allowed)) {
-      problems->push_back({number, std::string(key), std::string(value), std::string(allowed)});
+      problems->push_back(
+          {number, std::string(key), std::string(value), std::string(allowed),
+           allowed == kKeys ? SettingsProblemKind::kUnknownKey : SettingsProblemKind::kBadValue});
     }
   }
 }
@@ -147,12 +153,16 @@ void LoadSettingsFile(FileSystem& fs, const std::string& path, DrawSettings* set
   const Status status = ReadFileFront(fs, path, kMaxSettingsFileBytes + 1, &bytes, &cut);
   *present = status.kind() != ErrorKind::kNotFound;
   if (!status.ok()) {
-    if (*present) problems->push_back({0, "", "", "a readable file: " + status.message()});
+    if (*present) {
+      problems->push_back(
+          {0, "", "", "a readable file: " + status.message(), SettingsProblemKind::kUnreadable});
+    }
     return;
   }
   if (cut) {
-    problems->push_back(
-        {0, "", "", "a file of at most " + std::to_string(kMaxSettingsFileBytes) + " bytes"});
+    problems->push_back({0, "", "",
+                         "a file of at most " + std::to_string(kMaxSettingsFileBytes) + " bytes",
+                         SettingsProblemKind::kTooLarge});
     return;
   }
   ApplySettingsText(bytes, settings, problems);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalogue/engine_folder.h"
 #include "generator/draw_settings.h"
 #include "platform/file_system.h"
 
@@ -13,8 +15,25 @@ namespace rovanta {
 /// The name of the settings file, beside the program.
 inline constexpr std::string_view kSettingsFileName = "Rovanta.ini";
 
+/// Where the settings file is: beside the program, in the engine folder, for both programs.
+inline std::string SettingsFilePath(const ProgramPaths& paths) {
+  return paths.program_folder + std::string(kSettingsFileName);
+}
+
 /// The largest settings file that is read; a longer one is no settings file of ours.
 inline constexpr std::size_t kMaxSettingsFileBytes = 64 * 1024;
+
+/// What was wrong with the settings file, or with one of its lines.
+enum class SettingsProblemKind : std::uint8_t {
+  kUnknownKey,    ///< A key the section has none of.
+  kBadValue,      ///< A value the key does not take.
+  kNotASetting,   ///< A line of the section that is no key=value.
+  kBadSection,    ///< A section line that does not end in ']'.
+  kSavedAsUtf16,  ///< The whole file: it is ignored.
+  kSavedAsUtf8,   ///< The whole file: read all the same, as its keys are ASCII.
+  kUnreadable,    ///< The whole file: `allowed` holds the failure; it is ignored.
+  kTooLarge,      ///< The whole file: it is ignored.
+};
 
 /// A line of the settings file that was not understood, and so changed nothing.
 struct SettingsProblem {
@@ -22,6 +41,7 @@ struct SettingsProblem {
   std::string key;      ///< As written (code page 932 bytes), blanks around it trimmed.
   std::string value;    ///< As written, blanks around it trimmed.
   std::string allowed;  ///< What the key, or the value of this key, may be.
+  SettingsProblemKind kind = SettingsProblemKind::kBadValue;
 };
 
 /// Applies the settings file's bytes (code page 932 text, lines ending in CR LF or LF) to

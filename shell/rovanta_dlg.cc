@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "catalogue/exe_folder.h"
+#include "generator/settings_file.h"
 #include "generator/start_seed.h"
 #include "platform/native_file_system.h"
 #include "resources/resource.h"
 #include "shell/dialog_fit.h"
 #include "shell/icon_position.h"
+#include "shell/settings_text.h"
 #include "shell/ui_text.h"
 #include "shell/win/application.h"
 
@@ -116,22 +118,34 @@ BOOL CRovantaDlg::OnInitDialog() {
   rovanta::StartFacts facts;
   facts.program_folder_known = report.fatal.ok();
   facts.max_path_bytes = file_system_->MaxPathBytes();
+  // Rovanta.ini beside the program, when there is one, sets how the presses draw; without
+  // one they draw as they always have.
+  rovanta::DrawSettings draw;
+  std::vector<rovanta::SettingsProblem> settings_problems;
   if (report.fatal.ok()) {
+    bool present = false;
+    rovanta::LoadSettingsFile(
+        *file_system_,
+        rovanta::SettingsFilePath(rovanta::MakeProgramPaths(*file_system_, program_folder)), &draw,
+        &settings_problems, &present);
     rovanta::StartSettings settings;
     // A script saved in another encoding is no usable one, but its player wants to hear why.
     settings.scan.record_encodings = true;
-    session_.Start(program_folder, settings, &report);
+    session_.Start(program_folder, settings, draw, &report);
     facts.paths = session_.paths();
     facts.has_script_folder = rovanta::HasScriptFolder(*file_system_, facts.paths);
   }
   facts.catalogue_size = session_.catalogue().size();
-  // The box offers no count that the catalogue, or the generator, could not meet.
+  // The box offers no count that the pool, or the generator, could not meet.
   m_spinCount.SetRange(0, session_.MaxCount());
   m_spinCount.SetPos(0);
   FitLayoutToTexts();
 
-  startup_problems_ =
+  startup_problems_ = rovanta::DescribeSettingsProblems(settings_problems);
+  const std::wstring build_problems =
       rovanta::DescribeBuildProblems(report, facts, rovanta::win::WideFromCodePage932);
+  if (!startup_problems_.empty() && !build_problems.empty()) startup_problems_ += L"\n";
+  startup_problems_ += build_problems;
   if (!startup_problems_.empty()) PostMessageW(hwnd(), kShowStartupProblems, 0, 0);
   return TRUE;
 }

@@ -29,4 +29,11 @@ inline Catalogue CatalogueOf(const std::vector<std::string>& paths,
   return catalogue;
 }
 
+/// A catalogue of the given paths, every title empty: for what looks at paths alone.
+inline Catalogue CatalogueOfPaths(const std::vector<std::string>& paths) {
+  Catalogue catalogue;
+  for (const std::string& path : paths) catalogue.entries.push_back({path, ""});
+  return catalogue;
+}
+
 }  // namespace rovanta::testing

@@ -12,6 +12,7 @@
 #include "generator/pick_random_scripts.h"
 #include "generator/play_history.h"
 #include "generator/plural_script.h"
+#include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
 
 namespace rovanta {
@@ -49,14 +50,14 @@ std::vector<int> WholePool(std::size_t size) {
 }
 
 // `folders` folders of `each` scripts: script\f0\s0.txt ... in folder order.
-std::vector<std::string> Folders(int folders, int each) {
+Catalogue Folders(int folders, int each) {
   std::vector<std::string> paths;
   for (int f = 0; f < folders; ++f) {
     for (int s = 0; s < each; ++s) {
       paths.push_back("script\\f" + std::to_string(f) + "\\s" + std::to_string(s) + ".txt");
     }
   }
-  return paths;
+  return testing::CatalogueOfPaths(paths);
 }
 
 // Seeds spread evenly over the whole 32-bit range: consecutive small seeds begin alike.
@@ -110,7 +111,7 @@ TEST(GroupOfTest, Table) {
 }
 
 TEST(DrawScriptsTest, WithoutSettingsIsThePlainDrawExactly) {
-  const std::vector<std::string> paths = Folders(7, 13);
+  const Catalogue paths = Folders(7, 13);
   for (std::uint32_t seed : {0u, 1u, 77u, 4000000000u}) {
     for (int count : {1, 5, 91}) {
       CountingRandom plain(seed), drawn(seed);
@@ -134,7 +135,7 @@ TEST(DrawScriptsTest, WithoutSettingsIsThePlainDrawExactly) {
 }
 
 TEST(DrawScriptsTest, APoolIsDrawnFromAsItsOwnCatalogue) {
-  const std::vector<std::string> paths = Folders(3, 4);
+  const Catalogue paths = Folders(3, 4);
   const std::vector<int> pool = {1, 4, 6, 9, 11};
   MsvcRandom plain(5), drawn(5);
   std::vector<int> picked, selection;
@@ -145,11 +146,23 @@ TEST(DrawScriptsTest, APoolIsDrawnFromAsItsOwnCatalogue) {
 }
 
 TEST(DrawScriptsTest, RefusesACountTheDrawCannotMeet) {
-  const std::vector<std::string> paths = Folders(2, 2);
+  const Catalogue paths = Folders(2, 2);
   struct Case {
     std::vector<int> pool;
     int count;
-  } cases[] = {{{0, 1, 2}, 0}, {{0, 1, 2}, 4}, {{0, 1, 2}, -1}, {{}, 1}};
+    const char* says;
+  } cases[] = {{{0, 1, 2},
+                0,
+                "the filters leave 3 of the 4 scripts, so it must be a whole "
+                "number from 1 to 3"},
+               {{0, 1, 2}, 4, "from 1 to 3"},
+               {{0, 1, 2}, -1, "from 1 to 3"},
+               {{}, 1, "no catalogued script is left by the filters"},
+               // The whole catalogue: the plain draw's words, which name no filter.
+               {{0, 1, 2, 3},
+                5,
+                "the count 5 is out of range: it must be a whole number from "
+                "1 to 4"}};
   for (const Case& c : cases) {
     for (bool fresh : {false, true}) {
       DrawSettings settings;
@@ -160,14 +173,24 @@ TEST(DrawScriptsTest, RefusesACountTheDrawCannotMeet) {
       const Status status =
           DrawScripts(paths, nullptr, c.pool, settings, c.count, random, &selection);
       EXPECT_EQ(status.kind(), ErrorKind::kInvalidArgument) << c.count;
+      EXPECT_NE(status.message().find(c.says), std::string::npos) << status.message();
       EXPECT_TRUE(selection.empty());
       EXPECT_EQ(random.used, 0u);
     }
   }
 }
 
+TEST(DrawScriptsTest, AnEmptyCatalogueIsRefusedInThePlainDrawsWords) {
+  ListedRandom random({});
+  std::vector<int> selection;
+  const Status status =
+      DrawScripts(Catalogue(), nullptr, {}, DrawSettings{}, 1, random, &selection);
+  EXPECT_EQ(status.message(), "the catalogue holds no script, so there is nothing to choose from");
+  EXPECT_EQ(random.used, 0u);
+}
+
 TEST(DrawScriptsTest, LeastPlayedComeFirst) {
-  const std::vector<std::string> paths = Folders(2, 4);
+  const Catalogue paths = Folders(2, 4);
   const std::vector<int> plays = {1, 0, 2, 0, 1, 3, 0, 1};
   struct Case {
     int count;
@@ -202,8 +225,7 @@ TEST(DrawScriptsTest, LeastPlayedComeFirst) {
 
 // Ten runs of 10 from 97, each a new process that sees the plural scripts of the runs before.
 TEST(DrawScriptsTest, LeastPlayedGoesThroughEverythingBeforeRepeating) {
-  const std::vector<std::string> paths = Folders(1, 97);
-  const std::vector<std::string> titles(97, "t");
+  const Catalogue paths = Folders(1, 97);
   DrawSettings settings;
   settings.fresh = true;
   for (int s = 0; s < 200; ++s) {
@@ -224,7 +246,7 @@ TEST(DrawScriptsTest, LeastPlayedGoesThroughEverythingBeforeRepeating) {
       EXPECT_EQ(repeats, run < 10 ? 0 : 3) << "seed " << s << " run " << run;
       if (files) {
         fs.AddFile(random_folder + "10_" + std::to_string(run) + ".txt",
-                   testing::PluralScriptOf(selection, paths, titles));
+                   FormatPluralScript(selection, paths));
       } else {
         CountPlayed(selection, &plays);
       }
@@ -234,9 +256,10 @@ TEST(DrawScriptsTest, LeastPlayedGoesThroughEverythingBeforeRepeating) {
 }
 
 TEST(DrawScriptsTest, EvenByFolderGivesEachFolderTheSameChance) {
-  std::vector<std::string> paths;
-  for (int k = 0; k < 900; ++k) paths.push_back("script\\A\\" + std::to_string(k) + ".txt");
-  for (int k = 0; k < 100; ++k) paths.push_back("script\\B\\sub\\" + std::to_string(k) + ".txt");
+  std::vector<std::string> names;
+  for (int k = 0; k < 900; ++k) names.push_back("script\\A\\" + std::to_string(k) + ".txt");
+  for (int k = 0; k < 100; ++k) names.push_back("script\\B\\sub\\" + std::to_string(k) + ".txt");
+  const Catalogue paths = testing::CatalogueOfPaths(names);
   const int seeds = 2000;
   for (bool even : {true, false}) {
     DrawSettings settings;
@@ -261,8 +284,9 @@ TEST(DrawScriptsTest, EvenByFolderGivesEachFolderTheSameChance) {
 
 TEST(DrawScriptsTest, EvenByParentCountsEachOwnFolder) {
   // Under stage: 1 script in stage itself, 1 in stage\x; 8 directly in script.
-  std::vector<std::string> paths = {"script\\stage\\a.txt", "script\\stage\\x\\b.txt"};
-  for (int k = 0; k < 8; ++k) paths.push_back("script\\" + std::to_string(k) + ".txt");
+  std::vector<std::string> names = {"script\\stage\\a.txt", "script\\stage\\x\\b.txt"};
+  for (int k = 0; k < 8; ++k) names.push_back("script\\" + std::to_string(k) + ".txt");
+  const Catalogue paths = testing::CatalogueOfPaths(names);
   struct Case {
     GroupBy by;
     int low, high;  // Of 3000 draws of one, how many fall in script\stage\x.
@@ -284,7 +308,7 @@ TEST(DrawScriptsTest, EvenByParentCountsEachOwnFolder) {
 }
 
 TEST(DrawScriptsTest, EvenDrawsTakeEveryScriptOnceWhenAllAreAsked) {
-  const std::vector<std::string> paths = Folders(5, 9);
+  const Catalogue paths = Folders(5, 9);
   DrawSettings settings;
   settings.even = true;
   MsvcRandom random(3);
@@ -295,7 +319,7 @@ TEST(DrawScriptsTest, EvenDrawsTakeEveryScriptOnceWhenAllAreAsked) {
 }
 
 TEST(DrawScriptsTest, SpreadKeepsFoldersApartAndTheSetAsDrawn) {
-  const std::vector<std::string> paths = Folders(8, 5);
+  const Catalogue paths = Folders(8, 5);
   for (bool even : {false, true}) {
     for (int s = 0; s < 500; ++s) {
       DrawSettings settings;
@@ -320,7 +344,7 @@ TEST(DrawScriptsTest, SpreadKeepsFoldersApartAndTheSetAsDrawn) {
 // the fewest neighbours in one folder there can be, the same scripts, and each folder's
 // scripts in their drawn order.
 TEST(SpreadByFolderTest, LeavesTheFewestNeighboursThatCanBe) {
-  const std::vector<std::string> paths = Folders(4, 4);
+  const Catalogue paths = Folders(4, 4);
   for (int shape = 0; shape < 5 * 5 * 5 * 5; ++shape) {
     std::vector<int> selection;
     int most = 0;
@@ -354,8 +378,8 @@ TEST(SpreadByFolderTest, LeavesTheFewestNeighboursThatCanBe) {
 }
 
 TEST(SpreadByFolderTest, KeepsTheDrawnOrderWhereItMay) {
-  const std::vector<std::string> paths = {"script\\a\\1.txt", "script\\a\\2.txt",
-                                          "script\\b\\1.txt", "script\\c\\1.txt"};
+  const Catalogue paths = testing::CatalogueOfPaths(
+      {"script\\a\\1.txt", "script\\a\\2.txt", "script\\b\\1.txt", "script\\c\\1.txt"});
   struct Case {
     std::vector<int> drawn, spread;
   } cases[] = {

@@ -11,11 +11,13 @@
 #include <map>
 #include <set>
 
+#include "generator/draw_scripts.h"
 #include "generator/pick_random_scripts.h"
 #include "generator/plural_script.h"
 #include "generator/session.h"
-#include "tests/support/memory_file_system.h"
+#include "generator/settings_file.h"
 #include "tests/catalogue_lists.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -26,7 +28,14 @@ using Op = MemoryFileSystem::Op;
 constexpr std::uint32_t kSeed = 20240601;
 constexpr int kCount = 2;
 const std::string kOldList = "script\\gone.txt\r\n";
-const std::string kOldPlural = std::string(testing::kHeader) + "[Plural]\r\n#Title[old]\r\n";
+const std::string kOldPlural = std::string(testing::kHeader) +
+                               "[Plural]\r\n#Title[old]\r\n#ScriptPathData\r\n"
+                               "#ScriptPath[script\\a.txt]\r\n#EndScriptPathData\r\n";
+// Every draw setting on, the filter leaving two of the three scripts, so that the sweep also
+// goes through the reading of the settings and of the history.
+const std::string kSettingsFile = "/game/Rovanta.ini";
+const std::string kSettings =
+    "[Rovanta]\r\nFresh=on\r\nEvenBy=folder\r\nSpread=on\r\nExclude=script\\stage1\\b.c\r\n";
 
 // What killed runs left: temporary files of ours, stale (which a run removes) and fresh (which
 // may still be being written), and a player's file that only looks like one.
@@ -39,7 +48,8 @@ constexpr std::int64_t kTwoHours = 2 * 60 * 60;
 // One engine folder as a player has it after earlier runs, or as a fresh install.
 struct Engine {
   const char* what;
-  bool earlier_runs;  // list.txt and script/random with a plural script in it.
+  bool earlier_runs;      // list.txt and script/random with a plural script in it.
+  bool settings = false;  // Rovanta.ini with every draw setting on.
 };
 
 void MakeEngine(MemoryFileSystem& fs, const Engine& engine, const std::string& taken_name) {
@@ -52,6 +62,7 @@ void MakeEngine(MemoryFileSystem& fs, const Engine& engine, const std::string& t
   fs.SetAge(kStaleListTemporary, kTwoHours);
   fs.AddFile(kPlayersLookAlike, "the player's");
   fs.SetAge(kPlayersLookAlike, kTwoHours);
+  if (engine.settings) fs.AddFile(kSettingsFile, kSettings);
   if (engine.earlier_runs) {
     fs.AddFile("/game/list.txt", kOldList);
     fs.AddFile(taken_name, kOldPlural);
@@ -67,6 +78,10 @@ struct Outcome {
   Catalogue catalogue;
   std::vector<std::string> paths, titles;
   BuildReport build;
+  std::vector<SettingsProblem> settings_problems;
+  DrawSettings draw;
+  std::vector<int> pool;
+  PlayHistory history;
   int count = 0;
   PressResult press;
 };
@@ -75,7 +90,12 @@ Outcome StartAndPress(MemoryFileSystem& fs) {
   Outcome run;
   MsvcRandom random(kSeed);
   Session session(fs, random);
-  session.Start("/game/", StartSettings(), &run.build);
+  bool present = false;
+  LoadSettingsFile(fs, SettingsFilePath(MakeProgramPaths(fs, "/game/")), &run.draw,
+                   &run.settings_problems, &present);
+  session.Start("/game/", StartSettings(), run.draw, &run.build);
+  run.pool = session.pool();
+  run.history = session.history();
   run.catalogue = session.catalogue();
   run.paths = testing::PathsOf(run.catalogue);
   run.titles = testing::TitlesOf(run.catalogue);
@@ -85,13 +105,28 @@ Outcome StartAndPress(MemoryFileSystem& fs) {
   return run;
 }
 
-// What an unfailed press writes for this catalogue: the same draws give the same selection.
+// What an unfailed press writes for this catalogue, these settings and this history: the
+// same draws give the same selection. Without settings, that of the plain draw.
 std::string ExpectedPlural(const Outcome& run) {
   MsvcRandom random(kSeed);
   std::vector<int> selection;
-  EXPECT_TRUE(
-      PickRandomScripts(run.count, static_cast<int>(run.paths.size()), random, &selection).ok());
+  if (run.draw == DrawSettings()) {
+    EXPECT_TRUE(
+        PickRandomScripts(run.count, static_cast<int>(run.paths.size()), random, &selection).ok());
+  } else {
+    EXPECT_TRUE(DrawScripts(run.catalogue, &run.history.play_counts, run.pool, run.draw, run.count,
+                            random, &selection)
+                    .ok());
+  }
   return FormatPluralScript(selection, run.catalogue);
+}
+
+// Whether the start met nothing worth telling: no failure, no problem, no file of the history
+// left out or read in part.
+bool Quiet(const Outcome& run) {
+  return run.build.write_errors.empty() && run.build.scan.problems.empty() &&
+         run.settings_problems.empty() && run.history.notes.empty() &&
+         run.history.listing_error.ok();
 }
 
 std::string ListOf(const std::vector<std::string>& paths) {
@@ -142,6 +177,9 @@ std::vector<Fault> FaultsOf(Op op) {
   }
 }
 
+// What a "not found" took away that a run may simply do without.
+enum class Vanished { kNothing, kScriptFolder, kSettingsFile, kOutputFolder };
+
 class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
@@ -157,12 +195,22 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
     MemoryFileSystem fs;
     MakeEngine(fs, GetParam(), taken_name_);
     before_ = Files(fs);
-    fs.SetHook([this](Op op, const std::string&) { ops_.push_back(op); });
+    fs.SetHook([this](Op op, const std::string& path) {
+      // The walk lists the output folder too; the history's listing is the last one.
+      if (op == Op::kListFolder && path == "/game/script/random/") history_listing_ = ops_.size();
+      ops_.push_back(op);
+    });
     clean_ = StartAndPress(fs);
     fs.SetHook(nullptr);
     clean_files_ = Files(fs);
-    ASSERT_TRUE(clean_.build.write_errors.empty());
-    ASSERT_TRUE(clean_.build.scan.problems.empty());
+    ASSERT_TRUE(Quiet(clean_));
+    if (GetParam().settings) {
+      // The settings were read and the history counted: the sweep goes through both.
+      ASSERT_TRUE(clean_.draw.fresh && clean_.draw.even && clean_.draw.spread);
+      ASSERT_EQ(clean_.pool, (std::vector<int>{0, 2}));
+      ASSERT_EQ(clean_.history.files_counted, 1);
+      ASSERT_EQ(clean_.history.play_counts, (std::vector<int>{1, 0, 0}));
+    }
     ASSERT_TRUE(clean_.press.status.ok()) << clean_.press.status.message();
     ASSERT_EQ(clean_.paths.size(), 3u);
     ASSERT_EQ(clean_.count, kCount);
@@ -175,7 +223,8 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
 
   // Holds one run with one operation failed to the promises; `fault` says what was done.
   void Check(const Outcome& run, const MemoryFileSystem& fs, const Fault& fault,
-             bool script_folder_vanished) {
+             Vanished vanished) {
+    const bool script_folder_vanished = vanished == Vanished::kScriptFolder;
     const std::map<std::string, std::string> after = Files(fs);
     ASSERT_EQ(run.paths.size(), run.titles.size());
 
@@ -192,6 +241,18 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
       EXPECT_EQ(problem.path.rfind("/game/script/", 0), 0u) << problem.path;
       EXPECT_NE(problem.detail.find(problem.path), std::string::npos) << problem.detail;
     }
+    for (const SettingsProblem& problem : run.settings_problems) {
+      EXPECT_NE(problem.allowed.find(kSettingsFile), std::string::npos) << problem.allowed;
+    }
+    for (const HistoryNote& note : run.history.notes) {
+      EXPECT_EQ(note.path.rfind("/game/script/random/", 0), 0u) << note.path;
+      EXPECT_EQ(note.verdict, HistoryVerdict::kUnreadable) << note.path;
+      EXPECT_NE(note.detail.find(note.path), std::string::npos) << note.detail;
+    }
+    if (!run.history.listing_error.ok()) {
+      EXPECT_NE(run.history.listing_error.message().find("/game/script/random"), std::string::npos)
+          << run.history.listing_error.message();
+    }
     if (!run.press.status.ok()) {
       EXPECT_NE(run.press.status.message().find("/game/script/random/"), std::string::npos)
           << run.press.status.message();
@@ -200,15 +261,23 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
       EXPECT_TRUE(run.press.written_path.empty());
     }
 
-    // A run that says nothing went wrong did what the unfailed run did. The one exception is
-    // by design: a script folder that is not there means an empty catalogue.
-    const bool quiet = run.build.write_errors.empty() && run.build.scan.problems.empty();
+    // A run that says nothing went wrong did what the unfailed run did. The exceptions are by
+    // design: a script folder that is not there means an empty catalogue, a settings file that
+    // is not there the plain draw, an output folder that is not there no history.
+    const bool quiet = Quiet(run);
     if (quiet && !script_folder_vanished) {
       EXPECT_EQ(run.paths, clean_.paths);
       EXPECT_EQ(run.titles, clean_.titles);
     }
+    if (vanished == Vanished::kSettingsFile) {
+      EXPECT_EQ(run.draw, DrawSettings());
+    }
+    if (vanished == Vanished::kOutputFolder) {
+      EXPECT_EQ(std::count(run.history.play_counts.begin(), run.history.play_counts.end(), 0),
+                static_cast<long>(run.history.play_counts.size()));
+    }
     if (quiet && run.press.status.ok() && fault.kind != ErrorKind::kAlreadyExists &&
-        run.paths == clean_.paths) {
+        run.paths == clean_.paths && (vanished == Vanished::kNothing || !GetParam().settings)) {
       EXPECT_EQ(run.press.written_path, clean_.press.written_path);
     }
 
@@ -254,13 +323,15 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
   std::string taken_name_;
   std::map<std::string, std::string> before_;
   std::vector<Op> ops_;
+  std::size_t history_listing_ = 0;
   Outcome clean_;
   std::map<std::string, std::string> clean_files_;
 
   // What a run that met no failure must give: exactly what the clean run gave.
   void ExpectSameAsClean(const Outcome& run, const MemoryFileSystem& fs) const {
-    EXPECT_TRUE(run.build.write_errors.empty());
-    EXPECT_TRUE(run.build.scan.problems.empty());
+    EXPECT_TRUE(Quiet(run));
+    EXPECT_EQ(run.draw, clean_.draw);
+    EXPECT_EQ(run.history.play_counts, clean_.history.play_counts);
     EXPECT_EQ(run.paths, clean_.paths);
     EXPECT_EQ(run.titles, clean_.titles);
     EXPECT_EQ(run.press.written_path, clean_.press.written_path);
@@ -276,23 +347,28 @@ TEST_P(FaultInjectionTest, EveryFailedOperationEndsInSuccessOrAClearError) {
                    std::to_string(static_cast<int>(ops_[n])) + "): " + fault.what);
       MemoryFileSystem fs;
       MakeEngine(fs, GetParam(), taken_name_);
-      bool script_folder_vanished = false;
+      Vanished vanished = Vanished::kNothing;
       std::uint64_t seen = 0;
       if (fault.kind == ErrorKind::kNone) {
         fs.ShortReadNth(n, 1);
       } else {
         fs.FailNth(n, fault.kind);
-        // Told apart by what was failed: the listing of the script folder itself.
+        // Told apart by what was failed: the listing of the script folder or of the output
+        // folder itself, the opening of the settings file.
         fs.SetHook([&](Op op, const std::string& path) {
-          if (seen++ == n && op == Op::kListFolder && path == "/game/script/" &&
-              fault.kind == ErrorKind::kNotFound) {
-            script_folder_vanished = true;
+          if (seen++ != n || fault.kind != ErrorKind::kNotFound) return;
+          if (op == Op::kListFolder && path == "/game/script/") vanished = Vanished::kScriptFolder;
+          if (op == Op::kListFolder && n == history_listing_ && GetParam().settings) {
+            vanished = Vanished::kOutputFolder;
+          }
+          if (op == Op::kOpenForReading && path == kSettingsFile) {
+            vanished = Vanished::kSettingsFile;
           }
         });
       }
       const Outcome run = StartAndPress(fs);
       ++runs;
-      Check(run, fs, fault, script_folder_vanished);
+      Check(run, fs, fault, vanished);
       if (fault.kind == ErrorKind::kNone) {
         // A short read is no failure: the very same result.
         ExpectSameAsClean(run, fs);
@@ -320,8 +396,10 @@ TEST_P(FaultInjectionTest, ReadsOfOneByteGiveTheSameResult) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, FaultInjectionTest,
                          ::testing::Values(Engine{"after earlier runs", true},
-                                           Engine{"fresh install", false}),
+                                           Engine{"fresh install", false},
+                                           Engine{"with settings, after earlier runs", true, true}),
                          [](const ::testing::TestParamInfo<Engine>& info) {
+                           if (info.param.settings) return "WithSettings";
                            return info.param.earlier_runs ? "AfterEarlierRuns" : "FreshInstall";
                          });
 

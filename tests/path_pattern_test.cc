@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/catalogue_lists.h"
+
 #include <chrono>
 
 namespace rovanta {
@@ -88,7 +90,7 @@ TEST(FilterPoolTest, OnlyAnyAndExcludeNone) {
       {{"nothing"}, {}, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FilterPool(paths, c.only, c.exclude), c.pool);
+    EXPECT_EQ(FilterPool(testing::CatalogueOfPaths(paths), c.only, c.exclude), c.pool);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/catalogue_lists.h"
+
 #include "generator/plural_script.h"
 #include "generator/read_file_front.h"
 #include "tests/support/memory_file_system.h"
@@ -147,14 +149,13 @@ TEST(FindNonShiftJisTest, Table) {
 
 class PlayHistoryTest : public ::testing::Test {
  protected:
-  const std::vector<std::string> catalogue_ = {"script\\a.txt", "script\\s\\b.txt",
-                                               "script\\\x95\x5C.txt"};
-  const std::vector<std::string> titles_ = {"A", "B", "T"};
+  const Catalogue catalogue_ = testing::CatalogueOf(
+      {"script\\a.txt", "script\\s\\b.txt", "script\\\x95\x5C.txt"}, {"A", "B", "T"});
   MemoryFileSystem fs_;
   const std::string random_ = "/game/script/random/";
 
   void AddPlural(const std::string& name, const std::vector<int>& selection) {
-    fs_.AddFile(random_ + name, testing::PluralScriptOf(selection, catalogue_, titles_));
+    fs_.AddFile(random_ + name, FormatPluralScript(selection, catalogue_));
   }
 };
 
@@ -174,7 +175,7 @@ TEST_F(PlayHistoryTest, CountsEachFileOnceForEachScriptItNames) {
 }
 
 TEST_F(PlayHistoryTest, OnlyTextFilesDirectlyInTheFolderAreHistory) {
-  const std::string plural = testing::PluralScriptOf({0}, catalogue_, titles_);
+  const std::string plural = FormatPluralScript({0}, catalogue_);
   fs_.AddFile(random_ + "old/1_1.txt", plural);
   fs_.AddFile(random_ + "1_1.TXT", plural);
   fs_.AddFile(random_ + "1_1.txt.bak", plural);
@@ -191,13 +192,12 @@ TEST_F(PlayHistoryTest, OnlyTextFilesDirectlyInTheFolderAreHistory) {
 TEST_F(PlayHistoryTest, NotesWhatItSkipsOrCountsInPartAndGoesOn) {
   AddPlural("1_1.txt", {1});
   fs_.AddFile(random_ + "single.txt", testing::SingleScript());
-  fs_.AddFile(random_ + "utf8.txt",
-              "\xEF\xBB\xBF" + testing::PluralScriptOf({0}, catalogue_, titles_));
+  fs_.AddFile(random_ + "utf8.txt", "\xEF\xBB\xBF" + FormatPluralScript({0}, catalogue_));
   fs_.AddFile(random_ + "bad.txt", Plural({"#ScriptPathData", "#ScriptPath[\x81\x0D]"}));
   fs_.AddFile(random_ + "cut.txt", Plural({"#ScriptPathData", "#ScriptPath[script\\a.txt]"}));
-  fs_.AddFile(random_ + "locked.txt", testing::PluralScriptOf({0}, catalogue_, titles_));
+  fs_.AddFile(random_ + "locked.txt", FormatPluralScript({0}, catalogue_));
   fs_.FailOn(Op::kOpenForReading, random_ + "locked.txt", ErrorKind::kAccessDenied);
-  fs_.AddFile(random_ + "2_2.txt", testing::PluralScriptOf({1, 2}, catalogue_, titles_));
+  fs_.AddFile(random_ + "2_2.txt", FormatPluralScript({1, 2}, catalogue_));
   fs_.FailOn(Op::kRead, random_ + "2_2.txt", ErrorKind::kOther);
 
   const PlayHistory history = ReadPlayHistory(fs_, random_, catalogue_);
@@ -245,8 +245,7 @@ TEST_F(PlayHistoryTest, NoFolderIsNoHistoryAndAFailedListingIsTold) {
 
 TEST_F(PlayHistoryTest, AFolderWithoutItsSeparatorAndBackslashPaths) {
   MemoryFileSystem fs('\\');
-  fs.AddFile("C:\\game\\script\\random\\1_1.txt",
-             testing::PluralScriptOf({2}, catalogue_, titles_));
+  fs.AddFile("C:\\game\\script\\random\\1_1.txt", FormatPluralScript({2}, catalogue_));
   const PlayHistory history = ReadPlayHistory(fs, "C:\\game\\script\\random", catalogue_);
   EXPECT_EQ(history.play_counts, (std::vector<int>{0, 0, 1}));
 }

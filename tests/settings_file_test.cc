@@ -146,15 +146,16 @@ TEST(ApplySettingsTextTest, TellsWhatItDoesNotUnderstandAndIgnoresIt) {
     int line;
     std::string key, value;
     std::string_view allowed_part;
+    SettingsProblemKind kind;
   } want[] = {
-      {2, "Fresh", "yes", "on, off"},
-      {3, "EvenBy", "drive", "off, folder, parent"},
-      {4, "Spred", "on", "Fresh, EvenBy, Spread, Only, Exclude"},
-      {5, "Spread", "", "Key=Value"},
-      {6, "[Rovanta", "", "[Rovanta]"},
-      {8, "\x95\x5C", "\x95\x5C", "Fresh, EvenBy"},
+      {2, "Fresh", "yes", "on, off", SettingsProblemKind::kBadValue},
+      {3, "EvenBy", "drive", "off, folder, parent", SettingsProblemKind::kBadValue},
+      {4, "Spred", "on", "Fresh, EvenBy, Spread, Only, Exclude", SettingsProblemKind::kUnknownKey},
+      {5, "Spread", "", "Key=Value", SettingsProblemKind::kNotASetting},
+      {6, "[Rovanta", "", "[Rovanta]", SettingsProblemKind::kBadSection},
+      {8, "\x95\x5C", "\x95\x5C", "Fresh, EvenBy", SettingsProblemKind::kUnknownKey},
       // The closing bracket is the trail byte of ゾ (83 5D): no section line.
-      {9, "[\x83\x5D", "", "[Rovanta]"},
+      {9, "[\x83\x5D", "", "[Rovanta]", SettingsProblemKind::kBadSection},
   };
   ASSERT_EQ(problems.size(), std::size(want));
   for (std::size_t k = 0; k < problems.size(); ++k) {
@@ -162,16 +163,22 @@ TEST(ApplySettingsTextTest, TellsWhatItDoesNotUnderstandAndIgnoresIt) {
     EXPECT_EQ(problems[k].key, want[k].key) << k;
     EXPECT_EQ(problems[k].value, want[k].value) << k;
     EXPECT_NE(problems[k].allowed.find(want[k].allowed_part), std::string::npos) << k;
+    EXPECT_EQ(problems[k].kind, want[k].kind) << k;
   }
 }
 
 TEST(ApplySettingsTextTest, TellsAFileInAnotherEncoding) {
-  for (std::string_view text :
-       {std::string_view("\xEF\xBB\xBF[Rovanta]\n"), std::string_view("\xFE\xFF\0[", 4)}) {
+  const struct {
+    std::string_view text;
+    SettingsProblemKind kind;
+  } cases[] = {{"\xEF\xBB\xBF[Rovanta]\n", SettingsProblemKind::kSavedAsUtf8},
+               {std::string_view("\xFE\xFF\0[", 4), SettingsProblemKind::kSavedAsUtf16}};
+  for (const auto& [text, kind] : cases) {
     std::vector<SettingsProblem> problems;
     Apply(text, &problems);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].line, 0);
+    EXPECT_EQ(problems[0].kind, kind);
     EXPECT_NE(problems[0].allowed.find("code page 932"), std::string::npos);
   }
 }
@@ -191,6 +198,7 @@ TEST(LoadSettingsFileTest, AbsentUnreadableTooLongOrRead) {
   LoadSettingsFile(fs, path, &settings, &problems, &present);
   EXPECT_TRUE(present);
   ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].kind, SettingsProblemKind::kTooLarge);
   EXPECT_EQ(settings, DrawSettings{});
 
   fs.AddFile(path, "[Rovanta]\r\nFresh=on\r\n");
@@ -200,6 +208,7 @@ TEST(LoadSettingsFileTest, AbsentUnreadableTooLongOrRead) {
   EXPECT_TRUE(present);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].allowed.find("Rovanta.ini"), std::string::npos);
+  EXPECT_EQ(problems[0].kind, SettingsProblemKind::kUnreadable);
   EXPECT_EQ(settings, DrawSettings{});
 
   MemoryFileSystem readable;

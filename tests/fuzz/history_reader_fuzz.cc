@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "generator/play_history.h"
+#include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
 
 namespace {
@@ -161,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& path : distinct) {
     if ((keep = !keep) && path != "own") catalogue.push_back(path);
   }
-  const rovanta::PlayHistory history = rovanta::ReadPlayHistory(fs, folder, catalogue);
+  const rovanta::PlayHistory history =
+      rovanta::ReadPlayHistory(fs, folder, rovanta::testing::CatalogueOfPaths(catalogue));
   const bool counted = rovanta::IsCounted(whole_verdict);
   if (history.files_counted != (counted ? 3 : 2)) Fail("files counted", "");
   const int own = 2 + (counted && distinct.contains("own") ? 1 : 0);
