@@ -70,6 +70,12 @@ bool Contains(std::string_view line, std::string_view keyword, const LeadByteTab
 
 }  // namespace
 
+bool IsPluralHeaderLine(std::string_view first_line) {
+  const LeadByteTable& lead = ScriptTextLeadBytes();
+  return Contains(first_line, kHeader, lead) &&
+         (Contains(first_line, kPlural, lead) || Contains(first_line, kChained, lead));
+}
+
 bool IsScriptCandidateName(std::string_view path, const LeadByteTable& name_lead) {
   return HasExtension(path, ".txt", name_lead) || HasExtension(path, ".c", name_lead);
 }

@@ -39,6 +39,10 @@ bool IsScriptCandidateName(std::string_view path, const LeadByteTable& name_lead
 ScanReason CheckScriptFile(FileSystem& fs, const std::string& path, std::string* title,
                            LineReader* reader = nullptr, Status* error = nullptr);
 
+/// Whether a first line marks a plural script, as the check tells one: the engine header and
+/// "Plural" or "連続再生", each starting on a character boundary.
+bool IsPluralHeaderLine(std::string_view first_line);
+
 /// The title a title line gives: 7 bytes cut off its front, then 1 off its end.
 std::string TrimTitleLine(std::string_view title_line);
 

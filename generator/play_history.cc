@@ -11,17 +11,9 @@ namespace rovanta {
 
 namespace {
 
-// The plural script's keywords, as the walk tells a plural script by them.
-constexpr std::string_view kHeader = "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97";  // #東方弾幕風
-constexpr std::string_view kPlural = "Plural";
-constexpr std::string_view kChained = "\x98\x41\x91\xB1\x8D\xC4\x90\xB6";  // 連続再生
 constexpr std::string_view kDataBegin = "#ScriptPathData";
 constexpr std::string_view kDataEnd = "#EndScriptPathData";
 constexpr std::string_view kPathFront = "#ScriptPath[";
-
-bool Contains(std::string_view line, std::string_view keyword, const LeadByteTable& lead) {
-  return line.find(keyword) != std::string_view::npos && ContainsMultibyte(line, keyword, lead);
-}
 
 bool IsLead932(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0; }
 bool IsTrail932(unsigned char byte) {
@@ -127,11 +119,8 @@ HistoryVerdict ReadPluralScriptPaths(std::string_view bytes, bool cut,
   Lines lines(bytes, cut);
   std::string_view line;
   if (!lines.Next(&line)) return HistoryVerdict::kNotPlural;
-  const LeadByteTable& lead = ScriptTextLeadBytes();
-  if (!Contains(line, kHeader, lead) ||
-      !(Contains(line, kPlural, lead) || Contains(line, kChained, lead))) {
-    return HistoryVerdict::kNotPlural;
-  }
+  // The walk's own rule: what it leaves out as plural is what counts as played.
+  if (!IsPluralHeaderLine(line)) return HistoryVerdict::kNotPlural;
   auto not_shift_jis = [&](std::string_view text) {
     const std::size_t bad = FindNonShiftJis(text);
     if (bad == std::string_view::npos) return false;
