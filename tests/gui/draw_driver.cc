@@ -14,140 +14,18 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <chrono>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "resources/resource.h"
+#include "tests/gui/driver_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kWindowTimeoutMs = 20000;
-constexpr int kStepTimeoutMs = 8000;
+using namespace rovanta::gui_test;
 
 const wchar_t kCreated[] = L"作成しますた。";
-
-int g_checks = 0;
-int g_failures = 0;
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
-
-// UTF-8 bytes straight to the handle: the log is read on the Linux side.
-void Print(const std::wstring& line) {
-  const std::string bytes = Utf8(line + L"\n");
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
-            &written, nullptr);
-}
-
-bool Check(bool ok, const std::wstring& what, const std::wstring& detail = std::wstring()) {
-  ++g_checks;
-  if (!ok) ++g_failures;
-  Print((ok ? L"PASS: " : L"FAIL: ") + what + (ok || detail.empty() ? L"" : L" — " + detail));
-  return ok;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-    Sleep(50);
-  }
-}
-
-// WM_GETTEXT: GetWindowText of another process's window gives only its first text.
-std::wstring TextOf(HWND window) {
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
-    return L"<no answer>";
-  }
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR copied = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                      SMTO_ABORTIFHUNG, 5000, &copied);
-  text.resize(copied);
-  return text;
-}
-
-struct DialogSearch {
-  DWORD process_id;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialog(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<DialogSearch*>(param);
-  DWORD owner_process = 0;
-  GetWindowThreadProcessId(window, &owner_process);
-  wchar_t name[16] = {};
-  GetClassNameW(window, name, 16);
-  if (owner_process == search->process_id && IsWindowVisible(window) &&
-      std::wstring(name) == L"#32770") {
-    search->found.push_back(window);
-  }
-  return TRUE;
-}
-
-std::vector<HWND> VisibleDialogsOf(DWORD process_id) {
-  DialogSearch search{process_id, {}};
-  EnumWindows(&CollectDialog, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-BOOL CALLBACK CollectStaticText(HWND window, LPARAM param) {
-  wchar_t name[16] = {};
-  GetClassNameW(window, name, 16);
-  if (std::wstring(name) == L"Static") *reinterpret_cast<std::wstring*>(param) += TextOf(window);
-  return TRUE;
-}
-
-std::wstring MessageBoxText(HWND box) {
-  std::wstring text;
-  EnumChildWindows(box, &CollectStaticText, reinterpret_cast<LPARAM>(&text));
-  return text;
-}
-
-void Key(WORD vk, bool up) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = vk;
-  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-  input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (vk == VK_END ? KEYEVENTF_EXTENDEDKEY : 0);
-  SendInput(1, &input, sizeof input);
-  Sleep(15);
-}
-
-void Tap(WORD vk) {
-  Key(vk, false);
-  Key(vk, true);
-}
-
-std::vector<std::wstring> ListFolder(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // One run of Rovanta.exe: started in its folder, `presses` presses of `count`, then Esc.
 void Run(const std::wstring& folder, const std::wstring& run, int count, int presses,
@@ -179,11 +57,8 @@ void Run(const std::wstring& folder, const std::wstring& run, int count, int pre
                   what + L": the dialog is the foreground window");
   // A box over the dialog at start would say Rovanta.ini was not understood.
   Sleep(300);
-  for (HWND window : VisibleDialogsOf(info.dwProcessId)) {
-    if (window != dialog) {
-      ok = Check(false, what + L": no message box at start", MessageBoxText(window));
-      break;
-    }
+  if (HWND box = FindMessageBox(info.dwProcessId, dialog); box != nullptr) {
+    ok = Check(false, what + L": no message box at start", MessageBoxText(box));
   }
   const std::wstring random = folder + L"\\script\\random";
   const std::wstring typed = std::to_wstring(count);
@@ -193,21 +68,15 @@ void Run(const std::wstring& folder, const std::wstring& run, int count, int pre
     // The box holds the count of the press before, or "0": End, then Backspace past it.
     Tap(VK_END);
     for (std::size_t i = 0; i <= TextOf(edit).size(); ++i) Tap(VK_BACK);
-    for (wchar_t digit : typed) Tap(static_cast<WORD>(digit));
+    Type(typed);
     if (!Check(WaitFor([&] { return TextOf(edit) == typed; }, kStepTimeoutMs),
                step + L": the box shows the typed " + typed, TextOf(edit))) {
       break;
     }
     Tap(VK_RETURN);
     HWND box = nullptr;
-    WaitFor(
-        [&] {
-          for (HWND window : VisibleDialogsOf(info.dwProcessId)) {
-            if (window != dialog) box = window;
-          }
-          return box != nullptr;
-        },
-        kStepTimeoutMs);
+    WaitFor([&] { return (box = FindMessageBox(info.dwProcessId, dialog)) != nullptr; },
+            kStepTimeoutMs);
     if (!Check(box != nullptr && MessageBoxText(box) == kCreated,
                step + L": a box says " + std::wstring(kCreated),
                box != nullptr ? MessageBoxText(box) : L"no box within 8 s")) {
