@@ -1,8 +1,7 @@
 // What the GUI tests' drivers share: their PASS and FAIL lines, and the ways they find the
 // windows of Rovanta.exe and type into them as a player would.
 
-#ifndef ROVANTA_TESTS_GUI_DRIVER_SUPPORT_H_
-#define ROVANTA_TESTS_GUI_DRIVER_SUPPORT_H_
+#pragma once
 
 #include <windows.h>
 
@@ -184,5 +183,3 @@ inline std::vector<std::wstring> ListFolder(const std::wstring& folder) {
 }
 
 }  // namespace rovanta::gui_test
-
-#endif  // ROVANTA_TESTS_GUI_DRIVER_SUPPORT_H_
