@@ -10,6 +10,10 @@
                                              UTF-8, one as UTF-16; prints the catalogue size
   fixture.py empty ENGINE_DIR                writes a script folder without a usable script;
                                              prints how many .txt and .c files it holds
+  fixture.py fresh ENGINE_DIR COUNT          writes COUNT usable scripts in a few folders and a
+                                             Rovanta.ini that draws the least played first
+  fixture.py fresh-check RUNS_DIR RUNS_COUNT PAIR_DIR PAIR_COUNT PRESS_LOG
+                                             checks what the draw driver's presses drew
 
 Names are UTF-8 on the Linux side, as Wine maps them; the contents are code page 932 bytes.
 """
@@ -129,8 +133,11 @@ def empty(engine):
     print(sum(path.endswith((".txt", ".c")) for path in files))
 
 
-def check_plural(data, count):
-    """The problems of one plural script of `count` scripts; empty when there are none."""
+def check_plural(data, count, titles=None):
+    """The problems of one plural script of `count` scripts; empty when there are none.
+
+    `titles` maps each catalogue path, as list.txt writes it, to its title; by default the
+    catalogue of `make`."""
     if not data.endswith(b"\r\n"):
         return ["does not end in CR LF"]
     lines = data[:-2].split(b"\r\n")
@@ -152,7 +159,8 @@ def check_plural(data, count):
     for i, want in fixed.items():
         if lines[i] != want:
             problems.append(f"line {i + 1} is {lines[i]!r}, not {want!r}")
-    titles = {engine_path(p): t.encode(CP) for p, t in USABLE}
+    if titles is None:
+        titles = {engine_path(p): t.encode(CP) for p, t in USABLE}
     paths = []
     for k in range(count):
         line = lines[8 + 2 * k]
@@ -199,7 +207,99 @@ def check(engine, press_log):
     return failures
 
 
+# Folders for the least-played draws, one of them two deep; ソ and 表 end in a backslash
+# byte, so every path the history names must be matched byte for byte, not cut there.
+FRESH_FOLDERS = ["stage1", "月下", "ソード/表"]
+
+
+def fresh_scripts(count):
+    """The usable scripts of `fresh`: (path, title), dealt round the folders."""
+    return [(f"script/{FRESH_FOLDERS[n % len(FRESH_FOLDERS)]}/弾{n:03d}.txt", f"弾幕{n}")
+            for n in range(count)]
+
+
+def fresh(engine, count):
+    for path, title in fresh_scripts(count):
+        full = os.path.join(engine, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(single(title))
+    with open(os.path.join(engine, "Rovanta.ini"), "wb") as f:
+        f.write("; 遊んでいないものから\r\n[Rovanta]\r\nFresh=on\r\n".encode(CP))
+
+
+def drawn_paths(engine, count, name, expected):
+    """The catalogue paths one press wrote, in order; None after a FAIL line."""
+    with open(os.path.join(engine, "script", "random", name), "rb") as f:
+        data = f.read()
+    titles = {engine_path(p): t.encode(CP) for p, t in fresh_scripts(count)}
+    problems = check_plural(data, expected, titles)
+    if problems:
+        print(f"FAIL: {name} is a plural script of {expected} catalogue entries — "
+              + "; ".join(problems))
+        return None
+    return [m.group(1) for m in re.finditer(rb"^#ScriptPath\[(.*)\]\r$", data, re.M)]
+
+
+def shown(paths):
+    return ", ".join(sorted(p.decode(CP) for p in paths))
+
+
+def fresh_check(runs_dir, runs_count, pair_dir, pair_count, press_log):
+    """Runs of one press each, every run a new process: until the catalogue is used up no
+    script comes twice, and the run that uses it up takes all that were left. Two presses in
+    one run: the second goes on from the first."""
+    with open(press_log, encoding="utf-8") as f:
+        presses = [line.split() for line in f if line.strip()]
+    runs = [(int(n), name) for run, n, name in presses if run != "pair"]
+    pair = [(int(n), name) for run, n, name in presses if run == "pair"]
+    failures = 0
+
+    def report(ok, what, detail=""):
+        nonlocal failures
+        failures += not ok
+        print(("PASS: " if ok else "FAIL: ") + what + ("" if ok or not detail else " — " + detail))
+
+    per_press = runs[0][0] if runs else 0
+    full_runs = runs_count // per_press if per_press else 0
+    report(len(runs) == full_runs + 1,
+           f"{full_runs + 1} runs of {per_press} each wrote their plural script",
+           f"{len(runs)} did")
+    seen = set()
+    for number, (n, name) in enumerate(runs, 1):
+        paths = drawn_paths(runs_dir, runs_count, name, n)
+        if paths is None:
+            failures += 1
+            break
+        repeats = seen.intersection(paths)
+        left = set(engine_path(p) for p, _ in fresh_scripts(runs_count)) - seen
+        if len(left) >= n:
+            report(not repeats, f"run {number} ({name}) plays {n} scripts no run before played",
+                   f"{len(repeats)} again: {shown(repeats)}")
+        else:
+            report(left <= set(paths) and len(repeats) == n - len(left),
+                   f"run {number} ({name}) plays the {len(left)} never played and "
+                   f"{n - len(left)} others", f"left out {shown(left - set(paths))}")
+        seen.update(paths)
+    report(len(pair) == 2, "the run of two presses wrote two plural scripts", f"{len(pair)} did")
+    if len(pair) == 2:
+        first, second = (drawn_paths(pair_dir, pair_count, name, n) for n, name in pair)
+        if first is None or second is None:
+            failures += 1
+        else:
+            both = set(first) & set(second)
+            report(not both, f"the second press of one run ({pair[1][1]}) plays none of what "
+                   f"the first ({pair[0][1]}) played", f"{len(both)} again: {shown(both)}")
+    return failures
+
+
 def main():
+    if sys.argv[1:2] == ["fresh"] and len(sys.argv) == 4:
+        fresh(sys.argv[2], int(sys.argv[3]))
+        return 0
+    if sys.argv[1:2] == ["fresh-check"] and len(sys.argv) == 7:
+        a = sys.argv
+        return 1 if fresh_check(a[2], int(a[3]), a[4], int(a[5]), a[6]) else 0
     if sys.argv[1:2] in (["encodings"], ["empty"]) and len(sys.argv) == 3:
         (encodings if sys.argv[1] == "encodings" else empty)(sys.argv[2])
         return 0

@@ -4,6 +4,7 @@
 # in two fresh Wine prefixes: one set up only with the font mapping the players get
 # (packaging/rovanta-wine-fonts.reg), where every text fits the template's layout, and one
 # with no mapping at all, where Wine's fallback font is wider and the dialog must make room.
+# Last, the first prefix runs the draws that remember what was played, one process a run.
 #
 # Usage: tests/gui/run.sh BUILD_DIR [SCREENSHOT_PNG]
 #
@@ -25,13 +26,14 @@ screenshot=$(realpath -m "${2:-$build/tests/gui/dialog.png}")
 here=$(cd "$(dirname "$0")" && pwd)
 rovanta=$build/shell/Rovanta.exe
 driver=$build/tests/gui/gui_driver.exe
+draw_driver=$build/tests/gui/draw_driver.exe
 mapping=$build/packaging/rovanta-wine-fonts.reg
 
 fail() {
   echo "gui test: $*" >&2
   exit 1
 }
-for file in "$rovanta" "$driver" "$mapping"; do
+for file in "$rovanta" "$driver" "$draw_driver" "$mapping"; do
   [[ -f $file ]] || fail "no $file: build the win32 preset first"
 done
 for tool in Xvfb wine wineboot wineserver convert python3; do
@@ -177,6 +179,37 @@ run_in_prefix() {
 
 run_in_prefix shipped-mapping template "$screenshot" "$mapping"
 run_in_prefix no-mapping fitted "${screenshot%.png}-nomapping.png"
+
+# Least played first, as Rovanta.ini beside the program sets it: ten runs of 10 from 97,
+# each a new process that finds the history in the files of the runs before, then two presses
+# in one run that go on through a catalogue of 20. The prefix with the shipped mapping is
+# prepared already; its wineserver was ended with its driver, so this is a start of its own.
+fresh_runs=97 fresh_pair=20 fresh_count=10
+python3 "$here/fixture.py" fresh "$work/fresh-runs" "$fresh_runs"
+python3 "$here/fixture.py" fresh "$work/fresh-pair" "$fresh_pair"
+for folder in fresh-runs fresh-pair; do cp "$rovanta" "$work/$folder/Rovanta.exe"; done
+cp "$draw_driver" "$work/draw_driver.exe"
+export WINEPREFIX=$work/shipped-mapping/prefix
+echo "gui test: [fresh] $((fresh_runs / fresh_count + 1)) runs of $fresh_count from $fresh_runs," \
+  "then two presses of $fresh_count from $fresh_pair in one run"
+draw_status=0
+timeout --kill-after=5 120 wine "$work/draw_driver.exe" "$(windows "$work/fresh-runs")" \
+  $((fresh_runs / fresh_count + 1)) "$(windows "$work/fresh-pair")" "$fresh_count" \
+  "$(windows "$work/fresh.txt")" </dev/null >"$work/fresh.log" 2>&1 || draw_status=$?
+sed 's/^/[fresh] /' "$work/fresh.log"
+if [[ $draw_status -eq 124 || $draw_status -eq 137 ]]; then
+  echo "FAIL: [fresh] the driver did not finish within 120 s"
+fi
+[[ $draw_status -eq 0 ]] || status=1
+if [[ -f $work/fresh.txt ]]; then
+  python3 "$here/fixture.py" fresh-check "$work/fresh-runs" "$fresh_runs" "$work/fresh-pair" \
+    "$fresh_pair" "$work/fresh.txt" >"$work/fresh-check.log" || status=1
+  sed 's/^/[fresh] /' "$work/fresh-check.log"
+else
+  echo "FAIL: [fresh] the driver recorded no press"
+  status=1
+fi
+timeout 60 wineserver -k >/dev/null 2>&1 || true
 
 echo "gui test: $((SECONDS - started)) s"
 if [[ $status -ne 0 ]]; then

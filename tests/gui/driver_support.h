@@ -1,0 +1,185 @@
+// What the GUI tests' drivers share: their PASS and FAIL lines, and the ways they find the
+// windows of Rovanta.exe and type into them as a player would.
+
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rovanta::gui_test {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWindowTimeoutMs = 20000;
+constexpr int kStepTimeoutMs = 8000;
+
+inline int g_checks = 0;
+inline int g_failures = 0;
+
+inline std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+// UTF-8 bytes straight to the handle: the log is read on the Linux side, which knows no code
+// page 932.
+inline void Print(const std::wstring& line) {
+  const std::string bytes = Utf8(line + L"\n");
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+            &written, nullptr);
+}
+
+inline bool Check(bool ok, const std::wstring& what, const std::wstring& detail = std::wstring()) {
+  ++g_checks;
+  if (!ok) ++g_failures;
+  Print((ok ? L"PASS: " : L"FAIL: ") + what + (ok || detail.empty() ? L"" : L" — " + detail));
+  return ok;
+}
+
+inline std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+inline bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= deadline) return false;
+    Sleep(50);
+  }
+}
+
+inline std::wstring ClassName(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+// WM_GETTEXT, not GetWindowText: for a window of another process GetWindowText gives only
+// the text the window was created with, never what the player has typed since.
+inline std::wstring TextOf(HWND window) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
+    return L"<no answer>";
+  }
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_ABORTIFHUNG, 5000, &copied);
+  text.resize(copied);
+  return text;
+}
+
+struct DialogSearch {
+  DWORD process_id;
+  std::vector<HWND> found;
+};
+
+inline BOOL CALLBACK CollectDialog(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<DialogSearch*>(param);
+  DWORD owner_process = 0;
+  GetWindowThreadProcessId(window, &owner_process);
+  if (owner_process == search->process_id && IsWindowVisible(window) &&
+      ClassName(window) == L"#32770") {
+    search->found.push_back(window);
+  }
+  return TRUE;
+}
+
+inline std::vector<HWND> VisibleDialogsOf(DWORD process_id) {
+  DialogSearch search{process_id, {}};
+  EnumWindows(&CollectDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Any dialog-class window of the process other than the main dialog: a message box.
+inline HWND FindMessageBox(DWORD process_id, HWND dialog) {
+  for (HWND window : VisibleDialogsOf(process_id)) {
+    if (window != dialog) return window;
+  }
+  return nullptr;
+}
+
+inline BOOL CALLBACK CollectChild(HWND window, LPARAM param) {
+  reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+  return TRUE;
+}
+
+inline std::vector<HWND> ChildrenOf(HWND parent) {
+  std::vector<HWND> children;
+  EnumChildWindows(parent, &CollectChild, reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+// The message box's text is its one static control with text (the icon is a static too).
+inline std::wstring MessageBoxText(HWND box) {
+  std::wstring text;
+  for (HWND child : ChildrenOf(box)) {
+    if (ClassName(child) != L"Static") continue;
+    const std::wstring t = TextOf(child);
+    if (!t.empty()) text += t;
+  }
+  return text;
+}
+
+inline HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+inline void Key(WORD vk, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = vk;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  if (vk == VK_END || vk == VK_HOME || vk == VK_LEFT || vk == VK_RIGHT) {
+    input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  }
+  SendInput(1, &input, sizeof input);
+  Sleep(15);
+}
+
+inline void Tap(WORD vk) {
+  Key(vk, false);
+  Key(vk, true);
+}
+
+// Each character as the key that types it on the keyboard layout in use.
+inline void Type(const std::wstring& text) {
+  for (wchar_t ch : text) {
+    const SHORT scan = VkKeyScanW(ch);
+    const WORD vk = LOBYTE(scan);
+    const bool shift = (HIBYTE(scan) & 1) != 0;
+    if (shift) Key(VK_SHIFT, false);
+    Tap(vk);
+    if (shift) Key(VK_SHIFT, true);
+  }
+}
+
+inline std::vector<std::wstring> ListFolder(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace rovanta::gui_test
