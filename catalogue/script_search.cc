@@ -101,17 +101,24 @@ class Walk {
         options_(options),
         report_(report) {}
 
-  void Folder(const std::string& folder, const std::string& engine_folder, std::size_t depth) {
+  void Folder(const std::string& folder, const std::string& engine_folder, std::size_t depth,
+              bool via_link) {
     const bool top = depth == 0;
-    FolderIdentity identity;
-    const bool identified = fs_.IdentifyFolder(folder, &identity).ok();
-    if (identified) {
-      auto ancestor = std::find(ancestors_.begin(), ancestors_.end(), identity);
-      if (ancestor != ancestors_.end()) {
-        Report(folder, ScanReason::kFolderLoop,
-               "it is " + *ancestor_paths_[ancestor - ancestors_.begin()] +
-                   " again, already being walked");
-        return;
+    // Where folders come back only through links, a folder is looked at only at or below
+    // one, and the folders above it then: most trees hold no link, and on some systems this
+    // look costs more than listing the folder.
+    OnPath here{&folder, FolderIdentity(), false, false};
+    here.looked = !lazy_identities_ || via_link || links_on_path_ > 0;
+    if (here.looked) {
+      IdentifyPath();
+      here.identified = fs_.IdentifyFolder(folder, &here.identity).ok();
+      if (here.identified) {
+        for (const OnPath& ancestor : path_) {
+          if (!ancestor.identified || !(ancestor.identity == here.identity)) continue;
+          Report(folder, ScanReason::kFolderLoop,
+                 "it is " + *ancestor.path + " again, already being walked");
+          return;
+        }
       }
     }
     // What a folder needs is kept per level, from one folder to the next, so that the names
@@ -131,10 +138,8 @@ class Walk {
       Report(folder, ScanReason::kFolderUnlistable, listed.message());
     }
     ++report_->folders_seen;
-    if (identified) {
-      ancestors_.push_back(identity);
-      ancestor_paths_.push_back(&folder);
-    }
+    path_.push_back(here);
+    links_on_path_ += via_link ? 1 : 0;
 
     const char separator = fs_.Separator();
     // The folder's part of every child path is written once; each entry only puts its name
@@ -156,7 +161,7 @@ class Walk {
           continue;
         }
         level.engine_child.assign(engine_folder).append(engine_name).push_back('\\');
-        Folder(child, level.engine_child, depth + 1);
+        Folder(child, level.engine_child, depth + 1, entry.via_link);
         continue;
       }
       if (++report_->files_seen % kProgressEvery == 0) Progress();
@@ -189,10 +194,8 @@ class Walk {
         Report(child, ReasonFor(verdict), error.message());
       }
     }
-    if (identified) {
-      ancestors_.pop_back();
-      ancestor_paths_.pop_back();
-    }
+    path_.pop_back();
+    links_on_path_ -= via_link ? 1 : 0;
     Progress();
   }
 
@@ -200,6 +203,15 @@ class Walk {
   void Report(const std::string& path, ScanReason reason, std::string detail) {
     if (!IsWarning(reason) && !options_.record_rejections) return;
     report_->problems.push_back({path, reason, std::move(detail)});
+  }
+
+  // Looks at the folders on the walk's path that were not looked at yet.
+  void IdentifyPath() {
+    for (OnPath& ancestor : path_) {
+      if (ancestor.looked) continue;
+      ancestor.looked = true;
+      ancestor.identified = fs_.IdentifyFolder(*ancestor.path, &ancestor.identity).ok();
+    }
   }
 
   void Progress() {
@@ -220,10 +232,17 @@ class Walk {
   };
   std::deque<Level> levels_;  // A deque: a level stays put while deeper ones are added.
   std::string engine_name_;
-  std::vector<FolderIdentity> ancestors_;
-  // The paths of the folders being walked live in the callers' levels for as long as they
-  // are walked.
-  std::vector<const std::string*> ancestor_paths_;
+  // The folders being walked, from the top down. Their paths live in the callers' levels for
+  // as long as they are walked.
+  struct OnPath {
+    const std::string* path;
+    FolderIdentity identity;
+    bool identified;
+    bool looked;
+  };
+  std::vector<OnPath> path_;
+  const bool lazy_identities_ = fs_.FoldersRepeatOnlyThroughLinks();
+  std::size_t links_on_path_ = 0;
 };
 
 }  // namespace
@@ -232,7 +251,7 @@ void SearchScripts(FileSystem& fs, const std::string& folder, const std::string&
                    int recurse, std::vector<std::string>* path_list,
                    std::vector<std::string>* titles, const ScanOptions& options,
                    ScanReport* report) {
-  Walk(fs, recurse, path_list, titles, options, report).Folder(folder, engine_folder, 0);
+  Walk(fs, recurse, path_list, titles, options, report).Folder(folder, engine_folder, 0, false);
 }
 
 }  // namespace rovanta

@@ -56,9 +56,7 @@ struct Arguments {
   bool version = false;
 };
 
-void Print(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
+void Print(std::FILE* stream, std::string_view text) { WriteText(stream, text); }
 
 int UsageError(const std::string& sentence) {
   Print(stderr, "rovanta-cli: " + sentence + "\nTry 'rovanta-cli --help'.\n");
