@@ -6,7 +6,8 @@
 //   --build  BuildCatalogue: also makes script/random when missing and replaces list.txt
 //   --rss    also print the process's peak resident memory and the bytes of the catalogue
 // Prints one line of key=value pairs; ns is the time from making the file system to the
-// finished catalogue.
+// finished catalogue, and digest a hash of the catalogue (its paths and titles in order), by
+// which two builds of one folder are told to have given the same.
 
 #include <time.h>
 
@@ -78,8 +79,16 @@ int main(int argc, char** argv) {
   }
   const long long ns = NowNs() - start;
 
-  std::printf("scripts=%zu problems=%zu write_errors=%zu ns=%lld", paths.size(), problems,
-              write_errors, ns);
+  // FNV-1a over every path and title, each closed by a NUL.
+  unsigned long long digest = 14695981039346656037ull;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    for (const std::string* text : {&paths[i], &titles[i]}) {
+      for (char c : *text) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      digest *= 1099511628211ull;
+    }
+  }
+  std::printf("scripts=%zu problems=%zu write_errors=%zu ns=%lld digest=%016llx", paths.size(),
+              problems, write_errors, ns, digest);
   if (rss) {
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) bytes += paths[i].size() + titles[i].size();

@@ -1,7 +1,13 @@
 #include "catalogue/script_search.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <memory>
+#include <mutex>
+
+#include "catalogue/reader_pool.h"
 
 namespace rovanta {
 
@@ -92,6 +98,13 @@ const char* NameProblem(NameVerdict verdict) {
 
 class Walk {
  public:
+  ~Walk() {
+    // Every file handed to the readers is judged and its result delivered before the walk
+    // ends, and the readers stop before what they use goes.
+    Drain(true);
+    pool_.reset();
+  }
+
   Walk(FileSystem& fs, int recurse, std::vector<std::string>* path_list,
        std::vector<std::string>* titles, const ScanOptions& options, ScanReport* report)
       : fs_(fs),
@@ -181,18 +194,7 @@ class Walk {
         Report(child, ScanReason::kNameNotRepresentable, NameProblem(name));
         continue;
       }
-      Status error;
-      const ScriptVerdict verdict = CheckScriptFile(fs_, child, *titles_, &reader_, &error);
-      if (verdict == ScriptVerdict::kAccepted) {
-        std::string& path = path_list_->emplace_back();
-        path.reserve(engine_folder.size() + engine_name.size());
-        path.append(engine_folder).append(engine_name);
-      } else if (verdict == ScriptVerdict::kLineTooLong) {
-        Report(child, ScanReason::kLineTooLong,
-               "a line is longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes");
-      } else {
-        Report(child, ReasonFor(verdict), error.message());
-      }
+      CheckFile(child, engine_folder, engine_name);
     }
     path_.pop_back();
     links_on_path_ -= via_link ? 1 : 0;
@@ -200,7 +202,179 @@ class Walk {
   }
 
  private:
+  // What judging files needs, kept from one file to the next: the walk's own and each
+  // reader thread's.
+  struct Reader {
+    LineReader lines;
+    std::vector<std::string> titles;
+  };
+
+  // A file the walk handed on, or a problem it met while files before it were still being
+  // judged: delivered in the walk's order, whoever judged them.
+  struct Pending {
+    enum class State { kQueued, kTaken, kDone };
+    State state = State::kQueued;
+    bool check = true;        // Else `problem` is all there is.
+    std::string path;         // The file's own path, and the problem's.
+    std::string engine_path;  // The catalogue's path for it.
+    ScriptVerdict verdict = ScriptVerdict::kUnreadable;
+    std::string title;
+    Status error;
+    ScanProblem problem;
+  };
+
   void Report(const std::string& path, ScanReason reason, std::string detail) {
+    if (!IsWarning(reason) && !options_.record_rejections) return;
+    if (pool_ == nullptr) {
+      report_->problems.push_back({path, reason, std::move(detail)});
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    Pending& pending = window_.emplace_back();
+    pending.state = Pending::State::kDone;
+    pending.check = false;
+    pending.problem = {path, reason, std::move(detail)};
+  }
+
+  // Judges a file, or hands it to the readers once reads are seen to wait on the disk.
+  void CheckFile(const std::string& path, const std::string& engine_folder,
+                 const std::string& engine_name) {
+    if (pool_ == nullptr && !StartReaders()) {
+      const auto start = std::chrono::steady_clock::now();
+      Status error;
+      const ScriptVerdict verdict = CheckScriptFile(fs_, path, *titles_, &reader_.lines, &error);
+      inline_time_ += std::chrono::steady_clock::now() - start;
+      ++inline_checks_;
+      // The title, if any, is in already.
+      Deliver(path, verdict, nullptr, error, engine_folder, engine_name);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Pending& pending = window_.emplace_back();
+      pending.path = path;
+      pending.engine_path.reserve(engine_folder.size() + engine_name.size());
+      pending.engine_path.append(engine_folder).append(engine_name);
+    }
+    pool_->Wake();
+    Drain(false);
+  }
+
+  // Whether the readers run from here on: as asked, or, by default, once the files judged so
+  // far took long enough each that they were waiting for the disk. A warm or small folder
+  // never starts a thread.
+  bool StartReaders() {
+    if (options_.reader_threads == 0 || started_) return false;
+    if (options_.reader_threads < 0) {
+      constexpr auto kWorthIt = std::chrono::milliseconds(2);
+      constexpr auto kSlowFile = std::chrono::microseconds(25);
+      if (inline_time_ < kWorthIt || inline_time_ < kSlowFile * inline_checks_) return false;
+    }
+    started_ = true;
+    const std::size_t threads = options_.reader_threads > 0
+                                    ? static_cast<std::size_t>(options_.reader_threads)
+                                    : kReaderThreads;
+    readers_.resize(threads);
+    pool_ = std::make_unique<ReaderPool>(
+        threads, [this](std::size_t worker) { return JudgeNext(readers_[worker]); });
+    if (pool_->size() == 0) pool_.reset();
+    report_->reader_threads = pool_ != nullptr ? pool_->size() : 0;
+    return pool_ != nullptr;
+  }
+
+  // A reader's turn: judges the first file no one has taken; false when there is none.
+  bool JudgeNext(Reader& reader) {
+    Pending* pending = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pending = TakeQueued();
+    }
+    if (pending == nullptr) return false;
+    Judge(*pending, reader);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pending->state = Pending::State::kDone;
+    }
+    judged_.notify_all();
+    return true;
+  }
+
+  // The first queued file, marked taken; with mutex_ held. The deque keeps each entry where
+  // it is while others are added at its end or taken off its front.
+  Pending* TakeQueued() {
+    const std::size_t size = delivered_ + window_.size();
+    if (next_queued_ < delivered_) next_queued_ = delivered_;
+    while (next_queued_ < size) {
+      Pending& pending = window_[next_queued_ - delivered_];
+      ++next_queued_;
+      if (pending.check && pending.state == Pending::State::kQueued) {
+        pending.state = Pending::State::kTaken;
+        return &pending;
+      }
+    }
+    return nullptr;
+  }
+
+  void Judge(Pending& pending, Reader& reader) {
+    reader.titles.clear();
+    pending.verdict =
+        CheckScriptFile(fs_, pending.path, reader.titles, &reader.lines, &pending.error);
+    if (!reader.titles.empty()) pending.title = std::move(reader.titles.back());
+  }
+
+  // Delivers what is done at the front of the window, in the walk's order; with `all`, waits
+  // for everything, and otherwise only while the window is full. The walk judges a file
+  // itself rather than wait for a reader to take it.
+  void Drain(bool all) {
+    if (pool_ == nullptr) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!window_.empty()) {
+      Pending& front = window_.front();
+      if (front.state == Pending::State::kDone) {
+        Pending done = std::move(front);
+        window_.pop_front();
+        ++delivered_;
+        lock.unlock();
+        if (done.check) {
+          Deliver(done.path, done.verdict, &done.title, done.error, done.engine_path, {});
+        } else {
+          report_->problems.push_back(std::move(done.problem));
+        }
+        lock.lock();
+        continue;
+      }
+      if (!all && window_.size() < kWindow) break;
+      if (front.state == Pending::State::kQueued) {
+        front.state = Pending::State::kTaken;
+        lock.unlock();
+        Judge(front, reader_);
+        lock.lock();
+        front.state = Pending::State::kDone;
+        continue;
+      }
+      judged_.wait(lock);
+    }
+  }
+
+  // Puts a judged file into the catalogue (its title too, when given), or its problem into
+  // the report.
+  void Deliver(const std::string& file, ScriptVerdict verdict, std::string* title,
+               const Status& error, const std::string& engine_folder,
+               std::string_view engine_name) {
+    if (verdict == ScriptVerdict::kAccepted) {
+      if (title != nullptr) titles_->push_back(std::move(*title));
+      std::string& path = path_list_->emplace_back();
+      path.reserve(engine_folder.size() + engine_name.size());
+      path.append(engine_folder).append(engine_name);
+    } else if (verdict == ScriptVerdict::kLineTooLong) {
+      AddProblem(file, ScanReason::kLineTooLong,
+                 "a line is longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes");
+    } else {
+      AddProblem(file, ReasonFor(verdict), error.message());
+    }
+  }
+
+  void AddProblem(const std::string& path, ScanReason reason, std::string detail) {
     if (!IsWarning(reason) && !options_.record_rejections) return;
     report_->problems.push_back({path, reason, std::move(detail)});
   }
@@ -224,7 +398,7 @@ class Walk {
   std::vector<std::string>* titles_;
   const ScanOptions& options_;
   ScanReport* report_;
-  LineReader reader_;
+  Reader reader_;
   struct Level {
     std::vector<FolderEntry> entries;
     std::string child;         // Path of the entry being looked at.
@@ -243,6 +417,20 @@ class Walk {
   std::vector<OnPath> path_;
   const bool lazy_identities_ = fs_.FoldersRepeatOnlyThroughLinks();
   std::size_t links_on_path_ = 0;
+
+  // Reading in parallel: the files handed on and not yet delivered, in the walk's order.
+  static constexpr std::size_t kReaderThreads = 8;
+  static constexpr std::size_t kWindow = 1024;
+  std::chrono::steady_clock::duration inline_time_{};
+  std::size_t inline_checks_ = 0;
+  bool started_ = false;
+  std::mutex mutex_;
+  std::condition_variable judged_;
+  std::deque<Pending> window_;
+  std::uint64_t delivered_ = 0;    // Entries taken off the window's front so far.
+  std::uint64_t next_queued_ = 0;  // Where the readers look first, counted as delivered_ is.
+  std::vector<Reader> readers_;
+  std::unique_ptr<ReaderPool> pool_;  // Last: its threads stop before the rest goes.
 };
 
 }  // namespace

@@ -70,9 +70,13 @@ struct Outcome {
   PressResult press;
 };
 
-Outcome StartAndPress(MemoryFileSystem& fs) {
+// The build judges the files on the walking thread alone (0), or hands each to a reader
+// thread (8): the two must never differ.
+Outcome StartAndPress(MemoryFileSystem& fs, int reader_threads = 0) {
   Outcome run;
-  BuildCatalogue(fs, "/game/", run.paths, run.titles, ScanOptions(), &run.build);
+  ScanOptions options;
+  options.reader_threads = reader_threads;
+  BuildCatalogue(fs, "/game/", run.paths, run.titles, options, &run.build);
   // The number box lets the player ask for no more scripts than were found.
   run.count = std::min(kCount, static_cast<int>(run.paths.size()));
   MsvcRandom random(kSeed);
@@ -152,7 +156,12 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
     MemoryFileSystem fs;
     MakeEngine(fs, GetParam(), taken_name_);
     before_ = Files(fs);
-    fs.SetHook([this](Op op, const std::string&) { ops_.push_back(op); });
+    // Each operation is told by its kind, its path and how many of that kind on that path came
+    // before it: which thread does it, and what runs beside it, changes none of that.
+    std::map<std::pair<Op, std::string>, std::uint64_t> seen;
+    fs.SetHook([&](Op op, const std::string& path) {
+      ops_.push_back({op, path, seen[{op, path}]++});
+    });
     clean_ = StartAndPress(fs);
     fs.SetHook(nullptr);
     clean_files_ = Files(fs);
@@ -248,7 +257,12 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
 
   std::string taken_name_;
   std::map<std::string, std::string> before_;
-  std::vector<Op> ops_;
+  struct Operation {
+    Op op;
+    std::string path;
+    std::uint64_t occurrence;
+  };
+  std::vector<Operation> ops_;
   Outcome clean_;
   std::map<std::string, std::string> clean_files_;
 
@@ -263,46 +277,73 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
   }
 };
 
+// What a player sees of a run: the catalogue, every message, and the files left.
+std::string Describe(const Outcome& run, const MemoryFileSystem& fs) {
+  std::string text;
+  for (std::size_t i = 0; i < run.paths.size(); ++i) {
+    text += "script " + run.paths[i] + " | " + run.titles[i] + "\n";
+  }
+  for (const ScanProblem& p : run.build.scan.problems) {
+    text += "problem " + p.path + " | " + ScanReasonText(p.reason) + " | " + p.detail + "\n";
+  }
+  for (const Status& e : run.build.write_errors) text += "write error " + e.message() + "\n";
+  text += "fatal " + run.build.fatal.message() + "\n";
+  text += "press " + run.press.status.message() + " | " + run.press.written_path + "\n";
+  for (const auto& [path, bytes] : Files(fs)) text += "file " + path + " | " + bytes + "\n";
+  return text;
+}
+
 TEST_P(FaultInjectionTest, EveryFailedOperationEndsInSuccessOrAClearError) {
   int runs = 0;
   for (std::size_t n = 0; n < ops_.size(); ++n) {
-    for (const Fault& fault : FaultsOf(ops_[n])) {
+    const Operation& failed = ops_[n];
+    for (const Fault& fault : FaultsOf(failed.op)) {
       SCOPED_TRACE("operation " + std::to_string(n) + " (" +
-                   std::to_string(static_cast<int>(ops_[n])) + "): " + fault.what);
-      MemoryFileSystem fs;
-      MakeEngine(fs, GetParam(), taken_name_);
-      bool script_folder_vanished = false;
-      std::uint64_t seen = 0;
-      if (fault.kind == ErrorKind::kNone) {
-        fs.ShortReadNth(n, 1);
-      } else {
-        fs.FailNth(n, fault.kind);
-        // Told apart by what was failed: the listing of the script folder itself.
-        fs.SetHook([&](Op op, const std::string& path) {
-          if (seen++ == n && op == Op::kListFolder && path == "/game/script/" &&
-              fault.kind == ErrorKind::kNotFound) {
-            script_folder_vanished = true;
-          }
-        });
+                   std::to_string(static_cast<int>(failed.op)) + " on " + failed.path + ", #" +
+                   std::to_string(failed.occurrence) + "): " + fault.what);
+      // Told apart by what was failed: the listing of the script folder itself.
+      const bool script_folder_vanished = failed.op == Op::kListFolder &&
+                                          failed.path == "/game/script/" &&
+                                          fault.kind == ErrorKind::kNotFound;
+      std::string single;
+      for (const int readers : {0, 8}) {
+        SCOPED_TRACE(std::to_string(readers) + " reader threads");
+        MemoryFileSystem fs;
+        MakeEngine(fs, GetParam(), taken_name_);
+        if (fault.kind == ErrorKind::kNone) {
+          fs.ShortReadOccurrence(failed.path, failed.occurrence, 1);
+        } else {
+          fs.FailOccurrence(failed.op, failed.path, failed.occurrence, fault.kind);
+        }
+        const Outcome run = StartAndPress(fs, readers);
+        ++runs;
+        Check(run, fs, fault, script_folder_vanished);
+        if (fault.kind == ErrorKind::kNone) {
+          // A short read is no failure: the very same result.
+          ExpectSameAsClean(run, fs);
+        }
+        // A failure met by a reader thread is told, and costs, exactly what it does when
+        // the walk meets it itself.
+        if (readers == 0) {
+          single = Describe(run, fs);
+        } else {
+          EXPECT_EQ(Describe(run, fs), single);
+        }
+        if (HasFatalFailure()) return;
       }
-      const Outcome run = StartAndPress(fs);
-      ++runs;
-      Check(run, fs, fault, script_folder_vanished);
-      if (fault.kind == ErrorKind::kNone) {
-        // A short read is no failure: the very same result.
-        ExpectSameAsClean(run, fs);
-      }
-      if (HasFatalFailure()) return;
     }
   }
   std::cout << "fault injection (" << GetParam().what << "): " << ops_.size()
             << " operations swept, " << runs << " runs\n";
   RecordProperty("operations_swept", static_cast<int>(ops_.size()));
   // The sweep only proves something if the runs go through reading, writing and naming.
-  for (Op op : {Op::kListFolder, Op::kOpenForReading, Op::kRead, Op::kCreateNewFile, Op::kWrite,
-                Op::kClose, Op::kRenameReplacing, Op::kRenameNoReplace, Op::kProbe, Op::kFileAge,
-                Op::kRemoveFile}) {
-    EXPECT_NE(std::find(ops_.begin(), ops_.end(), op), ops_.end()) << static_cast<int>(op);
+  for (Op op :
+       {Op::kListFolder, Op::kOpenForReading, Op::kRead, Op::kCreateNewFile, Op::kWrite, Op::kClose,
+        Op::kRenameReplacing, Op::kRenameNoReplace, Op::kProbe, Op::kFileAge, Op::kRemoveFile}) {
+    EXPECT_NE(
+        std::find_if(ops_.begin(), ops_.end(), [op](const Operation& o) { return o.op == op; }),
+        ops_.end())
+        << static_cast<int>(op);
   }
 }
 
