@@ -1,66 +1,80 @@
-// Times one press of the button: CreatePluralScript drawing N of C scripts and writing the
-// plural script to a real folder, through the native file system. The file written is removed
-// between iterations, outside the timing, so that every press finds the same free name.
+// Times one press of the button: a Session started on a real engine folder of 32767 scripts
+// (outside the timing) drawing N of them and writing the plural script, through the native
+// file system. The file written is removed between iterations, outside the timing, so that
+// every press finds the same free name.
 //
 // Usage: rovanta-bench-press --dir DIR [Google Benchmark flags]
-// DIR is made when missing; DIR/script/random receives the files.
+// DIR is made when missing and receives the engine folder; DIR/script/random the files.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "generator/create_plural_script.h"
-#include "platform/msvc_random.h"
+#include "generator/random_source.h"
+#include "generator/session.h"
 #include "platform/native_file_system.h"
 
 namespace {
 
 std::string g_dir;
+constexpr int kScripts = 32767;
 
-// A catalogue of `size` scripts with paths and titles as long as real ones, in code page 932.
-struct Catalogue {
-  std::vector<std::string> paths, titles;
-};
+std::unique_ptr<rovanta::FileSystem> g_fs;
+rovanta::MsvcRandom g_random;
+std::unique_ptr<rovanta::Session> g_session;
 
-const Catalogue& CatalogueOf(int size) {
-  static Catalogue catalogue = [] {
-    Catalogue c;
-    constexpr std::string_view kStarRain = "\x90\xAF\x82\xCC\x89\x4A";  // 星の雨
-    constexpr std::string_view kDanmaku = "\x92\x65\x96\x8B";           // 弾幕
-    for (int i = 0; i < 32767; ++i) {
-      std::string path = "script\\stage" + std::to_string(i % 97) + "\\";
-      if (i % 3 == 0) path.append(kStarRain).append("\\");
-      path += "boss_" + std::to_string(i) + (i % 5 == 0 ? ".c" : ".txt");
-      c.paths.push_back(std::move(path));
-      std::string title = "Spell ";
-      title.append(kDanmaku).append(" No.").append(std::to_string(i));
-      c.titles.push_back(std::move(title));
+bool WriteFile(const std::string& path, const std::string& contents) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return false;
+  const bool written =
+      write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
+  return close(fd) == 0 && written;
+}
+
+// An engine folder of `kScripts` scripts with paths and titles as long as real ones: folders
+// named in Japanese (UTF-8 on disk, code page 932 in the catalogue), titles in code page 932.
+bool MakeEngineFolder(const std::string& dir) {
+  constexpr std::string_view kStarRain = "\xE6\x98\x9F\xE3\x81\xAE\xE9\x9B\xA8";  // 星の雨
+  constexpr std::string_view kHeader = "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97";
+  constexpr std::string_view kDanmaku = "\x92\x65\x96\x8B";  // 弾幕
+  for (const std::string& sub : {dir, dir + "/script", dir + "/script/random"}) {
+    mkdir(sub.c_str(), 0777);
+  }
+  for (int i = 0; i < kScripts; ++i) {
+    std::string folder = dir + "/script/stage" + std::to_string(i % 97);
+    mkdir(folder.c_str(), 0777);
+    if (i % 3 == 0) {
+      folder.append("/").append(kStarRain);
+      mkdir(folder.c_str(), 0777);
     }
-    return c;
-  }();
-  static Catalogue sized;
-  sized.paths.assign(catalogue.paths.begin(), catalogue.paths.begin() + size);
-  sized.titles.assign(catalogue.titles.begin(), catalogue.titles.begin() + size);
-  return sized;
+    const std::string path = folder + "/boss_" + std::to_string(i) + (i % 5 == 0 ? ".c" : ".txt");
+    std::string contents(kHeader);
+    contents.append("\r\n#Title[Spell ").append(kDanmaku).append(" No.");
+    contents.append(std::to_string(i)).append("]\r\n#ScriptVersion[2]\r\n");
+    if (!WriteFile(path, contents)) return false;
+  }
+  return true;
 }
 
 void BM_Press(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  const Catalogue& catalogue = CatalogueOf(static_cast<int>(state.range(1)));
-  std::unique_ptr<rovanta::FileSystem> fs = rovanta::MakeNativeFileSystem();
-  rovanta::MsvcRandom random;
+  if (g_session->catalogue().size() != state.range(1)) {
+    state.SkipWithError("the engine folder does not hold the catalogue asked for");
+    return;
+  }
   std::size_t bytes = 0;
   for (auto _ : state) {
-    random.Seed(20240601);
-    const rovanta::PressResult press =
-        rovanta::CreatePluralScript(*fs, g_dir, catalogue.paths, catalogue.titles, count, random);
+    g_random.Seed(20240601);
+    const rovanta::PressResult press = g_session->Press(count);
     state.PauseTiming();
-    if (!press.status.ok()) {
+    if (press.outcome != rovanta::PressOutcome::kWritten) {
       state.SkipWithError(press.status.message().c_str());
       break;
     }
@@ -94,8 +108,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: rovanta-bench-press --dir DIR [benchmark flags]\n");
     return 2;
   }
-  for (const std::string& sub : {g_dir, g_dir + "/script", g_dir + "/script/random"}) {
-    mkdir(sub.c_str(), 0777);
+  if (!MakeEngineFolder(g_dir)) {
+    std::fprintf(stderr, "rovanta-bench-press: cannot make the engine folder in %s\n",
+                 g_dir.c_str());
+    return 1;
+  }
+  g_fs = rovanta::MakeNativeFileSystem();
+  g_session = std::make_unique<rovanta::Session>(*g_fs, g_random);
+  rovanta::BuildReport report;
+  if (g_session->Start(g_dir, rovanta::StartSettings(), &report) !=
+          rovanta::StartOutcome::kStarted ||
+      !report.write_errors.empty()) {
+    std::fprintf(stderr, "rovanta-bench-press: the start in %s failed\n", g_dir.c_str());
+    return 1;
   }
   int rest_argc = static_cast<int>(rest.size());
   benchmark::Initialize(&rest_argc, rest.data());

@@ -247,6 +247,13 @@ limit=$((2 * bytes + 8 * 1024 * 1024))
 mib() { awk -v b="$1" 'BEGIN {printf "%.1f MiB", b / 1048576}'; }
 of_limit() { awk -v p="$1" -v l="$limit" 'BEGIN {printf "%.2f", p / l}'; }
 
+# The draws that know what was played: a start reading a history of 10,000 plural scripts
+# against one that does not, and a press with every draw setting on (bench/draw_bench.cc).
+draw_out=$("$build/rovanta-bench-draw" "$build/draw-engine" "$rounds")
+draw() { awk -v k="$1" '$1 == k {print $2}' <<< "$draw_out"; }
+draw_ratio=$(awk -v f="$(draw start_fresh_ns)" -v p="$(draw start_plain_ns)" 'BEGIN {printf "%.3f", f / p}')
+draw_press=$(awk -v n="$(draw press_all_settings_ns)" 'BEGIN {printf "%.2f", n / 1e6}')
+
 echo
 echo "Catalogue build of $expected scripts among $(field files "$(cat "$engine/bench-folder.txt")") files; press; memory ($(nproc) CPUs):"
 row() { printf '  %-44s %12s  %s\n' "$1" "$2" "$3"; }
@@ -268,3 +275,7 @@ row "press, N = 1024" "$(printf '%.2f' "$press_small") ms" "(ratio $press_ratio)
 row "memory limit, $scripts scripts" "$(mib "$limit")" "(2 x $(mib "$bytes") + 8 MiB)"
 row "peak RSS, catalogue" "$(mib "$scan_peak")" "$(of_limit "$scan_peak") of it: $(verdict "$scan_peak" "$limit")"
 row "peak RSS, with list.txt" "$(mib "$build_peak")" "$(of_limit "$build_peak") of it: $(verdict "$build_peak" "$limit")"
+row "draws: start, $(draw scripts) scripts" "$(ms "$(draw start_plain_ns)") ms" ""
+row "draws: start, fresh ($(draw history_files) plural scripts of 10 in the history)" "$(ms "$(draw start_fresh_ns)") ms" ""
+row "draws: fresh / plain" "$draw_ratio" "<= 2: $(verdict "$draw_ratio" 2)"
+row "draws: press N = $(draw press_all_settings_n), every setting on" "$draw_press ms" "<= 50 ms: $(verdict "$draw_press" 50)"

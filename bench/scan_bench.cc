@@ -2,8 +2,9 @@
 // start-up, and optionally tells the peak memory it took.
 //
 // Usage: rovanta-bench-scan ROOT [--build] [--rss]
-//   default  ScanCatalogue alone (what `rovanta-cli list` does before printing)
-//   --build  BuildCatalogue: also makes script/random when missing and replaces list.txt
+//   default  a scan-only start of a Session (what `rovanta-cli list` does before printing)
+//   --build  the program's own start: also makes script/random when missing and replaces
+//            list.txt
 //   --rss    also print the process's peak resident memory and the bytes of the catalogue
 // Prints one line of key=value pairs; ns is the time from making the file system to the
 // finished catalogue, and digest a hash of the catalogue (its paths and titles in order), by
@@ -17,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue_build.h"
+#include "generator/random_source.h"
+#include "generator/session.h"
 #include "platform/native_file_system.h"
 
 namespace {
@@ -63,35 +65,34 @@ int main(int argc, char** argv) {
   }
   const long long rss_before = rss ? StatusBytes("VmRSS") : 0;
 
-  std::vector<std::string> paths, titles;
-  std::size_t problems = 0, write_errors = 0;
+  MsvcRandom random;
   const long long start = NowNs();
   std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
-  if (build) {
-    BuildReport report;
-    BuildCatalogue(*fs, root, paths, titles, ScanOptions(), &report);
-    problems = report.scan.problems.size();
-    write_errors = report.write_errors.size() + (report.fatal.ok() ? 0 : 1);
-  } else {
-    ScanReport report;
-    ScanCatalogue(*fs, MakeProgramPaths(*fs, root), paths, titles, ScanOptions(), &report);
-    problems = report.problems.size();
-  }
+  Session session(*fs, random);
+  StartSettings settings;
+  settings.kind = build ? StartKind::kBuild : StartKind::kScanOnly;
+  BuildReport report;
+  session.Start(root, settings, &report);
   const long long ns = NowNs() - start;
+  const std::size_t problems = report.scan.problems.size();
+  const std::size_t write_errors = report.write_errors.size() + (report.fatal.ok() ? 0 : 1);
+  const Catalogue& catalogue = session.catalogue();
 
   // FNV-1a over every path and title, each closed by a NUL.
   unsigned long long digest = 14695981039346656037ull;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    for (const std::string* text : {&paths[i], &titles[i]}) {
+  for (const CatalogueEntry& entry : catalogue.entries) {
+    for (const std::string* text : {&entry.path, &entry.title}) {
       for (char c : *text) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
       digest *= 1099511628211ull;
     }
   }
-  std::printf("scripts=%zu problems=%zu write_errors=%zu ns=%lld digest=%016llx", paths.size(),
-              problems, write_errors, ns, digest);
+  std::printf("scripts=%zu problems=%zu write_errors=%zu ns=%lld digest=%016llx",
+              catalogue.entries.size(), problems, write_errors, ns, digest);
   if (rss) {
     std::size_t bytes = 0;
-    for (std::size_t i = 0; i < paths.size(); ++i) bytes += paths[i].size() + titles[i].size();
+    for (const CatalogueEntry& entry : catalogue.entries) {
+      bytes += entry.path.size() + entry.title.size();
+    }
     std::printf(" catalogue_bytes=%zu rss_before=%lld peak_rss=%lld", bytes, rss_before,
                 StatusBytes("VmHWM"));
   }

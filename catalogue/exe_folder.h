@@ -6,12 +6,11 @@
 
 namespace rovanta {
 
-/// The program folder (drive and folder of the running executable, ending in a separator)
-/// and the executable's own name with its extension.
-Status GetExeFolder(FileSystem& fs, std::string* folder_out, std::string* name_out);
+/// The program folder: drive and folder of the running executable, ending in a separator.
+Status GetExeFolder(FileSystem& fs, std::string* folder_out);
 
-/// 1 when `path` names a folder (`want_folder` nonzero) or an entry that is not a folder
-/// (`want_folder` zero), else 0. Every failure to look answers 0.
-int PathProbe(FileSystem& fs, const std::string& path, int want_folder);
+/// Whether `path` names a folder (`want_folder`) or an entry that is not a folder (not
+/// `want_folder`). Every failure to look answers false.
+bool PathProbe(FileSystem& fs, const std::string& path, bool want_folder);
 
 }  // namespace rovanta

@@ -2,8 +2,6 @@
 
 namespace rovanta {
 
-std::vector<std::string> g_scriptTitles;
-
 namespace {
 
 // Keywords, as the code page 932 bytes the engine's scripts hold.
@@ -23,17 +21,17 @@ constexpr std::string_view kHeaderUtf16Be{"\0#\x67\x71\x65\xB9\x5F\x3E\x5E\x55\x
 constexpr int kLinesAfterFirst = 10;
 constexpr std::size_t kTitleFrontBytes = 7;  // "#Title[".
 
-ScriptVerdict WhyNoHeader(std::string_view first_line) {
+ScanReason WhyNoHeader(std::string_view first_line) {
   if (first_line.starts_with("\xFF\xFE") || first_line.starts_with("\xFE\xFF") ||
       first_line.find(kHeaderUtf16Le) != std::string_view::npos ||
       first_line.find(kHeaderUtf16Be) != std::string_view::npos) {
-    return ScriptVerdict::kSavedAsUtf16;
+    return ScanReason::kSavedAsUtf16;
   }
   if (first_line.starts_with("\xEF\xBB\xBF") ||
       first_line.find(kHeaderUtf8) != std::string_view::npos) {
-    return ScriptVerdict::kSavedAsUtf8;
+    return ScanReason::kSavedAsUtf8;
   }
-  return ScriptVerdict::kNoHeader;
+  return ScanReason::kNoHeader;
 }
 
 // A file whose lines end in CR alone is one line to the engine, as it is to LineReader: a
@@ -43,9 +41,9 @@ bool HoldsCr(std::string_view first_line) {
   return first_line.find('\r') != std::string_view::npos;
 }
 
-ScriptVerdict Unreadable(const Status& status, Status* error) {
+ScanReason Unreadable(const Status& status, Status* error) {
   if (error != nullptr) *error = status;
-  return ScriptVerdict::kUnreadable;
+  return ScanReason::kUnreadable;
 }
 
 // Whether SplitPath would give `path` the extension `extension`, told from the end of the path
@@ -72,6 +70,12 @@ bool Contains(std::string_view line, std::string_view keyword, const LeadByteTab
 
 }  // namespace
 
+bool IsPluralHeaderLine(std::string_view first_line) {
+  const LeadByteTable& lead = ScriptTextLeadBytes();
+  return Contains(first_line, kHeader, lead) &&
+         (Contains(first_line, kPlural, lead) || Contains(first_line, kChained, lead));
+}
+
 bool IsScriptCandidateName(std::string_view path, const LeadByteTable& name_lead) {
   return HasExtension(path, ".txt", name_lead) || HasExtension(path, ".c", name_lead);
 }
@@ -83,9 +87,9 @@ std::string TrimTitleLine(std::string_view title_line) {
   return std::string(title_line);
 }
 
-ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path,
-                              std::vector<std::string>& titles, LineReader* reader, Status* error) {
-  if (!IsScriptCandidateName(path, fs.NameLeadBytes())) return ScriptVerdict::kNotCandidate;
+ScanReason CheckScriptFile(FileSystem& fs, const std::string& path, std::string* title_out,
+                           LineReader* reader, Status* error) {
+  if (!IsScriptCandidateName(path, fs.NameLeadBytes())) return ScanReason::kNotCandidate;
 
   std::unique_ptr<FileReader> file;
   Status status = fs.OpenForReading(path, &file);
@@ -101,22 +105,22 @@ ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path,
     case LineReader::Result::kLine:
       break;
     case LineReader::Result::kEnd:
-      return ScriptVerdict::kNoHeader;
+      return ScanReason::kNoHeader;
     case LineReader::Result::kLineTooLong:
       // As a CR-only file of its size holds its header: said so rather than its length.
       line = lines.LongLineStart();
       if (HoldsCr(line) && Contains(line, kHeader, lead)) {
         return Contains(line, kPlural, lead) || Contains(line, kChained, lead)
-                   ? ScriptVerdict::kPlural
-                   : ScriptVerdict::kCrOnlyLineEnds;
+                   ? ScanReason::kPlural
+                   : ScanReason::kCrOnlyLineEnds;
       }
-      return ScriptVerdict::kLineTooLong;
+      return ScanReason::kLineTooLong;
     case LineReader::Result::kError:
       return Unreadable(lines.error(), error);
   }
   if (!Contains(line, kHeader, lead)) return WhyNoHeader(line);
   if (Contains(line, kPlural, lead) || Contains(line, kChained, lead)) {
-    return ScriptVerdict::kPlural;
+    return ScanReason::kPlural;
   }
 
   const bool first_holds_cr = HoldsCr(line);
@@ -126,10 +130,9 @@ ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path,
       case LineReader::Result::kLine:
         break;
       case LineReader::Result::kEnd:
-        return i == 0 && first_holds_cr ? ScriptVerdict::kCrOnlyLineEnds
-                                        : ScriptVerdict::kNoVersionLine;
+        return i == 0 && first_holds_cr ? ScanReason::kCrOnlyLineEnds : ScanReason::kNoVersionLine;
       case LineReader::Result::kLineTooLong:
-        return ScriptVerdict::kLineTooLong;
+        return ScanReason::kLineTooLong;
       case LineReader::Result::kError:
         return Unreadable(lines.error(), error);
     }
@@ -145,11 +148,11 @@ ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path,
     // The title test comes first: one line may be title line and version line at once.
     if (title && ContainsMultibyte(line, kTitle, lead)) title_line.assign(line);
     if (version && ContainsMultibyte(line, kVersion, lead)) {
-      titles.push_back(TrimTitleLine(title_line));
-      return ScriptVerdict::kAccepted;
+      *title_out = TrimTitleLine(title_line);
+      return ScanReason::kAccepted;
     }
   }
-  return ScriptVerdict::kNoVersionLine;
+  return ScanReason::kNoVersionLine;
 }
 
 }  // namespace rovanta

@@ -2,43 +2,46 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/line_reader.h"
 
 namespace rovanta {
 
-/// The title half of the catalogue: entry i is the title of the script whose path is entry i
-/// of the path list filled beside it.
-extern std::vector<std::string> g_scriptTitles;
-
-/// Why a file is, or is not, a usable single script.
-enum class ScriptVerdict {
-  kAccepted,
-  kNotCandidate,    ///< Neither ".txt" nor ".c": never opened.
-  kNoHeader,        ///< The first line lacks the engine header (or there is no line).
-  kPlural,          ///< The first line marks a plural script.
-  kNoVersionLine,   ///< No version line among lines 2 to 11.
-  kCrOnlyLineEnds,  ///< Lines end in CR alone, so that the whole file is one line.
-  kSavedAsUtf8,     ///< No header in code page 932, but the bytes are UTF-8.
-  kSavedAsUtf16,    ///< No header in code page 932, but the bytes are UTF-16.
-  kLineTooLong,     ///< A line read is longer than LineReader::kMaxLineBytes.
-  kUnreadable,      ///< The file could not be opened or read.
+/// Why an entry the scan met is, or is not, in the catalogue: one verdict for what the
+/// script check decides of a file and for what the walk decides of an entry.
+enum class ScanReason {
+  kAccepted,              ///< A usable single script.
+  kNotCandidate,          ///< Neither ".txt" nor ".c": never opened.
+  kNoHeader,              ///< The first line lacks the engine header (or there is no line).
+  kPlural,                ///< The first line marks a plural script.
+  kNoVersionLine,         ///< No version line among lines 2 to 11.
+  kCrOnlyLineEnds,        ///< Lines end in CR alone, so that the whole file is one line.
+  kSavedAsUtf8,           ///< No header in code page 932, but the bytes are UTF-8.
+  kSavedAsUtf16,          ///< No header in code page 932, but the bytes are UTF-16.
+  kLineTooLong,           ///< A line read is longer than LineReader::kMaxLineBytes.
+  kUnreadable,            ///< The file could not be opened or read.
+  kNotRegularFile,        ///< A FIFO, socket or device: never opened.
+  kNameNotRepresentable,  ///< A name the engine could not open on Windows.
+  kFolderLoop,            ///< A folder already being walked, reached again through a link.
+  kFolderUnlistable,      ///< A folder whose entries could not be listed.
 };
 
 /// Whether a name's extension makes it a candidate: exactly ".txt" or ".c", case counting.
 bool IsScriptCandidateName(std::string_view path, const LeadByteTable& name_lead);
 
 /// Decides whether the file at `path` is a usable single script of the engine. On
-/// acceptance its title is appended to `titles`; otherwise `titles` is unchanged. The file is
-/// judged on its first 11 lines at most, and nothing after the version line is read.
+/// acceptance `*title` is its title; otherwise `*title` is unchanged. The file is judged on
+/// its first 11 lines at most, and nothing after the version line is read.
 ///
 /// `reader`, when given, is reused so that judging many files allocates little; `error`
 /// receives the failure behind kUnreadable.
-ScriptVerdict CheckScriptFile(FileSystem& fs, const std::string& path,
-                              std::vector<std::string>& titles, LineReader* reader = nullptr,
-                              Status* error = nullptr);
+ScanReason CheckScriptFile(FileSystem& fs, const std::string& path, std::string* title,
+                           LineReader* reader = nullptr, Status* error = nullptr);
+
+/// Whether a first line marks a plural script, as the check tells one: the engine header and
+/// "Plural" or "連続再生", each starting on a character boundary.
+bool IsPluralHeaderLine(std::string_view first_line);
 
 /// The title a title line gives: 7 bytes cut off its front, then 1 off its end.
 std::string TrimTitleLine(std::string_view title_line);

@@ -13,6 +13,10 @@ namespace rovanta {
 
 const char* ScanReasonText(ScanReason reason) {
   switch (reason) {
+    case ScanReason::kAccepted:
+      return "catalogued";
+    case ScanReason::kNotCandidate:
+      return "not named .txt or .c";
     case ScanReason::kNoHeader:
       return "no header";
     case ScanReason::kPlural:
@@ -43,6 +47,8 @@ const char* ScanReasonText(ScanReason reason) {
 
 bool IsWarning(ScanReason reason) {
   switch (reason) {
+    case ScanReason::kAccepted:
+    case ScanReason::kNotCandidate:
     case ScanReason::kNoHeader:
     case ScanReason::kPlural:
     case ScanReason::kNoVersionLine:
@@ -58,27 +64,6 @@ bool IsWarning(ScanReason reason) {
 namespace {
 
 constexpr std::size_t kProgressEvery = 256;
-
-ScanReason ReasonFor(ScriptVerdict verdict) {
-  switch (verdict) {
-    case ScriptVerdict::kPlural:
-      return ScanReason::kPlural;
-    case ScriptVerdict::kNoVersionLine:
-      return ScanReason::kNoVersionLine;
-    case ScriptVerdict::kCrOnlyLineEnds:
-      return ScanReason::kCrOnlyLineEnds;
-    case ScriptVerdict::kSavedAsUtf8:
-      return ScanReason::kSavedAsUtf8;
-    case ScriptVerdict::kSavedAsUtf16:
-      return ScanReason::kSavedAsUtf16;
-    case ScriptVerdict::kLineTooLong:
-      return ScanReason::kLineTooLong;
-    case ScriptVerdict::kUnreadable:
-      return ScanReason::kUnreadable;
-    default:
-      return ScanReason::kNoHeader;
-  }
-}
 
 const char* NameProblem(NameVerdict verdict) {
   switch (verdict) {
@@ -96,23 +81,17 @@ const char* NameProblem(NameVerdict verdict) {
   }
 }
 
-class Walk {
+class FolderScan {
  public:
-  ~Walk() {
-    // Every file handed to the readers is judged and its result delivered before the walk
+  FolderScan(FileSystem& fs, Catalogue* catalogue, const ScanOptions& options, ScanReport* report)
+      : fs_(fs), catalogue_(catalogue), options_(options), report_(report) {}
+
+  ~FolderScan() {
+    // Every file handed to the readers is judged and its result delivered before the scan
     // ends, and the readers stop before what they use goes.
     Drain(true);
     pool_.reset();
   }
-
-  Walk(FileSystem& fs, int recurse, std::vector<std::string>* path_list,
-       std::vector<std::string>* titles, const ScanOptions& options, ScanReport* report)
-      : fs_(fs),
-        recurse_(recurse),
-        path_list_(path_list),
-        titles_(titles),
-        options_(options),
-        report_(report) {}
 
   void Folder(const std::string& folder, const std::string& engine_folder, std::size_t depth,
               bool via_link) {
@@ -165,12 +144,11 @@ class Walk {
     const LeadByteTable& name_lead = fs_.NameLeadBytes();
     for (const FolderEntry& entry : entries) {
       if (entry.kind == EntryKind::kFolder) {
-        if (recurse_ == 0) continue;
         child.resize(prefix);
         child.append(entry.name);
         const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
         if (name != NameVerdict::kOk) {
-          Report(child, ScanReason::kNameNotRepresentable, NameProblem(name));
+          Report(child, ScanReason::kNameNotRepresentable, NameProblem(name), name);
           continue;
         }
         level.engine_child.assign(engine_folder).append(engine_name).push_back('\\');
@@ -179,6 +157,7 @@ class Walk {
       }
       if (++report_->files_seen % kProgressEvery == 0) Progress();
       if (!IsScriptCandidateName(entry.name, name_lead)) continue;
+      ++report_->candidates_seen;
       child.resize(prefix);
       child.append(entry.name);
       if (entry.kind == EntryKind::kOther) {
@@ -191,7 +170,7 @@ class Walk {
       }
       const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
       if (name != NameVerdict::kOk) {
-        Report(child, ScanReason::kNameNotRepresentable, NameProblem(name));
+        Report(child, ScanReason::kNameNotRepresentable, NameProblem(name), name);
         continue;
       }
       CheckFile(child, engine_folder, engine_name);
@@ -202,38 +181,45 @@ class Walk {
   }
 
  private:
-  // What judging files needs, kept from one file to the next: the walk's own and each
+  // What judging files needs, kept from one file to the next: the scan's own and each
   // reader thread's.
   struct Reader {
     LineReader lines;
-    std::vector<std::string> titles;
+    std::string title;
   };
 
-  // A file the walk handed on, or a problem it met while files before it were still being
+  // A file the scan handed on, or a problem it met while files before it were still being
   // judged: delivered in the walk's order, whoever judged them.
   struct Pending {
     enum class State { kQueued, kTaken, kDone };
     State state = State::kQueued;
     bool check = true;        // Else `problem` is all there is.
-    std::string path;         // The file's own path, and the problem's.
+    std::string path;         // The file's own path.
     std::string engine_path;  // The catalogue's path for it.
-    ScriptVerdict verdict = ScriptVerdict::kUnreadable;
+    ScanReason verdict = ScanReason::kUnreadable;
     std::string title;
     Status error;
     ScanProblem problem;
   };
 
-  void Report(const std::string& path, ScanReason reason, std::string detail) {
-    if (!IsWarning(reason) && !options_.record_rejections) return;
+  bool Recorded(ScanReason reason) const {
+    const bool encoding = reason == ScanReason::kSavedAsUtf8 || reason == ScanReason::kSavedAsUtf16;
+    return IsWarning(reason) || options_.record_rejections ||
+           (encoding && options_.record_encodings);
+  }
+
+  void Report(const std::string& path, ScanReason reason, std::string detail,
+              NameVerdict name = NameVerdict::kOk) {
+    if (!Recorded(reason)) return;
     if (pool_ == nullptr) {
-      report_->problems.push_back({path, reason, std::move(detail)});
+      report_->problems.push_back({path, reason, std::move(detail), name});
       return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     Pending& pending = window_.emplace_back();
     pending.state = Pending::State::kDone;
     pending.check = false;
-    pending.problem = {path, reason, std::move(detail)};
+    pending.problem = {path, reason, std::move(detail), name};
   }
 
   // Judges a file, or hands it to the readers once reads are seen to wait on the disk.
@@ -242,11 +228,10 @@ class Walk {
     if (pool_ == nullptr && !StartReaders()) {
       const auto start = std::chrono::steady_clock::now();
       Status error;
-      const ScriptVerdict verdict = CheckScriptFile(fs_, path, *titles_, &reader_.lines, &error);
+      const ScanReason verdict = CheckScriptFile(fs_, path, &reader_.title, &reader_.lines, &error);
       inline_time_ += std::chrono::steady_clock::now() - start;
       ++inline_checks_;
-      // The title, if any, is in already.
-      Deliver(path, verdict, nullptr, error, engine_folder, engine_name);
+      Deliver(path, verdict, &reader_.title, error, engine_folder, engine_name);
       return;
     }
     {
@@ -302,7 +287,7 @@ class Walk {
   // The first queued file, marked taken; with mutex_ held. The deque keeps each entry where
   // it is while others are added at its end or taken off its front.
   Pending* TakeQueued() {
-    const std::size_t size = delivered_ + window_.size();
+    const std::uint64_t size = delivered_ + window_.size();
     if (next_queued_ < delivered_) next_queued_ = delivered_;
     while (next_queued_ < size) {
       Pending& pending = window_[next_queued_ - delivered_];
@@ -316,14 +301,13 @@ class Walk {
   }
 
   void Judge(Pending& pending, Reader& reader) {
-    reader.titles.clear();
     pending.verdict =
-        CheckScriptFile(fs_, pending.path, reader.titles, &reader.lines, &pending.error);
-    if (!reader.titles.empty()) pending.title = std::move(reader.titles.back());
+        CheckScriptFile(fs_, pending.path, &reader.title, &reader.lines, &pending.error);
+    if (pending.verdict == ScanReason::kAccepted) pending.title = std::move(reader.title);
   }
 
   // Delivers what is done at the front of the window, in the walk's order; with `all`, waits
-  // for everything, and otherwise only while the window is full. The walk judges a file
+  // for everything, and otherwise only while the window is full. The scan judges a file
   // itself rather than wait for a reader to take it.
   void Drain(bool all) {
     if (pool_ == nullptr) return;
@@ -356,27 +340,24 @@ class Walk {
     }
   }
 
-  // Puts a judged file into the catalogue (its title too, when given), or its problem into
-  // the report.
-  void Deliver(const std::string& file, ScriptVerdict verdict, std::string* title,
-               const Status& error, const std::string& engine_folder,
-               std::string_view engine_name) {
-    if (verdict == ScriptVerdict::kAccepted) {
-      if (title != nullptr) titles_->push_back(std::move(*title));
-      std::string& path = path_list_->emplace_back();
-      path.reserve(engine_folder.size() + engine_name.size());
-      path.append(engine_folder).append(engine_name);
-    } else if (verdict == ScriptVerdict::kLineTooLong) {
+  // Puts a judged file into the catalogue, or its problem into the report.
+  void Deliver(const std::string& file, ScanReason verdict, std::string* title, const Status& error,
+               const std::string& engine_folder, std::string_view engine_name) {
+    if (verdict == ScanReason::kAccepted) {
+      CatalogueEntry& script = catalogue_->entries.emplace_back();
+      script.path.reserve(engine_folder.size() + engine_name.size());
+      script.path.append(engine_folder).append(engine_name);
+      script.title = std::move(*title);
+    } else if (verdict == ScanReason::kLineTooLong) {
       AddProblem(file, ScanReason::kLineTooLong,
                  "a line is longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes");
     } else {
-      AddProblem(file, ReasonFor(verdict), error.message());
+      AddProblem(file, verdict, error.message());
     }
   }
 
   void AddProblem(const std::string& path, ScanReason reason, std::string detail) {
-    if (!IsWarning(reason) && !options_.record_rejections) return;
-    report_->problems.push_back({path, reason, std::move(detail)});
+    if (Recorded(reason)) report_->problems.push_back({path, reason, std::move(detail)});
   }
 
   // Looks at the folders on the walk's path that were not looked at yet.
@@ -393,9 +374,7 @@ class Walk {
   }
 
   FileSystem& fs_;
-  const int recurse_;
-  std::vector<std::string>* path_list_;
-  std::vector<std::string>* titles_;
+  Catalogue* catalogue_;
   const ScanOptions& options_;
   ScanReport* report_;
   Reader reader_;
@@ -436,10 +415,8 @@ class Walk {
 }  // namespace
 
 void SearchScripts(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
-                   int recurse, std::vector<std::string>* path_list,
-                   std::vector<std::string>* titles, const ScanOptions& options,
-                   ScanReport* report) {
-  Walk(fs, recurse, path_list, titles, options, report).Folder(folder, engine_folder, 0, false);
+                   Catalogue* catalogue, const ScanOptions& options, ScanReport* report) {
+  FolderScan(fs, catalogue, options, report).Folder(folder, engine_folder, 0, false);
 }
 
 }  // namespace rovanta

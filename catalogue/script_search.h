@@ -5,26 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "catalogue/script_check.h"
 #include "platform/file_system.h"
 
 namespace rovanta {
-
-/// Why an entry the walk met is not in the catalogue.
-enum class ScanReason {
-  kNoHeader,
-  kPlural,
-  kNoVersionLine,
-  kCrOnlyLineEnds,
-  kSavedAsUtf8,
-  kSavedAsUtf16,
-  kLineTooLong,
-  kUnreadable,
-  kNotRegularFile,
-  kNameNotRepresentable,
-  kFolderLoop,
-  kFolderUnlistable,
-};
 
 /// The words `check` shows for a reason.
 const char* ScanReasonText(ScanReason reason);
@@ -37,11 +22,16 @@ struct ScanProblem {
   std::string path;  ///< Native path of the entry.
   ScanReason reason;
   std::string detail;  ///< The failure behind it, when there is one.
+  /// What is wrong with the name, for kNameNotRepresentable.
+  NameVerdict name = NameVerdict::kOk;
 };
 
 struct ScanOptions {
   /// Also record the candidates that are simply not usable scripts (for `check`).
   bool record_rejections = false;
+  /// Also record the candidates saved as UTF-8 or UTF-16: the player saved them so and can
+  /// save them again in Shift-JIS, so the dialog tells of them though they are no warning.
+  bool record_encodings = false;
   /// Threads that judge files while the walk goes on (the results are the same, in the same
   /// order, whatever the number): -1 for the default, which starts a few once files are seen
   /// to wait on the disk and none on a warm or small folder; 0 for none; N for N from the
@@ -57,20 +47,19 @@ struct ScanReport {
   std::size_t files_seen = 0;
   /// How many threads judged files beside the walk (0: the walk judged them all).
   std::size_t reader_threads = 0;
+  /// The files among them named like scripts (".txt", ".c"), each of which was looked at.
+  std::size_t candidates_seen = 0;
 };
 
-/// Walks `folder` (native path) and, when `recurse` is nonzero, every folder below it, in the
-/// order the platform lists them, depth first. Each usable script's path is appended to
-/// `path_list`, its title to `titles`, in step. The paths appended are `engine_folder`
-/// followed by the engine's names of the folders below `folder` and of the file, joined by
-/// backslashes.
+/// Scans `folder` (native path) and every folder below it, in the order the platform lists
+/// them, depth first. Each usable script is appended to `catalogue`, its path being
+/// `engine_folder` followed by the engine's names of the folders below `folder` and of the
+/// file, joined by backslashes.
 ///
 /// A bad entry never ends the walk: it is recorded in `report` and the walk goes on. Entries
 /// that are neither folders nor regular files are never opened, and a folder already on the
 /// walk's current path (reached again through a link) is not entered again.
 void SearchScripts(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
-                   int recurse, std::vector<std::string>* path_list,
-                   std::vector<std::string>* titles, const ScanOptions& options,
-                   ScanReport* report);
+                   Catalogue* catalogue, const ScanOptions& options, ScanReport* report);
 
 }  // namespace rovanta

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/catalogue_build.h"
-#include "catalogue/script_check.h"
 #include "cli/terminal.h"
-#include "generator/create_plural_script.h"
+#include "generator/play_history.h"
+#include "generator/random_source.h"
+#include "generator/session.h"
+#include "generator/settings_file.h"
 #include "generator/start_seed.h"
-#include "platform/msvc_random.h"
 #include "platform/native_file_system.h"
 #include "rovanta_version.h"
 
@@ -25,7 +25,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 constexpr std::string_view kUsage =
-    "Usage: rovanta-cli [--root DIR] COMMAND\n"
+    "Usage: rovanta-cli [--root DIR] [DRAW OPTIONS] COMMAND\n"
     "       rovanta-cli --help | --version\n"
     "\n"
     "Commands:\n"
@@ -33,10 +33,32 @@ constexpr std::string_view kUsage =
     "        Catalogue the scripts under DIR/script, write DIR/list.txt, then write K\n"
     "        plural scripts (default 1) that each play COUNT distinct scripts in a random\n"
     "        order into DIR/script/random/, printing the path of each file written.\n"
-    "        With --seed the draws are those of seed S, the same on every platform.\n"
-    "        A COUNT of 0 writes no plural script.\n"
-    "  list  Show the catalogue (index, relative path, title); writes nothing.\n"
-    "  check Show every .txt or .c entry that is not catalogued, and why; writes nothing.\n"
+    "        With --seed the draws are those of seed S, the same on every platform;\n"
+    "        without it the seed used is shown as 'seed S' on standard error. COUNT runs\n"
+    "        up to the number of scripts the filters leave (32767 at most); a COUNT of 0\n"
+    "        writes no plural script.\n"
+    "  list  Show the scripts the filters leave (catalogue index, relative path, title);\n"
+    "        writes nothing.\n"
+    "  check Show every .txt or .c entry that is not catalogued, and every file in\n"
+    "        DIR/script/random/ that does not count as played, and why; writes nothing.\n"
+    "\n"
+    "Draw options (DIR/Rovanta.ini gives the same settings; these override it):\n"
+    "  --fresh, --no-fresh      The least played scripts first, by the plural scripts in\n"
+    "                           DIR/script/random/, so that every script plays once before\n"
+    "                           any plays again.\n"
+    "  --even-by folder|parent|off\n"
+    "                           Every folder the same chance: the first folder under\n"
+    "                           script (folder) or the script's own folder (parent).\n"
+    "  --spread, --no-spread    Order the scripts drawn so that as few neighbours as can\n"
+    "                           be come from one folder.\n"
+    "  --only PATTERN           Draw only from the scripts whose path (as list.txt holds\n"
+    "                           it) matches PATTERN; may be given again, for any of them.\n"
+    "  --exclude PATTERN        Leave out the scripts whose path matches; may be given again.\n"
+    "                           In a PATTERN '*' is any run of characters, '?' one, '/'\n"
+    "                           stands for '\\' and letters match in either case, e.g.\n"
+    "                           --exclude 'script/extra/*'. Given here, they replace the\n"
+    "                           file's Only= or Exclude= list.\n"
+    "  --no-settings            Ignore DIR/Rovanta.ini.\n"
     "\n"
     "Options:\n"
     "  --root DIR  The engine's folder, the one that holds its script folder (default:\n"
@@ -52,6 +74,12 @@ struct Arguments {
   std::optional<unsigned long> count;
   std::optional<std::uint32_t> seed;
   unsigned long repeat = 1;
+  // What the command line says of the draw; what it leaves unsaid the settings file may say.
+  std::optional<bool> fresh, spread;
+  std::optional<bool> even;
+  GroupBy even_by = GroupBy::kFolder;
+  std::optional<std::vector<std::string>> only, exclude;
+  bool no_settings = false;
   bool help = false;
   bool version = false;
 };
@@ -105,6 +133,32 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
         return UsageError("--repeat needs a whole number from 0 to 1000000.");
       }
       args->repeat = static_cast<unsigned long>(number);
+    } else if (arg == "--fresh" || arg == "--no-fresh") {
+      args->fresh = arg == "--fresh";
+    } else if (arg == "--spread" || arg == "--no-spread") {
+      args->spread = arg == "--spread";
+    } else if (arg == "--no-settings") {
+      args->no_settings = true;
+    } else if (arg == "--even-by") {
+      if (!value(&text) || (text != "folder" && text != "parent" && text != "off")) {
+        return UsageError("--even-by needs folder, parent or off.");
+      }
+      args->even = text != "off";
+      args->even_by = text == "parent" ? GroupBy::kParent : GroupBy::kFolder;
+    } else if (arg == "--only" || arg == "--exclude") {
+      std::optional<std::vector<std::string>>& patterns =
+          arg == "--only" ? args->only : args->exclude;
+      std::string pattern;
+      if (!value(&text) || text.empty()) {
+        return UsageError(std::string(arg) + " needs a PATTERN.");
+      }
+      if (!EngineTextFromArgument(text, &pattern)) {
+        return UsageError(std::string(arg) + " " + std::string(text) +
+                          ": the pattern has a character that code page 932 cannot hold, so "
+                          "no script's path can match it.");
+      }
+      if (!patterns) patterns.emplace();
+      patterns->push_back(std::move(pattern));
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option '" + std::string(arg) + "'.");
     } else {
@@ -179,86 +233,140 @@ void Fail(const Status& status) {
   Print(stderr, "rovanta-cli: error: " + NativeTextForTerminal(status.message()) + "\n");
 }
 
-// Whether the folder can be an engine's at all, before anything is scanned or written.
-int CheckEngineFolder(FileSystem& fs, const Arguments& args, const ProgramPaths& paths) {
-  const Status fits = ProgramFolderFits(fs, paths);
-  if (!fits.ok()) {
-    Fail(fits);
-    return kExitFailure;
+// The draw settings: the settings file's, unless told to ignore it, with what the command
+// line says over them. The file's problems are told as warnings, and change nothing.
+DrawSettings MakeDrawSettings(FileSystem& fs, const Arguments& args) {
+  DrawSettings draw;
+  if (!args.no_settings) {
+    const std::string path = SettingsFilePath(MakeProgramPaths(fs, args.root));
+    std::vector<SettingsProblem> problems;
+    bool present = false;
+    LoadSettingsFile(fs, path, &draw, &problems, &present);
+    for (const SettingsProblem& problem : problems) {
+      std::string line = "rovanta-cli: warning: " + NativeTextForTerminal(path);
+      if (problem.line > 0) line += " line " + std::to_string(problem.line);
+      if (!problem.key.empty()) line += ": " + EngineTextForTerminal(problem.key);
+      if (!problem.value.empty()) line += "=" + EngineTextForTerminal(problem.value);
+      line += ": ignored; expected " + NativeTextForTerminal(problem.allowed) + "\n";
+      Print(stderr, line);
+    }
   }
-  // Else a mistyped --root would pass for an engine without scripts; the folder is named as
-  // the user typed it, which is the name they know it by.
-  if (!HasScriptFolder(fs, paths)) {
-    Print(stderr, "rovanta-cli: " + NativeTextForTerminal(args.root) + " has no script folder\n");
-    return kExitFailure;
+  if (args.fresh) draw.fresh = *args.fresh;
+  if (args.spread) draw.spread = *args.spread;
+  if (args.even) {
+    draw.even = *args.even;
+    if (draw.even) draw.even_by = args.even_by;
   }
-  return kExitOk;
+  if (args.only) draw.only = *args.only;
+  if (args.exclude) draw.exclude = *args.exclude;
+  return draw;
+}
+
+// Starts `session` on the folder the user named; kExitOk when it started, else the exit
+// status, after saying why.
+int StartSession(Session& session, const Arguments& args, StartKind kind, Progress& progress,
+                 BuildReport* report, const DrawSettings& draw) {
+  StartSettings settings;
+  settings.kind = kind;
+  settings.require_script_folder = true;
+  settings.scan.record_rejections = args.command == "check";
+  settings.scan.progress = [&](std::size_t folders, std::size_t files) {
+    progress.Update(folders, files);
+  };
+  switch (session.Start(args.root, settings, draw, report)) {
+    case StartOutcome::kStarted:
+      return kExitOk;
+    case StartOutcome::kFolderTooLong:
+      Fail(report->fatal);
+      return kExitFailure;
+    case StartOutcome::kNoScriptFolder:
+      // Else a mistyped --root would pass for an engine without scripts; the folder is named
+      // as the user typed it, which is the name they know it by.
+      Print(stderr, "rovanta-cli: " + NativeTextForTerminal(args.root) + " has no script folder\n");
+      return kExitFailure;
+  }
+  return kExitFailure;
+}
+
+// What the history left out or read in part, as `check` and a fresh draw tell it.
+std::string DescribeNote(const HistoryNote& note) {
+  std::string line =
+      NativeTextForTerminal(note.path) + ": " + std::string(HistoryVerdictText(note.verdict));
+  if (!note.detail.empty()) line += " (" + NativeTextForTerminal(note.detail) + ")";
+  return line;
 }
 
 int RunCreate(FileSystem& fs, const Arguments& args) {
+  const DrawSettings draw = MakeDrawSettings(fs, args);
   Progress progress;
-  ScanOptions options;
-  options.progress = [&](std::size_t folders, std::size_t files) {
-    progress.Update(folders, files);
-  };
-  const int engine = CheckEngineFolder(fs, args, MakeProgramPaths(fs, args.root));
-  if (engine != kExitOk) return engine;
-  std::vector<std::string> script_paths;
+  const std::uint32_t seed = args.seed ? *args.seed : StartSeed(fs.ProcessId());
+  MsvcRandom random(seed);
+  Session session(fs, random);
   BuildReport report;
-  BuildCatalogue(fs, args.root, script_paths, g_scriptTitles, options, &report);
-  if (!report.fatal.ok()) {
-    Fail(report.fatal);
-    return kExitFailure;
-  }
+  const int started = StartSession(session, args, StartKind::kBuild, progress, &report, draw);
+  if (started != kExitOk) return started;
+  // So that a run can be repeated exactly, on the same folder, with --seed.
+  if (!args.seed) Print(stderr, "seed " + std::to_string(seed) + "\n");
   Warn(report.scan);
   bool failed = false;
   for (const Status& error : report.write_errors) {
     Fail(error);
     failed = true;
   }
+  // A history that cannot be listed draws as if nothing had been played: worth a word.
+  if (!session.history().listing_error.ok()) {
+    Print(stderr, "rovanta-cli: warning: " +
+                      NativeTextForTerminal(session.history().listing_error.message()) +
+                      "; drawing as if nothing had been played\n");
+  }
 
-  MsvcRandom random(args.seed ? *args.seed : StartSeed());
   const int count = static_cast<int>(*args.count);
   for (unsigned long k = 0; k < args.repeat; ++k) {
-    const PressResult press =
-        CreatePluralScript(fs, args.root, script_paths, g_scriptTitles, count, random);
-    if (!press.status.ok()) {
+    const PressResult press = session.Press(count);
+    if (press.outcome == PressOutcome::kNothingAsked) continue;
+    if (press.outcome != PressOutcome::kWritten) {
       Fail(press.status);
       return kExitFailure;
     }
-    if (!press.written_path.empty()) {
-      Print(stdout, NativeTextForTerminal(press.written_path) + "\n");
-    }
+    Print(stdout, NativeTextForTerminal(press.written_path) + "\n");
   }
   return failed ? kExitFailure : kExitOk;
 }
 
 int RunScan(FileSystem& fs, const Arguments& args) {
-  const bool check = args.command == "check";
-  const ProgramPaths paths = MakeProgramPaths(fs, args.root);
-  const int engine = CheckEngineFolder(fs, args, paths);
-  if (engine != kExitOk) return engine;
+  const DrawSettings draw = MakeDrawSettings(fs, args);
   Progress progress;
-  ScanOptions options;
-  options.record_rejections = check;
-  options.progress = [&](std::size_t folders, std::size_t files) {
-    progress.Update(folders, files);
-  };
-  std::vector<std::string> script_paths;
-  ScanReport report;
-  const int size = ScanCatalogue(fs, paths, script_paths, g_scriptTitles, options, &report);
-  if (check) {
-    for (const ScanProblem& problem : report.problems) {
-      Print(stdout, DescribeProblem(problem) + "\n");
+  // A scan-only start draws nothing.
+  MsvcRandom random;
+  Session session(fs, random);
+  BuildReport report;
+  const int started = StartSession(session, args, StartKind::kScanOnly, progress, &report, draw);
+  if (started != kExitOk) return started;
+  const Catalogue& catalogue = session.catalogue();
+  const std::vector<int>& pool = session.pool();
+  const std::vector<ScanProblem>& problems = report.scan.problems;
+  if (args.command == "check") {
+    for (const ScanProblem& problem : problems) Print(stdout, DescribeProblem(problem) + "\n");
+    // The history is looked at whether or not the draws are fresh: check is for looking.
+    const PlayHistory history = draw.fresh
+                                    ? session.history()
+                                    : ReadPlayHistory(fs, session.paths().output_folder, catalogue);
+    for (const HistoryNote& note : history.notes) Print(stdout, DescribeNote(note) + "\n");
+    if (!history.listing_error.ok()) Fail(history.listing_error);
+    std::string summary = std::to_string(catalogue.size()) + " scripts catalogued, " +
+                          std::to_string(problems.size()) + " entries left out";
+    if (static_cast<int>(pool.size()) != catalogue.size()) {
+      summary += ", " + std::to_string(pool.size()) + " left by the filters";
     }
-    Print(stderr, std::to_string(size) + " scripts catalogued, " +
-                      std::to_string(report.problems.size()) + " entries left out.\n");
-    return kExitOk;
+    Print(stderr, summary + "; history: " + std::to_string(history.files_counted) +
+                      " plural scripts counted, " + std::to_string(history.notes.size()) +
+                      " files skipped or counted in part.\n");
+    return history.listing_error.ok() ? kExitOk : kExitFailure;
   }
-  Warn(report);
-  for (int i = 0; i < size; ++i) {
-    Print(stdout, std::to_string(i) + "\t" + EngineTextForTerminal(script_paths[i]) + "\t" +
-                      EngineTextForTerminal(g_scriptTitles[i]) + "\n");
+  Warn(report.scan);
+  for (int i : pool) {
+    Print(stdout, std::to_string(i) + "\t" + EngineTextForTerminal(catalogue[i].path) + "\t" +
+                      EngineTextForTerminal(catalogue[i].title) + "\n");
   }
   return kExitOk;
 }

@@ -23,6 +23,11 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 /// platform's text files end lines: CR LF on Windows, LF elsewhere.
 void WriteText(std::FILE* stream, std::string_view text);
 
+/// An argument that names engine text (a path pattern) in code page 932 bytes: converted from
+/// UTF-8 on Linux, as names are; as given on Windows, where CommandLineArguments has converted
+/// it already. False when a character has no form in code page 932.
+bool EngineTextFromArgument(std::string_view argument, std::string* cp932);
+
 /// Whether standard error is a terminal, so that progress may be shown there.
 bool StandardErrorIsTerminal();
 

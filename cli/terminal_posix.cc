@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "cli/terminal.h"
+#include "platform/posix_name_conversion.h"
 
 namespace rovanta {
 
@@ -38,6 +39,11 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 void WriteText(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+bool EngineTextFromArgument(std::string_view argument, std::string* cp932) {
+  Utf8NameConverter converter;
+  return converter.ToCodePage932(argument, cp932);
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }

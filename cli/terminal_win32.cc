@@ -86,6 +86,11 @@ void WriteText(std::FILE* stream, std::string_view text) {
   std::fwrite(bytes.data(), 1, bytes.size(), stream);
 }
 
+bool EngineTextFromArgument(std::string_view argument, std::string* cp932) {
+  cp932->assign(argument);
+  return true;
+}
+
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 }  // namespace rovanta

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "catalogue/engine_folder.h"
+
 namespace rovanta {
 
 namespace {
@@ -15,9 +17,7 @@ constexpr std::int64_t kTwoDrawTop = (std::int64_t{1} << 30) - 1;  // Two draws:
 
 int MaxRequestCount(int catalogue_size) { return std::clamp(catalogue_size, 0, kMaxRequestCount); }
 
-Status PickRandomScripts(int count, int catalogue_size, RandomSource& random,
-                         std::vector<int>* selection) {
-  selection->clear();
+Status CheckRequestCount(int count, int catalogue_size) {
   const int max = MaxRequestCount(catalogue_size);
   if (max == 0) {
     return Status(ErrorKind::kInvalidArgument,
@@ -28,6 +28,15 @@ Status PickRandomScripts(int count, int catalogue_size, RandomSource& random,
                                                    " is out of range: it must be a " +
                                                    "whole number from 1 to " + std::to_string(max));
   }
+  return Status::Ok();
+}
+
+Status PickRandomScripts(int count, int catalogue_size, RandomSource& random,
+                         std::vector<int>* selection) {
+  selection->clear();
+  // A count the catalogue cannot meet would never finish drawing.
+  Status valid = CheckRequestCount(count, catalogue_size);
+  if (!valid.ok()) return valid;
   const std::int64_t c = catalogue_size;
   const bool two_draws = c > kOneDrawTop;
   // One bit per script: telling a repeat takes the same time however many are chosen.

@@ -2,14 +2,17 @@
 
 #include <vector>
 
-#include "catalogue/catalogue_build.h"
-#include "platform/msvc_random.h"
+#include "generator/random_source.h"
 #include "platform/status.h"
 
 namespace rovanta {
 
 /// The largest count a press may ask for with a catalogue of `catalogue_size` scripts.
 int MaxRequestCount(int catalogue_size);
+
+/// Whether a press may ask for `count` scripts of a catalogue of `catalogue_size`: from 1 to
+/// MaxRequestCount(catalogue_size). The error says which counts it may ask for.
+Status CheckRequestCount(int count, int catalogue_size);
 
 /// Draws `count` distinct catalogue indices in 0..catalogue_size-1, in the order drawn, one
 /// rand() per draw, accepted or not. A count from 1 to MaxRequestCount(catalogue_size) is

@@ -18,12 +18,10 @@ constexpr std::string_view kMiddle =
 
 }  // namespace
 
-std::string FormatPluralScript(const std::vector<int>& selection,
-                               const std::vector<std::string>& script_paths,
-                               const std::vector<std::string>& script_titles) {
+std::string FormatPluralScript(const std::vector<int>& selection, const Catalogue& catalogue) {
   std::size_t size = kHeader.size() + 64 + kMiddle.size();
   for (int index : selection) {
-    size += script_titles[index].size() + script_paths[index].size() + 40;
+    size += catalogue[index].title.size() + catalogue[index].path.size() + 40;
   }
   std::string out;
   out.reserve(size);
@@ -32,12 +30,12 @@ std::string FormatPluralScript(const std::vector<int>& selection,
   out.append("#Text[");
   for (std::size_t k = 0; k < selection.size(); ++k) {
     if (k > 0) out.append(kArrow);
-    out.append(script_titles[selection[k]]);
+    out.append(catalogue[selection[k]].title);
   }
   out.append(kMiddle);
   for (std::size_t k = 0; k < selection.size(); ++k) {
     if (k > 0) out.append("#ScriptNextStep\r\n");
-    out.append("#ScriptPath[").append(script_paths[selection[k]]).append("]\r\n");
+    out.append("#ScriptPath[").append(catalogue[selection[k]].path).append("]\r\n");
   }
   out.append("#EndScriptPathData\r\n");
   return out;

@@ -4,12 +4,6 @@
 #include <cstdint>
 #include <ctime>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace rovanta {
 
 namespace start_seed_detail {
@@ -34,13 +28,8 @@ constexpr std::uint32_t MixStartSeed(std::uint64_t seconds, std::uint64_t proces
   return static_cast<std::uint32_t>(mixed ^ (mixed >> 32));
 }
 
-/// The seed of this moment and this process.
-inline std::uint32_t StartSeed() {
-#ifdef _WIN32
-  const auto process_id = static_cast<std::uint64_t>(_getpid());
-#else
-  const auto process_id = static_cast<std::uint64_t>(getpid());
-#endif
+/// The seed of this moment and of the process `process_id` (the file system knows it).
+inline std::uint32_t StartSeed(std::uint32_t process_id) {
   // The wall clock's sub-second ticks and the steady clock's: either alone may be coarse.
   const auto wall =
       static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());

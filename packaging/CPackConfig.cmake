@@ -23,12 +23,27 @@ add_custom_command(
   VERBATIM)
 add_custom_target(rovanta_usage_texts ALL DEPENDS ${ROVANTA_TEXTS_DIR}/README-ja.txt)
 
+# The example settings file, commented in Japanese and so in code page 932 like every text the
+# Windows program reads; under a name the program does not read, so that unpacking changes
+# nothing.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/Rovanta.ini.example.utf8
+               ${ROVANTA_TEXTS_DIR}/Rovanta.ini.example.utf8 @ONLY NEWLINE_STYLE CRLF)
+add_custom_command(
+  OUTPUT ${ROVANTA_TEXTS_DIR}/Rovanta.ini.example
+  COMMAND ${ROVANTA_ICONV} -f UTF-8 -t CP932 -o ${ROVANTA_TEXTS_DIR}/Rovanta.ini.example
+          ${ROVANTA_TEXTS_DIR}/Rovanta.ini.example.utf8
+  DEPENDS ${ROVANTA_TEXTS_DIR}/Rovanta.ini.example.utf8
+  COMMENT "Converting the example settings file to code page 932"
+  VERBATIM)
+add_custom_target(rovanta_settings_example ALL DEPENDS ${ROVANTA_TEXTS_DIR}/Rovanta.ini.example)
+
 # The font mapping for players under Wine, with CR LF like every text the players open.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/rovanta-wine-fonts.reg
                ${ROVANTA_TEXTS_DIR}/rovanta-wine-fonts.reg @ONLY NEWLINE_STYLE CRLF)
 
 install(FILES ${ROVANTA_TEXTS_DIR}/README-en.txt ${ROVANTA_TEXTS_DIR}/README-ja.txt
-        ${ROVANTA_TEXTS_DIR}/rovanta-wine-fonts.reg DESTINATION .)
+        ${ROVANTA_TEXTS_DIR}/rovanta-wine-fonts.reg ${ROVANTA_TEXTS_DIR}/Rovanta.ini.example
+        DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Rovanta)

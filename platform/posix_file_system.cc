@@ -1,11 +1,13 @@
 #include "platform/posix_file_system.h"
 
+#include "platform/native_file_system.h"
+#include "platform/posix_name_conversion.h"
+#include "platform/windows_listing_order.h"
 #include "platform/windows_names.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
@@ -168,205 +170,12 @@ class PosixWriter final : public FileWriter {
   std::string path_;
 };
 
-// Runs `cd` over all of `in`; false when iconv refuses any of it.
-bool Convert(iconv_t cd, std::string_view in, std::string* out) {
-  out->assign(in.size() * 3 + 4, '\0');
-  char* src = const_cast<char*>(in.data());
-  std::size_t src_left = in.size();
-  char* dst = out->data();
-  std::size_t dst_left = out->size();
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) return false;
-  if (iconv(cd, nullptr, nullptr, &dst, &dst_left) == static_cast<std::size_t>(-1)) return false;
-  out->resize(out->size() - dst_left);
-  return true;
-}
-
-// Splits a UTF-8 name into its characters: the length of the well-formed sequence at the
-// front of `s` and the character it encodes, or 0 for anything else (which iconv then judges).
-// Characters beyond the Basic Multilingual Plane count as anything else: code page 932 has
-// none, and the table below has no room for them.
-inline std::size_t NextCharacter(std::string_view s, std::uint32_t* c) {
-  const unsigned char b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) {
-    *c = b0;
-    return 1;
-  }
-  auto trail = [&](std::size_t i, unsigned char low, unsigned char high) {
-    if (i >= s.size()) return false;
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    return b >= low && b <= high;
-  };
-  if (b0 >= 0xC2 && b0 <= 0xDF && trail(1, 0x80, 0xBF)) {
-    *c = (b0 & 0x1Fu) << 6 | (static_cast<unsigned char>(s[1]) & 0x3Fu);
-    return 2;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF && trail(1, b0 == 0xE0 ? 0xA0 : 0x80, b0 == 0xED ? 0x9F : 0xBF) &&
-      trail(2, 0x80, 0xBF)) {
-    *c = (b0 & 0x0Fu) << 12 | (static_cast<unsigned char>(s[1]) & 0x3Fu) << 6 |
-         (static_cast<unsigned char>(s[2]) & 0x3Fu);
-    return 3;
-  }
-  return 0;
-}
-
 std::string_view WithoutTrailingSeparators(std::string_view path) {
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
   return path;
 }
 
-bool IsCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// The character of the well-formed three-byte sequence of `s` that byte `i` is part of, when
-// it is a character without case of the kinds Japanese names are made of (kana and the CJK
-// ideographs), and where that sequence starts; 0 otherwise.
-std::uint32_t CaselessAt(std::string_view s, std::size_t i, std::size_t* start) {
-  std::size_t at = i;
-  while (at > 0 && i - at < 2 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
-  std::uint32_t c;
-  if (at + 3 > s.size() || NextCharacter(s.substr(at, 3), &c) != 3) return 0;
-  *start = at;
-  const bool caseless =
-      (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF);
-  return caseless ? c : 0;
-}
-
 }  // namespace
-
-// WindowsNameOrder, quicker where it can be. That order compares UTF-16 code units after
-// simple uppercasing, which folds a-z and no other ASCII byte, and leaves characters without
-// case alone. In UTF-8 an ASCII byte always stands for itself, and a lead byte can never be
-// taken into the character before it. So where two names agree (a-z folded) up to a first
-// difference, what comes before the character holding it decodes alike, and the difference
-// decides: between two ASCII bytes, by their folded values; between two characters without
-// case that start at the same byte, by their code points. The other differences go to
-// WindowsNameOrder itself.
-bool ListingOrder(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    if ((x | y) >= 0x80) {
-      // Only two characters that start at the same byte, after the same bytes, line up.
-      std::size_t at_x = 0, at_y = 1;
-      const std::uint32_t cx = CaselessAt(a, i, &at_x), cy = CaselessAt(b, i, &at_y);
-      if (cx != 0 && cy != 0 && at_x == at_y) return cx < cy;
-      break;
-    }
-    if (x >= 'a' && x <= 'z') x -= 'a' - 'A';
-    if (y >= 'a' && y <= 'z') y -= 'a' - 'A';
-    if (x != y) return x < y;
-  }
-  return WindowsNameOrder(a, b);
-}
-
-namespace {
-
-// Bytes compared with a-z folded, ties broken by the raw bytes. For names of ASCII and of
-// characters without case below U+10000 (all the names of a usual engine folder) this is
-// WindowsNameOrder, at a fraction of its cost; ListFolder checks that it was.
-bool FoldedBytesBefore(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    if (x >= 'a' && x <= 'z') x -= 'a' - 'A';
-    if (y >= 'a' && y <= 'z') y -= 'a' - 'A';
-    if (x != y) return x < y;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
-
-// Whether two names whose FoldedPrefix values are `a` < `b` first differ, a-z folded, in two
-// ASCII bytes: then ListingOrder puts them in that order too, without a look at the names.
-bool AsciiDecides(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t differ = a ^ b;
-  if (differ == 0) return false;
-  const int shift = 56 - (__builtin_clzll(differ) & ~7);
-  const unsigned x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
-  return x != 0 && x < 0x80 && y < 0x80;
-}
-
-// The first eight bytes of a name, a-z folded, as one number that orders as they do under
-// FoldedBytesBefore; a shorter name is padded with zeros, which no name holds. Most names of
-// a folder differ there, and then one comparison of numbers orders them.
-std::uint64_t FoldedPrefix(std::string_view name) {
-  std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    unsigned char c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    prefix = prefix << 8 | c;
-  }
-  return prefix;
-}
-
-}  // namespace
-
-// Converting a name with iconv costs far more than the rest of a file's share of a scan, and
-// it took two conversions, there and back. Code page 932 keeps no state from one character to
-// the next, so a name converts as its characters do one by one: what iconv does with each
-// character is asked once, the first time it is met, and kept in a table.
-struct PosixFileSystem::Converters {
-  // What a character becomes. A code page 932 form is kept only when it comes back as the
-  // same character, and only when it is one whole character of the code page by itself (a
-  // single byte that is no lead byte, or a lead byte and one more): then a name's bytes
-  // split back into the same characters, and the name comes back whole exactly when each of
-  // its characters does.
-  enum : std::uint32_t {
-    kUnknown = 0,
-    kRefused = 1,  // No form, or one that comes back as another character: no name with it.
-    kUnusual = 2,  // Not vouched for by the table: the whole name goes to iconv.
-    kOneByte = 1u << 16,
-    kTwoBytes = 2u << 16,
-  };
-
-  iconv_t to_cp932 = iconv_open("CP932", "UTF-8");
-  iconv_t from_cp932 = iconv_open("UTF-8", "CP932");
-  std::string round_trip;  // Reused, so that checking a name allocates nothing once grown.
-  std::string form;
-  // One page of 256 characters at a time, made when a character of it is first met.
-  std::array<std::unique_ptr<std::uint32_t[]>, 256> pages;
-
-  ~Converters() {
-    if (to_cp932 != reinterpret_cast<iconv_t>(-1)) iconv_close(to_cp932);
-    if (from_cp932 != reinterpret_cast<iconv_t>(-1)) iconv_close(from_cp932);
-  }
-
-  std::uint32_t Form(std::uint32_t c, std::string_view utf8) {
-    const std::unique_ptr<std::uint32_t[]>& page = pages[c >> 8];
-    if (page != nullptr && page[c & 0xFF] != kUnknown) return page[c & 0xFF];
-    return FirstForm(c, utf8);
-  }
-
-  [[gnu::noinline]] std::uint32_t FirstForm(std::uint32_t c, std::string_view utf8) {
-    std::unique_ptr<std::uint32_t[]>& page = pages[c >> 8];
-    if (page == nullptr) page = std::make_unique<std::uint32_t[]>(256);
-    return page[c & 0xFF] = Learn(utf8);
-  }
-
-  std::uint32_t Learn(std::string_view utf8) {
-    if (!Convert(to_cp932, utf8, &form)) return kRefused;
-    const unsigned char b0 = static_cast<unsigned char>(form.empty() ? 0 : form[0]);
-    std::uint32_t entry;
-    if (form.size() == 1 && (b0 < 0x80 || (b0 >= 0xA1 && b0 <= 0xDF))) {
-      entry = kOneByte | b0;
-    } else if (form.size() == 2 && IsCp932Lead(b0)) {
-      entry = kTwoBytes | b0 << 8 | static_cast<unsigned char>(form[1]);
-    } else {
-      return kUnusual;
-    }
-    if (!Convert(from_cp932, form, &round_trip)) return kRefused;
-    if (round_trip == utf8) return entry;
-    // Another single character: the name's bytes would differ there, so it can never match.
-    std::uint32_t other;
-    const bool one_character =
-        !round_trip.empty() && NextCharacter(round_trip, &other) == round_trip.size();
-    return one_character ? kRefused : kUnusual;
-  }
-};
 
 // A folder's entries as read, before they are sorted; kept from one listing to the next so
 // that the names reuse their room.
@@ -512,7 +321,7 @@ struct PosixFileSystem::Listing {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 
 PosixFileSystem::PosixFileSystem()
-    : converters_(std::make_unique<Converters>()), listing_(std::make_unique<Listing>()) {}
+    : converter_(std::make_unique<Utf8NameConverter>()), listing_(std::make_unique<Listing>()) {}
 PosixFileSystem::~PosixFileSystem() = default;
 
 namespace {
@@ -564,47 +373,7 @@ NameVerdict PosixFileSystem::EngineName(std::string_view native_name,
     if (whole == NameVerdict::kOk) engine_name->assign(native_name);
     return whole;
   }
-  Converters& c = *converters_;
-  if (c.to_cp932 == reinterpret_cast<iconv_t>(-1) ||
-      c.from_cp932 == reinterpret_cast<iconv_t>(-1)) {
-    return NameVerdict::kNotRepresentable;
-  }
-  // No character takes more than two bytes in code page 932, nor less than one in UTF-8.
-  engine_name->resize(native_name.size() * 2);
-  char* out = engine_name->data();
-  const std::uint32_t* ascii_forms = c.pages[0].get();
-  for (std::size_t i = 0; i < native_name.size();) {
-    // The ASCII runs between the other characters, looked up straight away.
-    const unsigned char b = static_cast<unsigned char>(native_name[i]);
-    if (b < 0x80 && ascii_forms != nullptr && ascii_forms[b] & Converters::kOneByte) {
-      *out++ = static_cast<char>(ascii_forms[b]);
-      ++i;
-      continue;
-    }
-    std::uint32_t character;
-    const std::size_t length = NextCharacter(native_name.substr(i), &character);
-    if (length == 0) return WholeEngineName(native_name, engine_name);
-    const std::uint32_t form = c.Form(character, native_name.substr(i, length));
-    ascii_forms = c.pages[0].get();
-    if (form == Converters::kRefused) return NameVerdict::kNotRepresentable;
-    if (form == Converters::kUnusual) return WholeEngineName(native_name, engine_name);
-    if (form & Converters::kTwoBytes) *out++ = static_cast<char>(form >> 8);
-    *out++ = static_cast<char>(form);
-    i += length;
-  }
-  engine_name->resize(static_cast<std::size_t>(out - engine_name->data()));
-  return WholeNameVerdict(native_name);
-}
-
-NameVerdict PosixFileSystem::WholeEngineName(std::string_view native_name,
-                                             std::string* engine_name) const {
-  Converters& c = *converters_;
-  // Some characters map into code page 932 one way only (the wave dash becomes the
-  // full-width tilde); the engine could never open such a name, so it must come back intact.
-  if (!Convert(c.to_cp932, native_name, engine_name) ||
-      !Convert(c.from_cp932, *engine_name, &c.round_trip) || c.round_trip != native_name) {
-    return NameVerdict::kNotRepresentable;
-  }
+  if (!converter_->ToCodePage932(native_name, engine_name)) return NameVerdict::kNotRepresentable;
   return WholeNameVerdict(native_name);
 }
 
@@ -798,5 +567,7 @@ Status PosixFileSystem::FileAge(const std::string& path, std::int64_t* seconds) 
 }
 
 std::uint32_t PosixFileSystem::ProcessId() const { return static_cast<std::uint32_t>(getpid()); }
+
+std::unique_ptr<FileSystem> MakeNativeFileSystem() { return std::make_unique<PosixFileSystem>(); }
 
 }  // namespace rovanta

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "platform/file_system.h"
+#include "platform/posix_name_conversion.h"
 
 namespace rovanta {
 
 /// The file system of Linux and other POSIX systems. Names are UTF-8; the engine, a Windows
 /// program, reads them in code page 932, so `EngineName` converts them and refuses the ones
-/// that code page cannot carry both ways. Folder entries come in the order Windows gives on
-/// NTFS (see WindowsNameOrder).
+/// that code page cannot carry both ways (Utf8NameConverter). Folder entries come in the
+/// order Windows gives on NTFS (ListingOrder).
 ///
 /// It keeps the folders it listed last open, each inside the one before, and reaches the
 /// entries of those folders through them rather than by their whole paths; a program that
@@ -37,21 +38,13 @@ class PosixFileSystem final : public FileSystem {
   std::uint32_t ProcessId() const override;
 
  private:
-  struct Converters;
   struct Listing;
-  /// The conversion of a whole name by iconv, for names the per-character table cannot vouch
-  /// for.
-  NameVerdict WholeEngineName(std::string_view native_name, std::string* engine_name) const;
   /// Both listings; with no `keep`, every entry is kept.
   Status List(const std::string& path, NameFilter keep, std::vector<FolderEntry>* entries,
               std::size_t* left_out);
 
-  std::unique_ptr<Converters> converters_;
+  std::unique_ptr<Utf8NameConverter> converter_;
   std::unique_ptr<Listing> listing_;
 };
-
-/// WindowsNameOrder exactly, at a fraction of its cost for the names of a usual engine
-/// folder; ListFolder sorts by it.
-bool ListingOrder(std::string_view a, std::string_view b);
 
 }  // namespace rovanta

@@ -14,9 +14,11 @@ enum class ErrorKind {
   kAlreadyExists,
   kAccessDenied,
   /// The file is marked read-only (on POSIX: it has no write bit at all). Told apart from
-  /// kAccessDenied, which also means a file held by another program, so that the words for
-  /// the player can say which.
+  /// kAccessDenied and kInUse, so that the words for the player can say which.
   kReadOnly,
+  /// The file is held open by another program that shares it with nobody: it is free again
+  /// once that program closes it.
+  kInUse,
   kDiskFull,
   kInvalidArgument,
   kOther,

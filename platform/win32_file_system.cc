@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/native_file_system.h"
 #include "platform/windows_names.h"
 
 namespace rovanta {
@@ -33,9 +34,10 @@ ErrorKind KindOf(DWORD error) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return ErrorKind::kAlreadyExists;
-    case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+      return ErrorKind::kInUse;
+    case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
     case ERROR_NETWORK_ACCESS_DENIED:
       return ErrorKind::kAccessDenied;
@@ -444,5 +446,7 @@ Status Win32FileSystem::FileAge(const std::string& path, std::int64_t* seconds) 
 }
 
 std::uint32_t Win32FileSystem::ProcessId() const { return GetCurrentProcessId(); }
+
+std::unique_ptr<FileSystem> MakeNativeFileSystem() { return std::make_unique<Win32FileSystem>(); }
 
 }  // namespace rovanta

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/win_application.h"
+#include "shell/win/application.h"
 
 /// The application: registers the common controls and runs the main dialog.
 class CRovantaApp : public rovanta::win::Application {

@@ -2,27 +2,21 @@
 
 #include <algorithm>
 
-#include "catalogue/catalogue_build.h"
 #include "catalogue/exe_folder.h"
-#include "catalogue/script_check.h"
-#include "generator/create_plural_script.h"
-#include "generator/pick_random_scripts.h"
+#include "generator/settings_file.h"
 #include "generator/start_seed.h"
-#include "platform/msvc_random.h"
 #include "platform/native_file_system.h"
-#include "platform/win_application.h"
 #include "resources/resource.h"
 #include "shell/dialog_fit.h"
 #include "shell/icon_position.h"
+#include "shell/settings_text.h"
 #include "shell/ui_text.h"
+#include "shell/win/application.h"
 
 using rovanta::win::MessageMapEntry;
 using rovanta::win::ModalDialog;
 
 namespace {
-
-// The one random sequence of the run: seeded once at start-up, drawn by every press.
-rovanta::MsvcRandom g_random;
 
 // Posted to itself at start-up, so that problems are told over the dialog, not before it.
 constexpr UINT kShowStartupProblems = WM_APP + 1;
@@ -100,7 +94,8 @@ const MessageMapEntry CRovantaDlg::kMessageMap[] = {
 CRovantaDlg::CRovantaDlg(HWND parent)
     : ModalDialog(IDD_MAIN_DIALOG, parent),
       m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
-      file_system_(rovanta::MakeNativeFileSystem()) {}
+      file_system_(rovanta::MakeNativeFileSystem()),
+      session_(*file_system_, random_) {}
 
 CRovantaDlg::~CRovantaDlg() = default;
 
@@ -115,23 +110,42 @@ BOOL CRovantaDlg::OnInitDialog() {
   ModalDialog::OnInitDialog();
   SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-  g_random.Seed(rovanta::StartSeed());
+  random_.Seed(rovanta::StartSeed(file_system_->ProcessId()));
 
   rovanta::BuildReport report;
-  std::string executable_name;
-  report.fatal = rovanta::GetExeFolder(*file_system_, &program_folder_, &executable_name);
-  int size = 0;
+  std::string program_folder;
+  report.fatal = rovanta::GetExeFolder(*file_system_, &program_folder);
+  rovanta::StartFacts facts;
+  facts.program_folder_known = report.fatal.ok();
+  facts.max_path_bytes = file_system_->MaxPathBytes();
+  // Rovanta.ini beside the program, when there is one, sets how the presses draw; without
+  // one they draw as they always have.
+  rovanta::DrawSettings draw;
+  std::vector<rovanta::SettingsProblem> settings_problems;
   if (report.fatal.ok()) {
-    size = rovanta::BuildCatalogue(*file_system_, program_folder_, m_scriptPaths,
-                                   rovanta::g_scriptTitles, rovanta::ScanOptions(), &report);
+    bool present = false;
+    rovanta::LoadSettingsFile(
+        *file_system_,
+        rovanta::SettingsFilePath(rovanta::MakeProgramPaths(*file_system_, program_folder)), &draw,
+        &settings_problems, &present);
+    rovanta::StartSettings settings;
+    // A script saved in another encoding is no usable one, but its player wants to hear why.
+    settings.scan.record_encodings = true;
+    session_.Start(program_folder, settings, draw, &report);
+    facts.paths = session_.paths();
+    facts.has_script_folder = rovanta::HasScriptFolder(*file_system_, facts.paths);
   }
-  // The box offers no count that the catalogue, or the generator, could not meet.
-  max_count_ = report.fatal.ok() ? rovanta::MaxRequestCount(size) : 0;
-  m_spinCount.SetRange(0, max_count_);
+  facts.catalogue_size = session_.catalogue().size();
+  // The box offers no count that the pool, or the generator, could not meet.
+  m_spinCount.SetRange(0, session_.MaxCount());
   m_spinCount.SetPos(0);
   FitLayoutToTexts();
 
-  startup_problems_ = rovanta::DescribeBuildProblems(report);
+  startup_problems_ = rovanta::DescribeSettingsProblems(settings_problems);
+  const std::wstring build_problems =
+      rovanta::DescribeBuildProblems(report, facts, rovanta::win::WideFromCodePage932);
+  if (!startup_problems_.empty() && !build_problems.empty()) startup_problems_ += L"\n";
+  startup_problems_ += build_problems;
   if (!startup_problems_.empty()) PostMessageW(hwnd(), kShowStartupProblems, 0, 0);
   return TRUE;
 }
@@ -161,8 +175,8 @@ void CRovantaDlg::FitLayoutToTexts() {
   // last digit needs a pixel too.
   RECT format{};
   SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
-  const int count_width =
-      TextWidth(edit, WidestCountText(max_count_, WidestDigit(edit), ThousandsSeparator()));
+  const int count_width = TextWidth(
+      edit, WidestCountText(session_.MaxCount(), WidestDigit(edit), ThousandsSeparator()));
   const int edit_width = count_width + 2 + (was.edit.width() - (format.right - format.left));
 
   RECT margin{0, 0, 7, 0};  // The usual margin of a dialog's edge, in dialog units.
@@ -217,19 +231,19 @@ void CRovantaDlg::OnBnClickedCreate() {
   // Text in the box that is no valid count: the control keeps its last position, which is
   // not what the player typed, so nothing is written.
   if (HIWORD(position) != 0) {
-    rovanta::win::ShowMessageBox(hwnd(), rovanta::DescribeInvalidCount(max_count_),
+    rovanta::win::ShowMessageBox(hwnd(), rovanta::DescribeInvalidCount(session_.MaxCount()),
                                  MB_OK | MB_ICONWARNING);
     // Selected, so that the next digits typed replace the refused text.
     SendMessageW(edit, EM_SETSEL, 0, -1);
     return;
   }
   const int count = LOWORD(position);
-  if (count == 0) return;
-  const rovanta::PressResult press = rovanta::CreatePluralScript(
-      *file_system_, program_folder_, m_scriptPaths, rovanta::g_scriptTitles, count, g_random);
-  if (!press.status.ok()) {
-    rovanta::win::ShowMessageBox(hwnd(), rovanta::DescribePressFailure(press.status, count),
-                                 MB_OK | MB_ICONWARNING);
+  const rovanta::PressResult press = session_.Press(count);
+  if (press.outcome == rovanta::PressOutcome::kNothingAsked) return;
+  if (press.outcome != rovanta::PressOutcome::kWritten) {
+    rovanta::win::ShowMessageBox(
+        hwnd(), rovanta::DescribePressFailure(press, count, rovanta::win::WideFromCodePage932),
+        MB_OK | MB_ICONWARNING);
     return;
   }
   rovanta::win::ShowMessageBox(hwnd(), rovanta::kCreatedMessage, MB_OK);

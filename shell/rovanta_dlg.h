@@ -2,10 +2,11 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "generator/random_source.h"
+#include "generator/session.h"
 #include "platform/file_system.h"
-#include "platform/win_dialog.h"
+#include "shell/win/dialog.h"
 
 /// The main dialog: the number box and the button "作成".
 class CRovantaDlg : public rovanta::win::ModalDialog {
@@ -32,12 +33,13 @@ class CRovantaDlg : public rovanta::win::ModalDialog {
   /// Shows what the start-up build met, once the dialog is on the screen.
   void OnShowStartupProblems();
 
-  std::vector<std::string> m_scriptPaths;
   HICON m_hIcon;
   rovanta::win::SpinButton m_spinCount;
 
   std::unique_ptr<rovanta::FileSystem> file_system_;
-  std::string program_folder_;
-  int max_count_ = 0;
+  /// The one random sequence of the run: seeded once at start-up, drawn by every press.
+  rovanta::MsvcRandom random_;
+  /// The catalogue and the presses; started once, in OnInitDialog.
+  rovanta::Session session_;
   std::wstring startup_problems_;
 };

@@ -1,8 +1,7 @@
 #include "shell/ui_text.h"
 
 #include <algorithm>
-
-#include "platform/win_application.h"
+#include <vector>
 
 namespace rovanta {
 
@@ -11,29 +10,16 @@ namespace {
 // A long list would not fit on the screen; the companion's check command lists them all.
 constexpr std::size_t kMaxProblemsShown = 10;
 
-// The widest line, in columns (a half-width character one, any other two), that a message
-// box shows on one line on an 800 x 600 screen: a longer one wraps, and ten wrapped paths
-// push the box's caption and button off the screen.
-constexpr int kLineColumns = 44;
-// What a shortened path keeps at least, so that its start and its file name both show.
-constexpr int kLeastPathColumns = 16;
-
 int Columns(wchar_t ch) {
   if (ch < 0x80 || (ch >= 0xFF61 && ch <= 0xFF9F)) return 1;
   // The two halves of a surrogate pair together make one wide character.
   return ch >= 0xD800 && ch <= 0xDFFF ? 1 : 2;
 }
 
-int Columns(const std::wstring& text) {
-  int columns = 0;
-  for (wchar_t ch : text) columns += Columns(ch);
-  return columns;
-}
-
 // `text` in at most `columns` columns: its start and its end, which for a path is the file
 // name, with "…" in place of the middle.
 std::wstring ShortenMiddle(const std::wstring& text, int columns) {
-  if (Columns(text) <= columns) return text;
+  if (TextColumns(text) <= columns) return text;
   const int room = columns - 2;  // "…" is a wide character.
   const int head_room = room / 3;
   std::size_t head = 0;
@@ -43,7 +29,7 @@ std::wstring ShortenMiddle(const std::wstring& text, int columns) {
   // Never between the halves of a surrogate pair.
   if (head > 0 && text[head - 1] >= 0xD800 && text[head - 1] <= 0xDBFF) --head;
   std::size_t tail = text.size();
-  for (int used = Columns(text.substr(0, head)); tail > head;) {
+  for (int used = TextColumns(text.substr(0, head)); tail > head;) {
     const int w = Columns(text[tail - 1]);
     if (used + w > room) break;
     used += w;
@@ -53,16 +39,19 @@ std::wstring ShortenMiddle(const std::wstring& text, int columns) {
   return text.substr(0, head) + L"…" + text.substr(tail);
 }
 
-const wchar_t* ReasonInJapanese(ScanReason reason) {
-  switch (reason) {
+std::wstring ReasonInJapanese(const ScanProblem& problem) {
+  switch (problem.reason) {
+    case ScanReason::kAccepted:
+    case ScanReason::kNotCandidate:
+      break;  // Never a problem: neither is reported.
     case ScanReason::kNoHeader:
       return L"ヘッダーがありません";
     case ScanReason::kPlural:
       return L"連続再生用のスクリプトです";
     case ScanReason::kNoVersionLine:
-      return L"2～11 行目に #ScriptVersion[2] がありません";
+      return L"2～11 行目に #ScriptVersion[2] がない";
     case ScanReason::kCrOnlyLineEnds:
-      return L"改行が CR だけです";
+      return L"改行が CR だけ";
     case ScanReason::kSavedAsUtf8:
       return L"UTF-8 で保存されています";
     case ScanReason::kSavedAsUtf16:
@@ -74,73 +63,265 @@ const wchar_t* ReasonInJapanese(ScanReason reason) {
     case ScanReason::kNotRegularFile:
       return L"通常のファイルではありません";
     case ScanReason::kNameNotRepresentable:
-      return L"ファイル名を扱えません";
+      switch (problem.name) {
+        case NameVerdict::kNotRepresentable:
+          return L"名前を Shift-JIS で表せません";
+        case NameVerdict::kForbiddenCharacter:
+          return L"名前に使えない文字があります";
+        case NameVerdict::kReservedDeviceName:
+          return L"装置と同じ名前です";
+        case NameVerdict::kTrailingDotOrSpace:
+          return L"名前の最後が点か空白です";
+        case NameVerdict::kOk:
+          break;
+      }
+      return L"名前を扱えません";
     case ScanReason::kFolderLoop:
       return L"フォルダーが循環しています";
     case ScanReason::kFolderUnlistable:
       return L"フォルダーを読み込めません";
   }
-  return L"";
+  // A reason this text does not know yet.
+  return L"一覧に入れられません";
 }
 
-// One problem on one line: the path shortened to leave room for the reason, and the detail
-// only where it still fits (the check command gives it whole).
-std::wstring ProblemLine(const ScanProblem& problem) {
-  const std::wstring reason = L"：" + std::wstring(ReasonInJapanese(problem.reason));
-  const std::wstring detail =
-      problem.detail.empty() ? L"" : L"（" + win::WideFromCodePage932(problem.detail) + L"）";
-  const std::wstring path = win::WideFromCodePage932(problem.path);
-  const int room = std::max(kLeastPathColumns, kLineColumns - Columns(reason));
-  std::wstring line = ShortenMiddle(path, room) + reason;
-  if (Columns(line) + Columns(detail) <= kLineColumns) line += detail;
-  return line;
+// The path as the player finds it from the program's own folder, where that is its start.
+std::wstring ShownPath(const std::string& path, const StartFacts& facts, TextFromBytes text) {
+  const std::string& folder = facts.paths.program_folder;
+  if (facts.program_folder_known && !folder.empty() && path.size() > folder.size() &&
+      path.compare(0, folder.size(), folder) == 0) {
+    return text(path.substr(folder.size()));
+  }
+  return text(path);
 }
 
-// A failure on a file as the player reads it: which file, and the system's own reason, which
-// a Japanese system gives in Japanese.
-std::wstring Explain(const Status& status) {
-  if (status.path().empty()) return win::WideFromCodePage932(status.message());
-  return L"ファイル：" + win::WideFromCodePage932(status.path()) + L"\n理由：" +
-         win::WideFromCodePage932(status.reason());
+// One problem's path on one line, indented under its reason, shortened in the middle where
+// it is too long.
+std::wstring ProblemLine(const ScanProblem& problem, const StartFacts& facts, TextFromBytes text) {
+  const std::wstring indent = L"\u3000";
+  return indent + ShortenMiddle(ShownPath(problem.path, facts, text),
+                                kMessageLineColumns - TextColumns(indent));
+}
+
+bool HasHighByte(const std::string& bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
+// Why a file operation failed, in Japanese. The system's own reason is taken where it is in
+// the system's language (a Japanese system says it in Japanese); this program's own reasons
+// and a system's English ones give way to words of the kind.
+std::wstring ReasonWords(const Status& status, TextFromBytes text) {
+  switch (status.kind()) {
+    case ErrorKind::kReadOnly:
+      return L"読み取り専用になっています。";
+    case ErrorKind::kInUse:
+      return L"ほかのプログラムが使用中です。";
+    default:
+      break;
+  }
+  if (HasHighByte(status.reason())) return text(status.reason());
+  switch (status.kind()) {
+    case ErrorKind::kNotFound:
+      return L"ファイルかフォルダーがありません。";
+    case ErrorKind::kAlreadyExists:
+      return L"同じ名前のものがすでにあります。";
+    case ErrorKind::kAccessDenied:
+      return L"アクセスが拒否されました。";
+    case ErrorKind::kDiskFull:
+      return L"ディスクがいっぱいです。";
+    case ErrorKind::kInvalidArgument:
+      return L"名前かパスが正しくありません。";
+    default:
+      return L"読み書きに失敗しました。";
+  }
+}
+
+// What the player can do about a failure of this kind; empty when there is nothing.
+std::wstring Remedy(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::kReadOnly:
+      return L"「読み取り専用」を外してください。\n";
+    case ErrorKind::kInUse:
+      return L"開いているプログラムを閉じてください。\n";
+    case ErrorKind::kAccessDenied:
+      // The system does not say why: these are the causes a player can look for.
+      return L"読み取り専用か、ほかのプログラムで\n"
+             L"開いていないか確かめてください。\n";
+    case ErrorKind::kDiskFull:
+      return L"ディスクの空きを増やしてください。\n";
+    default:
+      return L"";
+  }
+}
+
+// A failure on a file as the player reads it: which file (`label`), why, and what to do.
+std::wstring Explain(const Status& status, const std::wstring& label, TextFromBytes text) {
+  std::wstring out;
+  if (!status.path().empty()) out += label + text(status.path()) + L"\n";
+  out += L"理由：" + ReasonWords(status, text) + L"\n";
+  return out + Remedy(status.kind());
+}
+
+std::wstring DescribeFatal(const Status& fatal, const StartFacts& facts, TextFromBytes text) {
+  std::wstring out = L"起動時の準備ができませんでした。\n";
+  if (!facts.program_folder_known) {
+    out += L"Rovanta.exe の場所がわかりません。\n";
+    // The one refusal of a folder the system did find: a name the code page cannot spell.
+    if (fatal.kind() == ErrorKind::kInvalidArgument && fatal.reason().empty()) {
+      return out +
+             L"パスに Shift-JIS で表せない文字があり、\n"
+             L"エンジンもそのフォルダーを使えません。\n"
+             L"その文字のない名前に変えてください。\n";
+    }
+    return out + L"理由：" + ReasonWords(fatal, text) + L"\n";
+  }
+  if (fatal.kind() == ErrorKind::kInvalidArgument && fatal.path() == facts.paths.program_folder) {
+    const std::size_t below = LongestPathBelowProgramFolder();
+    const std::size_t room = facts.max_path_bytes > below ? facts.max_path_bytes - below : 0;
+    return out + L"エンジンのフォルダーのパスが長すぎます。\nフォルダー：" + text(fatal.path()) +
+           L"\nこのパスは " + std::to_wstring(fatal.path().size()) + L" バイトですが、\n" +
+           std::to_wstring(room) +
+           L" バイトまでしか使えません。\n"
+           L"エンジンを、もっと短いパスの\nフォルダーに移してください。\n";
+  }
+  return out + Explain(fatal, L"ファイル：", text);
+}
+
+std::wstring DescribeWriteError(const Status& error, const StartFacts& facts, TextFromBytes text) {
+  const std::string& output = facts.paths.output_folder;
+  if (error.path() == facts.paths.list_file) {
+    return L"list.txt を書き込めませんでした。\n" + Explain(error, L"ファイル：", text);
+  }
+  if (!output.empty() && (error.path() == output || error.path() + output.back() == output)) {
+    return L"出力フォルダーを作成できませんでした。\n" + Explain(error, L"フォルダー：", text);
+  }
+  return L"書き込めませんでした。\n" + Explain(error, L"ファイル：", text);
+}
+
+bool IsOutputFolderMissing(const Status& error, const StartFacts& facts) {
+  const std::string& output = facts.paths.output_folder;
+  return !output.empty() && error.kind() == ErrorKind::kNotFound &&
+         (error.path() == output || error.path() + output.back() == output);
+}
+
+std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const StartFacts& facts,
+                              TextFromBytes text) {
+  std::wstring out = L"次のスクリプトは一覧に入っていません：\n";
+  // The first problems the walk met, each under its reason, the reasons in the order they
+  // first came: a path then has the whole line.
+  const std::size_t shown = std::min(problems.size(), kMaxProblemsShown);
+  std::vector<bool> told(shown, false);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (told[i]) continue;
+    const std::wstring reason = ReasonInJapanese(problems[i]);
+    out += reason + L"：\n";
+    for (std::size_t j = i; j < shown; ++j) {
+      if (told[j] || ReasonInJapanese(problems[j]) != reason) continue;
+      out += ProblemLine(problems[j], facts, text) + L"\n";
+      told[j] = true;
+    }
+  }
+  if (problems.size() > kMaxProblemsShown) {
+    out += L"ほか " + std::to_wstring(problems.size() - kMaxProblemsShown) + L" 件\n";
+  }
+  // What to do, once for each fault the player can put right, the hidden ones included.
+  bool encoding = false, code_page = false, forbidden = false, device = false, trailing = false;
+  for (const ScanProblem& problem : problems) {
+    encoding = encoding || problem.reason == ScanReason::kSavedAsUtf8 ||
+               problem.reason == ScanReason::kSavedAsUtf16;
+    if (problem.reason != ScanReason::kNameNotRepresentable) continue;
+    code_page = code_page || problem.name == NameVerdict::kNotRepresentable;
+    forbidden = forbidden || problem.name == NameVerdict::kForbiddenCharacter;
+    device = device || problem.name == NameVerdict::kReservedDeviceName;
+    trailing = trailing || problem.name == NameVerdict::kTrailingDotOrSpace;
+  }
+  if (encoding) {
+    out +=
+        L"UTF-8 や UTF-16 のスクリプトは、\n"
+        L"エンジンも読めません。\n"
+        L"Shift-JIS で保存し直してください。\n";
+  }
+  if (code_page) {
+    out +=
+        L"名前に Shift-JIS で表せない文字が\n"
+        L"あるものは、エンジンも開けません。\n"
+        L"名前を変えてください。\n";
+  }
+  if (forbidden) out += L"使えない文字のある名前は変えてください。\n";
+  if (device) {
+    out +=
+        L"装置と同じ名前のものは、\n"
+        L"エンジンも開けません。\n"
+        L"名前を変えてください。\n";
+  }
+  if (trailing) {
+    out +=
+        L"名前の最後が点か空白のものは、\n"
+        L"エンジンも開けません。\n"
+        L"名前を変えてください。\n";
+  }
+  return out + L"全件は rovanta-cli check で見られます。\n";
 }
 
 }  // namespace
 
-const wchar_t kCreatedMessage[] = L"作成しますた。";
-
-std::wstring DescribeBuildProblems(const BuildReport& report) {
-  std::wstring text;
-  if (!report.fatal.ok()) {
-    text += L"起動時の準備ができませんでした。\n" +
-            win::WideFromCodePage932(report.fatal.message()) + L"\n";
-  }
-  for (const Status& error : report.write_errors) {
-    text += L"書き込めませんでした：\n" + win::WideFromCodePage932(error.message()) + L"\n";
-  }
-  const auto& problems = report.scan.problems;
-  if (!problems.empty()) {
-    if (!text.empty()) text += L"\n";
-    text += L"次のスクリプトは一覧に入っていません：\n";
-    for (std::size_t i = 0; i < problems.size() && i < kMaxProblemsShown; ++i) {
-      text += ProblemLine(problems[i]) + L"\n";
-    }
-    if (problems.size() > kMaxProblemsShown) {
-      text += L"ほか " + std::to_wstring(problems.size() - kMaxProblemsShown) + L" 件\n";
-    }
-    text += L"全件は rovanta-cli check で確認できます。\n";
-  }
-  return text;
+int TextColumns(const std::wstring& text) {
+  int columns = 0;
+  for (wchar_t ch : text) columns += Columns(ch);
+  return columns;
 }
 
-std::wstring DescribePressFailure(const Status& status, int count) {
-  if (status.kind() == ErrorKind::kAlreadyExists) {
+const wchar_t kCreatedMessage[] = L"作成しますた。";
+
+std::wstring DescribeBuildProblems(const BuildReport& report, const StartFacts& facts,
+                                   TextFromBytes text) {
+  std::vector<std::wstring> parts;
+  if (!report.fatal.ok()) {
+    parts.push_back(DescribeFatal(report.fatal, facts, text));
+  } else if (!facts.has_script_folder) {
+    parts.push_back(
+        L"script フォルダーが見つかりません。\n"
+        L"Rovanta.exe は、script フォルダーのある\n"
+        L"エンジンのフォルダーに置いてください。\n"
+        L"探したフォルダー：" +
+        text(facts.paths.program_folder) + L"\n");
+  }
+  for (const Status& error : report.write_errors) {
+    // Without a script folder the output folder below it cannot be made: that is told above.
+    if (!facts.has_script_folder && IsOutputFolderMissing(error, facts)) continue;
+    parts.push_back(DescribeWriteError(error, facts, text));
+  }
+  if (report.fatal.ok() && facts.has_script_folder && facts.catalogue_size == 0) {
+    parts.push_back(
+        L"script フォルダーに使えるスクリプトが\nありません。\n"
+        L"調べた .txt と .c のファイル：" +
+        std::to_wstring(report.scan.candidates_seen) +
+        L" 件\n"
+        L"使えるのは、Shift-JIS で保存された\n"
+        L".txt か .c のファイルで、\n"
+        L"1 行目に #東方弾幕風、2～11 行目に\n"
+        L"#ScriptVersion[2] のあるものです。\n");
+  }
+  if (!report.scan.problems.empty()) {
+    parts.push_back(DescribeProblems(report.scan.problems, facts, text));
+  }
+  std::wstring out;
+  for (const std::wstring& part : parts) out += (out.empty() ? L"" : L"\n") + part;
+  return out;
+}
+
+std::wstring DescribePressFailure(const PressResult& press, int count, TextFromBytes text) {
+  const Status& status = press.status;
+  if (press.outcome == PressOutcome::kNoFreeName) {
     const std::wstring n = std::to_wstring(count);
     return L"作成できませんでした。\n" + n + L"_0.txt から " + n +
-           L"_32767.txt までの名前がすべて使われています。いくつか削除してください。\n"
+           L"_32767.txt までの\n名前がすべて使われています。\nいくつか削除してください。\n"
            L"フォルダー：" +
-           win::WideFromCodePage932(status.path());
+           text(status.path());
   }
-  return L"作成できませんでした。\n" + Explain(status);
+  std::wstring out = L"作成できませんでした。\n" + Explain(status, L"ファイル：", text);
+  out.pop_back();  // The box adds no line after the last.
+  return out;
 }
 
 std::wstring DescribeInvalidCount(int max_count) {

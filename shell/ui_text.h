@@ -1,20 +1,48 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "catalogue/catalogue_build.h"
+#include "generator/create_plural_script.h"
 
 namespace rovanta {
+
+/// How the file system's bytes (paths, the system's own reasons) become text for the player:
+/// on Windows through the ANSI code page.
+using TextFromBytes = std::wstring (*)(const std::string& bytes);
+
+/// The widest line, in columns (a half-width character one, any other two), that a message
+/// box shows on one line on an 800 x 600 screen, whatever Japanese font stands in for the
+/// one the system asks for (a wide fallback draws 21 ideographs in 264 pixels). Every line of
+/// the dialog's own words keeps within it; only a full path may run longer.
+inline constexpr int kMessageLineColumns = 40;
+
+/// The columns `text` takes on the screen.
+int TextColumns(const std::wstring& text);
+
+/// What the start-up learnt besides the build's report, which the words for the player need.
+struct StartFacts {
+  /// Whether the program folder could be told at all; `paths` are empty when not.
+  bool program_folder_known = false;
+  ProgramPaths paths;
+  bool has_script_folder = false;
+  int catalogue_size = 0;
+  /// The platform's longest path, which the program folder's length rule is measured by.
+  std::size_t max_path_bytes = 0;
+};
 
 /// The completion message of a press.
 extern const wchar_t kCreatedMessage[];
 
-/// What the dialog tells about a start-up build that met failures or problems; empty when
-/// there is nothing to tell.
-std::wstring DescribeBuildProblems(const BuildReport& report);
+/// What the dialog tells at start-up, all in Japanese: a start that could not be made, a
+/// folder that is no engine's, failures to write, an empty catalogue, and the scripts left out
+/// that the player can put right. Empty when there is nothing to tell.
+std::wstring DescribeBuildProblems(const BuildReport& report, const StartFacts& facts,
+                                   TextFromBytes text);
 
 /// What the dialog tells when a press for `count` scripts could not write its file.
-std::wstring DescribePressFailure(const Status& status, int count);
+std::wstring DescribePressFailure(const PressResult& press, int count, TextFromBytes text);
 
 /// What the dialog tells when the number box holds no valid count.
 std::wstring DescribeInvalidCount(int max_count);

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/exe_folder.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -21,27 +22,30 @@ struct Built {
 
 Built Build(MemoryFileSystem& fs, const std::string& program_folder = "/game/") {
   Built built;
-  built.size =
-      BuildCatalogue(fs, program_folder, built.paths, built.titles, ScanOptions(), &built.report);
+  Catalogue catalogue;
+  BuildCatalogue(fs, MakeProgramPaths(fs, program_folder), StartSettings(), &catalogue,
+                 &built.report);
+  built.size = catalogue.size();
+  built.paths = testing::PathsOf(catalogue);
+  built.titles = testing::TitlesOf(catalogue);
   return built;
 }
 
 TEST(GetExeFolderTest, SplitsTheExecutablePath) {
   struct Case {
-    std::string executable, folder, name;
+    std::string executable, folder;
   } cases[] = {
-      {"C:\\Games\\Engine\\tool.exe", "C:\\Games\\Engine\\", "tool.exe"},
-      {"\\\\server\\share\\tool.exe", "\\\\server\\share\\", "tool.exe"},
-      {"C:\\My.Games\\tool", "C:\\My.Games\\", "tool"},
-      {"C:\\\x95\x5C\\tool.exe", "C:\\\x95\x5C\\", "tool.exe"},  // 表: its 0x5C is no separator.
+      {"C:\\Games\\Engine\\tool.exe", "C:\\Games\\Engine\\"},
+      {"\\\\server\\share\\tool.exe", "\\\\server\\share\\"},
+      {"C:\\My.Games\\tool", "C:\\My.Games\\"},
+      {"C:\\\x95\x5C\\tool.exe", "C:\\\x95\x5C\\"},  // 表: its 0x5C is no separator.
   };
   for (const Case& c : cases) {
     MemoryFileSystem fs;
     fs.SetExecutablePath(c.executable);
-    std::string folder, name;
-    ASSERT_TRUE(GetExeFolder(fs, &folder, &name).ok());
+    std::string folder;
+    ASSERT_TRUE(GetExeFolder(fs, &folder).ok());
     EXPECT_EQ(folder, c.folder);
-    EXPECT_EQ(name, c.name);
   }
 }
 
@@ -52,12 +56,12 @@ TEST(PathProbeTest, TellsFoldersFromOtherEntries) {
   fs.AddOther("/fifo");
   struct Case {
     const char* path;
-    int folder, other;
-  } cases[] = {{"/d", 1, 0},    {"/f", 0, 1},      {"/fifo", 0, 1},
-               {"/none", 0, 0}, {"/none/f", 0, 0}, {"/d/", 0, 0}};
+    bool folder, other;
+  } cases[] = {{"/d", true, false},     {"/f", false, true},       {"/fifo", false, true},
+               {"/none", false, false}, {"/none/f", false, false}, {"/d/", false, false}};
   for (const Case& c : cases) {
-    EXPECT_EQ(PathProbe(fs, c.path, 1), c.folder) << c.path;
-    EXPECT_EQ(PathProbe(fs, c.path, 0), c.other) << c.path;
+    EXPECT_EQ(PathProbe(fs, c.path, true), c.folder) << c.path;
+    EXPECT_EQ(PathProbe(fs, c.path, false), c.other) << c.path;
   }
 }
 

@@ -374,8 +374,12 @@ def check_version(pe):
           + f", translation 0x{JAPANESE:04X}/932")
 
 
-ZIP_FILES = ["README-en.txt", "README-ja.txt", "Rovanta.exe", "rovanta-cli.exe",
-             "rovanta-wine-fonts.reg"]
+ZIP_FILES = ["README-en.txt", "README-ja.txt", "Rovanta.exe", "Rovanta.ini.example",
+             "rovanta-cli.exe", "rovanta-wine-fonts.reg"]
+# What the example settings file sets: every key, each to what the program does without it,
+# so that even copied to Rovanta.ini unchanged it changes nothing.
+SETTINGS_EXAMPLE_LINES = ["[Rovanta]", "Fresh=off", "EvenBy=off", "Spread=off", "Only=",
+                          "Exclude="]
 WINE_FONT_KEY = "[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]"
 WINE_FONT_VALUE = '"MS UI Gothic"="IPAPGothic"'
 
@@ -386,6 +390,12 @@ def check_zip(path):
                sorted(ZIP_FILES, key=str.lower))
         reg = archive.read("rovanta-wine-fonts.reg")
         exe = archive.read("Rovanta.exe")
+        example = archive.read("Rovanta.ini.example")
+    if b"\n" in example.replace(b"\r\n", b""):
+        raise Mismatch("zip: Rovanta.ini.example has a line end other than CR LF")
+    settings = [line.strip() for line in example.decode("cp932").split("\r\n")
+                if line.strip() and not line.lstrip().startswith((";", "#"))]
+    expect("zip: Rovanta.ini.example: its settings", settings, SETTINGS_EXAMPLE_LINES)
     # regedit reads either line end, Notepad only CR LF; the players open it in both.
     if b"\n" in reg.replace(b"\r\n", b""):
         raise Mismatch("zip: rovanta-wine-fonts.reg has a line end other than CR LF")
@@ -395,7 +405,8 @@ def check_zip(path):
         raise Mismatch(f"zip: rovanta-wine-fonts.reg has no key {WINE_FONT_KEY}")
     expect("zip: rovanta-wine-fonts.reg: the mapping", lines[lines.index(WINE_FONT_KEY) + 1],
            WINE_FONT_VALUE)
-    print(f"{path}: {', '.join(ZIP_FILES)}; the mapping {WINE_FONT_VALUE} in CR LF lines")
+    print(f"{path}: {', '.join(ZIP_FILES)}; the mapping {WINE_FONT_VALUE} in CR LF lines; "
+          f"the example settings {', '.join(SETTINGS_EXAMPLE_LINES)} in code page 932")
     with tempfile.NamedTemporaryFile(suffix=".exe") as copy:
         copy.write(exe)
         copy.flush()

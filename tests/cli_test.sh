@@ -163,6 +163,139 @@ out=$("$cli" --root "$names" list)
 expected=$(printf '0\tscript\\com10.txt\tcom10.txt\n1\tscript\\dot\\x.txt\tdot/x.txt')
 [ "$out" = "$expected" ] || fail "the list of the names shows: $out"
 
+# The draws that know what was played, the filters, the spread, the settings file.
+draws=$work/draws
+mkdir -p "$draws/script/many" "$draws/script/extra" "$draws/script/stage1"
+for k in $(seq 1 97); do script "$draws/script/many/s$k.txt" "s$k"; done
+paths_of() { grep -a '^#ScriptPath\[' "$1" | tr -d '\r' | sort; }
+
+# Least played first: ten runs of 10 from 97, each a new process that sees the files of the
+# runs before it: runs 1 to 9 never repeat, run 10 takes the 7 left and 3 others.
+for seed in 1 77 4000000000; do
+  rm -rf "$draws/script/random"
+  : > "$work/seen"
+  for run in $(seq 1 10); do
+    out=$("$cli" --root "$draws" create 10 --fresh --seed $((seed + run)) 2>"$work/err")
+    expect_status 0 $? "fresh run $run of seed $seed"
+    paths_of "$out" > "$work/run"
+    [ "$(wc -l < "$work/run")" = 10 ] || fail "fresh run $run of seed $seed: $(cat "$work/run")"
+    repeats=$(sort "$work/seen" "$work/run" | uniq -d | wc -l)
+    if [ "$run" -lt 10 ]; then
+      [ "$repeats" = 0 ] || fail "fresh run $run of seed $seed repeats $repeats scripts"
+    else
+      [ "$repeats" = 3 ] || fail "fresh run 10 of seed $seed repeats $repeats scripts, not 3"
+    fi
+    cat "$work/run" >> "$work/seen"
+  done
+  [ "$(sort -u "$work/seen" | wc -l)" = 97 ] || fail "ten fresh runs of seed $seed left scripts out"
+done
+rm -rf "$draws/script/random"
+
+script "$draws/script/extra/x1.txt" "x1"
+script "$draws/script/extra/x2.txt" "x2"
+script "$draws/script/stage1/$(printf '\xE6\x98\x9F').txt" $'\x90\xAF'   # 星.txt
+script "$draws/script/stage1/b.txt" "b"
+
+# The filters: the pool as list shows it, with the catalogue's indices; list.txt stays the
+# whole catalogue; a pattern in UTF-8 on Linux matches the code page 932 name.
+out=$("$cli" --root "$draws" list --only 'script/stage1/*' --only '*X2.TXT')
+expect_status 0 $? "list --only"
+expected=$(printf '97\tscript\\extra\\x2.txt\tx2\n99\tscript\\stage1\\b.txt\tb\n100\tscript\\stage1\\\xE6\x98\x9F.txt\t\xE6\x98\x9F')
+full=$("$cli" --root "$draws" list)
+[ "$(echo "$full" | wc -l)" = 101 ] || fail "list without filters shows $(echo "$full" | wc -l) entries"
+expected=$(echo "$full" | grep -P '\tscript\\(stage1\\|extra\\x2)')
+[ "$out" = "$expected" ] || fail "list --only shows: $out; expected: $expected"
+out=$("$cli" --root "$draws" list --only "script/stage1/$(printf '\xE6\x98\x9F')*")
+[ "$(echo "$out" | cut -f3)" = "$(printf '\xE6\x98\x9F')" ] || fail "a UTF-8 pattern matched: $out"
+for seed in 3 1000 2000000000 4294967295; do
+  out=$("$cli" --root "$draws" create 99 --exclude 'script/extra/*' --seed "$seed" --repeat 3)
+  expect_status 0 $? "create --exclude, seed $seed"
+  for f in $out; do
+    grep -aq 'script\\extra\\' "$f" && fail "--exclude drew from script\\extra: $f"
+  done
+done
+[ "$(grep -c $'\r$' "$draws/list.txt")" = 101 ] || fail "with filters list.txt is not the whole catalogue"
+before=$(ls "$draws/script/random" | wc -l)
+"$cli" --root "$draws" create 4 --only 'script/stage1/*' --only '*x1*' --repeat 2 >"$work/out" 2>"$work/err"
+expect_status 1 $? "create 4 of a pool of 3"
+grep -q "from 1 to 3" "$work/err" || fail "create 4 of a pool of 3 says: $(cat "$work/err")"
+[ -s "$work/out" ] && fail "a refused count printed: $(cat "$work/out")"
+[ "$(ls "$draws/script/random" | wc -l)" = "$before" ] || fail "a count above the pool wrote a file"
+[ "$(grep -c $'\r$' "$draws/list.txt")" = 101 ] || fail "a count above the pool changed list.txt"
+
+# Spread: 8 folders of 5 scripts, COUNT 20: no two neighbours from one folder, and the same
+# set as without it.
+spread=$work/spread
+for f in $(seq 1 8); do
+  mkdir -p "$spread/script/f$f"
+  for k in $(seq 1 5); do script "$spread/script/f$f/s$k.txt" "f$f s$k"; done
+done
+for seed in 5 6 7 8 3000000000; do
+  plain=$("$cli" --root "$spread" create 20 --seed "$seed")
+  spread_out=$("$cli" --root "$spread" create 20 --seed "$seed" --spread)
+  [ "$(paths_of "$plain")" = "$(paths_of "$spread_out")" ] ||
+    fail "--spread changed the set drawn with seed $seed"
+  neighbours=$(grep -a '^#ScriptPath\[' "$spread_out" | sed 's/\\[^\\]*$//' | uniq -d | wc -l)
+  [ "$neighbours" = 0 ] || fail "--spread with seed $seed left neighbours of one folder"
+  neighbours=$(grep -a '^#ScriptPath\[' "$plain" | sed 's/\\[^\\]*$//' | uniq -d | wc -l)
+  [ "$seed" != 7 ] || [ "$neighbours" != 0 ] || fail "seed 7 shows nothing: its plain draw has no neighbours"
+done
+
+# The seed a run used is told, and gives the same file again.
+rm -rf "$draws/script/random"
+out=$("$cli" --root "$draws" create 5 --fresh --even-by folder --spread 2>"$work/err")
+expect_status 0 $? "create without --seed"
+seed=$(sed -n 's/^seed \([0-9]*\)$/\1/p' "$work/err")
+[ -n "$seed" ] || fail "create without --seed does not tell the seed: $(cat "$work/err")"
+mv "$out" "$work/first"
+again=$("$cli" --root "$draws" create 5 --fresh --even-by folder --spread --seed "$seed" 2>"$work/err")
+[ "$again" = "$out" ] && cmp -s "$work/first" "$again" || fail "--seed $seed did not repeat the run"
+[ -s "$work/err" ] && fail "create --seed says: $(cat "$work/err")"
+
+# The settings file: its settings apply, the command line overrides them, --no-settings
+# ignores it; what it gets wrong is told and ignored.
+printf '[Rovanta]\r\nOnly=script\\stage1\\*; *x1.txt\r\nFresh=maybe\r\nColour=red\r\n' > "$draws/Rovanta.ini"
+out=$("$cli" --root "$draws" list 2>"$work/err" | cut -f2)
+[ "$out" = "$(printf 'script\\extra\\x1.txt\nscript\\stage1\\b.txt\nscript\\stage1\\\xE6\x98\x9F.txt')" ] ||
+  fail "list under Only= shows: $out"
+grep -q "Rovanta.ini line 3: Fresh=maybe: ignored; expected on, off" "$work/err" ||
+  fail "the bad value is not told: $(cat "$work/err")"
+grep -q "Rovanta.ini line 4: Colour=red: ignored" "$work/err" || fail "the unknown key is not told"
+out=$("$cli" --root "$draws" list --only '*x2*' 2>/dev/null | cut -f2)
+[ "$out" = 'script\extra\x2.txt' ] || fail "--only does not replace Only=: $out"
+[ "$("$cli" --root "$draws" --no-settings list 2>"$work/err" | wc -l)" = 101 ] || fail "--no-settings kept Only="
+[ -s "$work/err" ] && fail "--no-settings still read the file: $(cat "$work/err")"
+printf '[Rovanta]\r\nExclude=script\\many\\*\r\nFresh=on\r\n' > "$draws/Rovanta.ini"
+out=$("$cli" --root "$draws" list --exclude '*.c' | wc -l)
+[ "$out" = 101 ] || fail "--exclude does not replace Exclude=: $out entries"
+rm -rf "$draws/script/random"
+for run in 1 2; do "$cli" --root "$draws" create 2 --seed 9 >/dev/null 2>&1; done
+[ "$(cat "$draws"/script/random/*.txt | paths_of /dev/stdin | uniq -d | wc -l)" = 0 ] ||
+  fail "Fresh=on in the file did not go on through the pool"
+rm -rf "$draws/script/random"
+for run in 1 2; do "$cli" --root "$draws" create 2 --no-fresh --seed 9 >/dev/null 2>&1; done
+[ "$(cat "$draws"/script/random/*.txt | paths_of /dev/stdin | uniq -d | wc -l)" = 2 ] ||
+  fail "--no-fresh did not draw the same as the run before"
+rm "$draws/Rovanta.ini"
+
+# check names the files of the history that do not count, and why.
+rm -rf "$draws/script/random" && mkdir "$draws/script/random"
+printf '\xEF\xBB\xBF#\xE6\x9D\xB1\xE6\x96\xB9\xE5\xBC\xBE\xE5\xB9\x95\xE9\xA2\xA8[Plural]\r\n' > "$draws/script/random/saved.txt"
+printf '%s[Plural]\r\n#ScriptPathData\r\n#ScriptPath[script\\many\\s1.txt]\r\n' "$header" > "$draws/script/random/cut.txt"
+out=$("$cli" --root "$draws" check 2>"$work/err")
+expect_status 0 $? "check with a history"
+echo "$out" | grep -qF "/script/random/saved.txt: saved as UTF-8, not Shift-JIS" || fail "check misses saved.txt: $out"
+echo "$out" | grep -qF "/script/random/cut.txt: cut short: counted with the lines it holds" || fail "check misses cut.txt: $out"
+grep -q "history: 1 plural scripts counted, 2 files skipped or counted in part" "$work/err" ||
+  fail "check sums up: $(cat "$work/err")"
+
+# Usage errors of the draw options.
+for args in "create 1 --even-by size" "list --only" "create 1 --exclude ''"; do
+  eval "\"\$cli\" --root \"\$draws\" $args" >/dev/null 2>"$work/err"
+  expect_status 2 $? "rovanta-cli $args"
+  grep -q "^rovanta-cli: " "$work/err" || fail "rovanta-cli $args says nothing useful"
+done
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1

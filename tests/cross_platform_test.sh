@@ -123,5 +123,38 @@ for f in $root_native; do
   cmp "$work/roots-native/$hyou/script/random/$f" "$work/roots-wine/$hyou/script/random/$f" ||
     { echo "FAIL: $f under --root $hyou differs"; failures=$((failures + 1)); }
 done
+
+# Every draw setting at once, from Rovanta.ini (a code page 932 pattern in it) and from the
+# command line, over the history the runs above wrote: the same names and bytes again.
+for side in native wine; do
+  cp -r "$engine" "$work/draws-$side"
+  printf '[Rovanta]\r\nFresh=on\r\nEvenBy=folder\r\nSpread=on\r\nExclude=script\\\x90\xAF\\*\r\n' \
+    > "$work/draws-$side/Rovanta.ini"
+done
+(cd "$work/draws-native" && "$native" create 3 --seed 4000000001 --repeat 5 --only '*.txt' \
+  > "$work/native-draws.out" 2>"$work/native-draws.err") ||
+  { echo "FAIL: native create with every setting: $(cat "$work/native-draws.err")"; failures=$((failures + 1)); }
+(cd "$work/draws-wine" && wine "$windows" create 3 --seed 4000000001 --repeat 5 --only '*.txt' \
+  > "$work/wine-draws.out" 2>"$work/wine-draws.err") </dev/null ||
+  { echo "FAIL: wine create with every setting: $(cat "$work/wine-draws.err")"; failures=$((failures + 1)); }
+draws_native=$(cd "$work/draws-native/script/random" && ls)
+draws_wine=$(cd "$work/draws-wine/script/random" && ls)
+[ "$draws_native" = "$draws_wine" ] && [ "$(echo "$draws_native" | wc -w)" = 8 ] || {
+  echo "FAIL: the plural scripts with every setting: native [$draws_native] wine [$draws_wine]"
+  failures=$((failures + 1))
+}
+for f in $draws_native; do
+  cmp "$work/draws-native/script/random/$f" "$work/draws-wine/script/random/$f" ||
+    { echo "FAIL: $f with every setting differs"; failures=$((failures + 1)); }
+done
+# The same run with the file's Exclude= replaced does draw from script\星, so the first did
+# leave it out.
+cp -r "$engine" "$work/draws-unfiltered" && cp "$work/draws-native/Rovanta.ini" "$work/draws-unfiltered"
+(cd "$work/draws-unfiltered" && "$native" create 3 --seed 4000000001 --repeat 5 --only '*.txt' \
+  --exclude 'nothing' >/dev/null 2>&1)
+grep -aqF $'script\\\x90\xAF\\' "$work"/draws-native/script/random/3_* &&
+  { echo "FAIL: Exclude= of Rovanta.ini was not applied"; failures=$((failures + 1)); }
+grep -aqF $'script\\\x90\xAF\\' "$work"/draws-unfiltered/script/random/3_* ||
+  { echo "FAIL: without Exclude= the run does not draw from the excluded folder"; failures=$((failures + 1)); }
 [ "$failures" = 0 ] || exit 1
-echo "cross-platform test passed ($windows_locale on Wine): list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou"
+echo "cross-platform test passed ($windows_locale on Wine): list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou and those drawn with every setting on"

@@ -10,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/catalogue_build.h"
 #include "generator/create_plural_script.h"
-#include "platform/memory_file_system.h"
-#include "platform/msvc_random.h"
+#include "generator/random_source.h"
+#include "generator/session.h"
+#include "tests/support/memory_file_system.h"
 #include "platform/native_file_system.h"
+#include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 
 #ifdef _WIN32
@@ -418,9 +419,11 @@ TEST_P(EngineFolderPathsTest, CataloguesAndPressesBelowFoldersEndingInTheByteOfA
     std::sort(expected.begin(), expected.end());
 
     const std::string given = c.trailing_separator ? program + p.separator() : program;
-    std::vector<std::string> paths, titles;
+    MsvcRandom random(2024);
+    Session session(p.fs(), random);
     BuildReport report;
-    BuildCatalogue(p.fs(), given, paths, titles, ScanOptions(), &report);
+    session.Start(given, StartSettings(), &report);
+    const std::vector<std::string> paths = testing::PathsOf(session.catalogue());
     ASSERT_TRUE(report.fatal.ok()) << report.fatal.message();
     for (const Status& e : report.write_errors) ADD_FAILURE() << e.message();
     for (const ScanProblem& problem : report.scan.problems) {
@@ -433,24 +436,23 @@ TEST_P(EngineFolderPathsTest, CataloguesAndPressesBelowFoldersEndingInTheByteOfA
     EXPECT_EQ(Lines(p.Read(p.At(program, {"list.txt"}))), expected);
     // What the walk reports names the entry by its native path.
     p.MakeFile(p.At(program, {"script", kDaihyou, "notes.txt"}), "not a script\r\n");
-    ScanOptions checking;
-    checking.record_rejections = true;
-    std::vector<std::string> checked_paths, checked_titles;
-    ScanReport checked;
-    ScanCatalogue(p.fs(), MakeProgramPaths(p.fs(), given), checked_paths, checked_titles, checking,
-                  &checked);
-    ASSERT_EQ(checked.problems.size(), 1u);
-    EXPECT_EQ(checked.problems[0].path, p.At(program, {"script", kDaihyou, "notes.txt"}));
-    EXPECT_EQ(checked.problems[0].reason, ScanReason::kNoHeader);
+    StartSettings checking;
+    checking.kind = StartKind::kScanOnly;
+    checking.scan.record_rejections = true;
+    Session checker(p.fs(), random);
+    BuildReport checked;
+    checker.Start(given, checking, &checked);
+    ASSERT_EQ(checked.scan.problems.size(), 1u);
+    EXPECT_EQ(checked.scan.problems[0].path, p.At(program, {"script", kDaihyou, "notes.txt"}));
+    EXPECT_EQ(checked.scan.problems[0].reason, ScanReason::kNoHeader);
     EXPECT_EQ(p.Read(look_alike), "the player's own\r\n");
     // Nothing written beside the program folder: only it and the player's file are there.
     EXPECT_EQ(p.Names(parent), (std::vector<std::string>{last, last + "list.txt"}));
 
     // Every catalogued script in one press, into the program folder's own output folder.
-    MsvcRandom random(2024);
     const int count = static_cast<int>(paths.size());
-    const PressResult press = CreatePluralScript(p.fs(), given, paths, titles, count, random);
-    ASSERT_TRUE(press.status.ok()) << press.status.message();
+    const PressResult press = session.Press(count);
+    ASSERT_EQ(press.outcome, PressOutcome::kWritten) << press.status.message();
     const std::string output = p.At(program, {"script", "random"});
     ASSERT_EQ(press.written_path.rfind(output + p.separator(), 0), 0u) << press.written_path;
     const std::string name = press.written_path.substr(output.size() + 1);
@@ -495,14 +497,17 @@ TEST_P(EngineFolderPathsTest, TheBuildRemovesItsOwnStaleTemporaryFilesAndNothing
     p.MakeFile(f.path, "left");
     p.SetAge(f.path, f.age);
   }
-  std::vector<std::string> paths, titles;
+  MsvcRandom random;
+  Session session(p.fs(), random);
   BuildReport report;
-  BuildCatalogue(p.fs(), program, paths, titles, ScanOptions(), &report);
+  session.Start(program, StartSettings(), &report);
   ASSERT_TRUE(report.fatal.ok()) << report.fatal.message();
   EXPECT_TRUE(report.write_errors.empty());
   for (const auto& f : files) {
     EXPECT_EQ(p.Exists(f.path), !f.removed) << f.path;
-    if (!f.removed) EXPECT_EQ(p.Read(f.path), "left") << f.path;
+    if (!f.removed) {
+      EXPECT_EQ(p.Read(f.path), "left") << f.path;
+    }
   }
 }
 
@@ -540,9 +545,10 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
   }
 
   // One byte more is refused at start, and nothing is written.
-  std::vector<std::string> paths, titles;
+  LongestPressRandom random;
+  Session too_long(p.fs(), random);
   BuildReport refused;
-  BuildCatalogue(p.fs(), one_more, paths, titles, ScanOptions(), &refused);
+  EXPECT_EQ(too_long.Start(one_more, StartSettings(), &refused), StartOutcome::kFolderTooLong);
   EXPECT_FALSE(refused.fatal.ok());
   EXPECT_NE(refused.fatal.message().find(std::to_string(room + 1) + " bytes long"),
             std::string::npos)
@@ -550,16 +556,17 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
   EXPECT_EQ(p.Names(one_more), std::vector<std::string>{"script"});
   EXPECT_EQ(p.Names(p.At(one_more, {"script"})), std::vector<std::string>{"a.txt"});
 
+  Session session(p.fs(), random);
   BuildReport report;
-  BuildCatalogue(p.fs(), program, paths, titles, ScanOptions(), &report);
+  session.Start(program, StartSettings(), &report);
   ASSERT_TRUE(report.fatal.ok()) << report.fatal.message();
   ASSERT_TRUE(report.write_errors.empty()) << report.write_errors[0].message();
-  EXPECT_EQ(paths, std::vector<std::string>{"script\\a.txt"});
+  EXPECT_EQ(testing::PathsOf(session.catalogue()), std::vector<std::string>{"script\\a.txt"});
 
   // Earlier runs of this process id left temporary files under the first names tried, so
   // that the press must write under the longest temporary name too.
   const std::string output = p.At(program, {"script", "random"});
-  const std::string name = PluralScriptName(kMaxRequestCount, RandomSource::kMax);
+  const std::string name = PluralScriptName(kMaxRequestCount, kMaxNameSuffix);
   for (int k = 0; k + 1 < kTemporaryNameAttempts; ++k) {
     p.MakeFile(TemporaryPathFor(output + p.separator() + name, p.fs().ProcessId(), k), "");
   }
@@ -569,16 +576,18 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
       longest = std::max(longest, path.size());
     });
   }
-  const std::vector<std::string> catalogue(kMaxRequestCount, "script\\a.txt");
-  const std::vector<std::string> catalogue_titles(kMaxRequestCount, "A");
-  LongestPressRandom random;
-  const PressResult press =
-      CreatePluralScript(p.fs(), program, catalogue, catalogue_titles, kMaxRequestCount, random);
-  ASSERT_TRUE(press.status.ok()) << press.status.message();
+  // The longest press needs the largest catalogue, which a session on this folder lacks.
+  Catalogue catalogue;
+  catalogue.entries.assign(kMaxRequestCount, {"script\\a.txt", "A"});
+  const PressResult press = CreatePluralScript(p.fs(), session.paths().output_folder, catalogue,
+                                               kMaxRequestCount, random);
+  ASSERT_EQ(press.outcome, PressOutcome::kWritten) << press.status.message();
   EXPECT_EQ(press.written_path, output + p.separator() + name);
   EXPECT_NE(p.Read(press.written_path).find("#Title[random - 32767]"), std::string::npos);
   EXPECT_EQ(p.Names(output).size(), static_cast<std::size_t>(kTemporaryNameAttempts));
-  if (dynamic_cast<MemoryPlace*>(&p) != nullptr) EXPECT_EQ(longest, max);
+  if (dynamic_cast<MemoryPlace*>(&p) != nullptr) {
+    EXPECT_EQ(longest, max);
+  }
 }
 
 std::vector<Backend> Backends() {

@@ -11,11 +11,13 @@
 #include <map>
 #include <set>
 
-#include "catalogue/catalogue_build.h"
-#include "generator/create_plural_script.h"
+#include "generator/draw_scripts.h"
 #include "generator/pick_random_scripts.h"
 #include "generator/plural_script.h"
-#include "platform/memory_file_system.h"
+#include "generator/session.h"
+#include "generator/settings_file.h"
+#include "tests/catalogue_lists.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -26,7 +28,14 @@ using Op = MemoryFileSystem::Op;
 constexpr std::uint32_t kSeed = 20240601;
 constexpr int kCount = 2;
 const std::string kOldList = "script\\gone.txt\r\n";
-const std::string kOldPlural = std::string(testing::kHeader) + "[Plural]\r\n#Title[old]\r\n";
+const std::string kOldPlural = std::string(testing::kHeader) +
+                               "[Plural]\r\n#Title[old]\r\n#ScriptPathData\r\n"
+                               "#ScriptPath[script\\a.txt]\r\n#EndScriptPathData\r\n";
+// Every draw setting on, the filter leaving two of the three scripts, so that the sweep also
+// goes through the reading of the settings and of the history.
+const std::string kSettingsFile = "/game/Rovanta.ini";
+const std::string kSettings =
+    "[Rovanta]\r\nFresh=on\r\nEvenBy=folder\r\nSpread=on\r\nExclude=script\\stage1\\b.c\r\n";
 
 // What killed runs left: temporary files of ours, stale (which a run removes) and fresh (which
 // may still be being written), and a player's file that only looks like one.
@@ -39,7 +48,8 @@ constexpr std::int64_t kTwoHours = 2 * 60 * 60;
 // One engine folder as a player has it after earlier runs, or as a fresh install.
 struct Engine {
   const char* what;
-  bool earlier_runs;  // list.txt and script/random with a plural script in it.
+  bool earlier_runs;      // list.txt and script/random with a plural script in it.
+  bool settings = false;  // Rovanta.ini with every draw setting on.
 };
 
 void MakeEngine(MemoryFileSystem& fs, const Engine& engine, const std::string& taken_name) {
@@ -52,6 +62,7 @@ void MakeEngine(MemoryFileSystem& fs, const Engine& engine, const std::string& t
   fs.SetAge(kStaleListTemporary, kTwoHours);
   fs.AddFile(kPlayersLookAlike, "the player's");
   fs.SetAge(kPlayersLookAlike, kTwoHours);
+  if (engine.settings) fs.AddFile(kSettingsFile, kSettings);
   if (engine.earlier_runs) {
     fs.AddFile("/game/list.txt", kOldList);
     fs.AddFile(taken_name, kOldPlural);
@@ -64,8 +75,13 @@ void MakeEngine(MemoryFileSystem& fs, const Engine& engine, const std::string& t
 }
 
 struct Outcome {
+  Catalogue catalogue;
   std::vector<std::string> paths, titles;
   BuildReport build;
+  std::vector<SettingsProblem> settings_problems;
+  DrawSettings draw;
+  std::vector<int> pool;
+  PlayHistory history;
   int count = 0;
   PressResult press;
 };
@@ -74,23 +90,47 @@ struct Outcome {
 // thread (8): the two must never differ.
 Outcome StartAndPress(MemoryFileSystem& fs, int reader_threads = 0) {
   Outcome run;
-  ScanOptions options;
-  options.reader_threads = reader_threads;
-  BuildCatalogue(fs, "/game/", run.paths, run.titles, options, &run.build);
-  // The number box lets the player ask for no more scripts than were found.
-  run.count = std::min(kCount, static_cast<int>(run.paths.size()));
   MsvcRandom random(kSeed);
-  run.press = CreatePluralScript(fs, "/game/", run.paths, run.titles, run.count, random);
+  Session session(fs, random);
+  bool present = false;
+  LoadSettingsFile(fs, SettingsFilePath(MakeProgramPaths(fs, "/game/")), &run.draw,
+                   &run.settings_problems, &present);
+  StartSettings settings;
+  settings.scan.reader_threads = reader_threads;
+  session.Start("/game/", settings, run.draw, &run.build);
+  run.pool = session.pool();
+  run.history = session.history();
+  run.catalogue = session.catalogue();
+  run.paths = testing::PathsOf(run.catalogue);
+  run.titles = testing::TitlesOf(run.catalogue);
+  // The number box lets the player ask for no more scripts than were found.
+  run.count = std::min(kCount, session.MaxCount());
+  run.press = session.Press(run.count);
   return run;
 }
 
-// What an unfailed press writes for this catalogue: the same draws give the same selection.
+// What an unfailed press writes for this catalogue, these settings and this history: the
+// same draws give the same selection. Without settings, that of the plain draw.
 std::string ExpectedPlural(const Outcome& run) {
   MsvcRandom random(kSeed);
   std::vector<int> selection;
-  EXPECT_TRUE(
-      PickRandomScripts(run.count, static_cast<int>(run.paths.size()), random, &selection).ok());
-  return FormatPluralScript(selection, run.paths, run.titles);
+  if (run.draw == DrawSettings()) {
+    EXPECT_TRUE(
+        PickRandomScripts(run.count, static_cast<int>(run.paths.size()), random, &selection).ok());
+  } else {
+    EXPECT_TRUE(DrawScripts(run.catalogue, &run.history.play_counts, run.pool, run.draw, run.count,
+                            random, &selection)
+                    .ok());
+  }
+  return FormatPluralScript(selection, run.catalogue);
+}
+
+// Whether the start met nothing worth telling: no failure, no problem, no file of the history
+// left out or read in part.
+bool Quiet(const Outcome& run) {
+  return run.build.write_errors.empty() && run.build.scan.problems.empty() &&
+         run.settings_problems.empty() && run.history.notes.empty() &&
+         run.history.listing_error.ok();
 }
 
 std::string ListOf(const std::vector<std::string>& paths) {
@@ -141,6 +181,9 @@ std::vector<Fault> FaultsOf(Op op) {
   }
 }
 
+// What a "not found" took away that a run may simply do without.
+enum class Vanished { kNothing, kScriptFolder, kSettingsFile, kOutputFolder };
+
 class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
@@ -160,13 +203,21 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
     // before it: which thread does it, and what runs beside it, changes none of that.
     std::map<std::pair<Op, std::string>, std::uint64_t> seen;
     fs.SetHook([&](Op op, const std::string& path) {
+      // The walk lists the output folder too; the history's listing is the last one.
+      if (op == Op::kListFolder && path == "/game/script/random/") history_listing_ = ops_.size();
       ops_.push_back({op, path, seen[{op, path}]++});
     });
     clean_ = StartAndPress(fs);
     fs.SetHook(nullptr);
     clean_files_ = Files(fs);
-    ASSERT_TRUE(clean_.build.write_errors.empty());
-    ASSERT_TRUE(clean_.build.scan.problems.empty());
+    ASSERT_TRUE(Quiet(clean_));
+    if (GetParam().settings) {
+      // The settings were read and the history counted: the sweep goes through both.
+      ASSERT_TRUE(clean_.draw.fresh && clean_.draw.even && clean_.draw.spread);
+      ASSERT_EQ(clean_.pool, (std::vector<int>{0, 2}));
+      ASSERT_EQ(clean_.history.files_counted, 1);
+      ASSERT_EQ(clean_.history.play_counts, (std::vector<int>{1, 0, 0}));
+    }
     ASSERT_TRUE(clean_.press.status.ok()) << clean_.press.status.message();
     ASSERT_EQ(clean_.paths.size(), 3u);
     ASSERT_EQ(clean_.count, kCount);
@@ -179,7 +230,8 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
 
   // Holds one run with one operation failed to the promises; `fault` says what was done.
   void Check(const Outcome& run, const MemoryFileSystem& fs, const Fault& fault,
-             bool script_folder_vanished) {
+             Vanished vanished) {
+    const bool script_folder_vanished = vanished == Vanished::kScriptFolder;
     const std::map<std::string, std::string> after = Files(fs);
     ASSERT_EQ(run.paths.size(), run.titles.size());
 
@@ -196,6 +248,18 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
       EXPECT_EQ(problem.path.rfind("/game/script/", 0), 0u) << problem.path;
       EXPECT_NE(problem.detail.find(problem.path), std::string::npos) << problem.detail;
     }
+    for (const SettingsProblem& problem : run.settings_problems) {
+      EXPECT_NE(problem.allowed.find(kSettingsFile), std::string::npos) << problem.allowed;
+    }
+    for (const HistoryNote& note : run.history.notes) {
+      EXPECT_EQ(note.path.rfind("/game/script/random/", 0), 0u) << note.path;
+      EXPECT_EQ(note.verdict, HistoryVerdict::kUnreadable) << note.path;
+      EXPECT_NE(note.detail.find(note.path), std::string::npos) << note.detail;
+    }
+    if (!run.history.listing_error.ok()) {
+      EXPECT_NE(run.history.listing_error.message().find("/game/script/random"), std::string::npos)
+          << run.history.listing_error.message();
+    }
     if (!run.press.status.ok()) {
       EXPECT_NE(run.press.status.message().find("/game/script/random/"), std::string::npos)
           << run.press.status.message();
@@ -204,15 +268,23 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
       EXPECT_TRUE(run.press.written_path.empty());
     }
 
-    // A run that says nothing went wrong did what the unfailed run did. The one exception is
-    // by design: a script folder that is not there means an empty catalogue.
-    const bool quiet = run.build.write_errors.empty() && run.build.scan.problems.empty();
+    // A run that says nothing went wrong did what the unfailed run did. The exceptions are by
+    // design: a script folder that is not there means an empty catalogue, a settings file that
+    // is not there the plain draw, an output folder that is not there no history.
+    const bool quiet = Quiet(run);
     if (quiet && !script_folder_vanished) {
       EXPECT_EQ(run.paths, clean_.paths);
       EXPECT_EQ(run.titles, clean_.titles);
     }
+    if (vanished == Vanished::kSettingsFile) {
+      EXPECT_EQ(run.draw, DrawSettings());
+    }
+    if (vanished == Vanished::kOutputFolder) {
+      EXPECT_EQ(std::count(run.history.play_counts.begin(), run.history.play_counts.end(), 0),
+                static_cast<long>(run.history.play_counts.size()));
+    }
     if (quiet && run.press.status.ok() && fault.kind != ErrorKind::kAlreadyExists &&
-        run.paths == clean_.paths) {
+        run.paths == clean_.paths && (vanished == Vanished::kNothing || !GetParam().settings)) {
       EXPECT_EQ(run.press.written_path, clean_.press.written_path);
     }
 
@@ -263,13 +335,15 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
     std::uint64_t occurrence;
   };
   std::vector<Operation> ops_;
+  std::size_t history_listing_ = 0;
   Outcome clean_;
   std::map<std::string, std::string> clean_files_;
 
   // What a run that met no failure must give: exactly what the clean run gave.
   void ExpectSameAsClean(const Outcome& run, const MemoryFileSystem& fs) const {
-    EXPECT_TRUE(run.build.write_errors.empty());
-    EXPECT_TRUE(run.build.scan.problems.empty());
+    EXPECT_TRUE(Quiet(run));
+    EXPECT_EQ(run.draw, clean_.draw);
+    EXPECT_EQ(run.history.play_counts, clean_.history.play_counts);
     EXPECT_EQ(run.paths, clean_.paths);
     EXPECT_EQ(run.titles, clean_.titles);
     EXPECT_EQ(run.press.written_path, clean_.press.written_path);
@@ -301,10 +375,20 @@ TEST_P(FaultInjectionTest, EveryFailedOperationEndsInSuccessOrAClearError) {
       SCOPED_TRACE("operation " + std::to_string(n) + " (" +
                    std::to_string(static_cast<int>(failed.op)) + " on " + failed.path + ", #" +
                    std::to_string(failed.occurrence) + "): " + fault.what);
-      // Told apart by what was failed: the listing of the script folder itself.
-      const bool script_folder_vanished = failed.op == Op::kListFolder &&
-                                          failed.path == "/game/script/" &&
-                                          fault.kind == ErrorKind::kNotFound;
+      // Told apart by what was failed: the listing of the script folder or of the output
+      // folder itself, the opening of the settings file.
+      Vanished vanished = Vanished::kNothing;
+      if (fault.kind == ErrorKind::kNotFound) {
+        if (failed.op == Op::kListFolder && failed.path == "/game/script/") {
+          vanished = Vanished::kScriptFolder;
+        }
+        if (failed.op == Op::kListFolder && n == history_listing_ && GetParam().settings) {
+          vanished = Vanished::kOutputFolder;
+        }
+        if (failed.op == Op::kOpenForReading && failed.path == kSettingsFile) {
+          vanished = Vanished::kSettingsFile;
+        }
+      }
       std::string single;
       for (const int readers : {0, 8}) {
         SCOPED_TRACE(std::to_string(readers) + " reader threads");
@@ -317,7 +401,7 @@ TEST_P(FaultInjectionTest, EveryFailedOperationEndsInSuccessOrAClearError) {
         }
         const Outcome run = StartAndPress(fs, readers);
         ++runs;
-        Check(run, fs, fault, script_folder_vanished);
+        Check(run, fs, fault, vanished);
         if (fault.kind == ErrorKind::kNone) {
           // A short read is no failure: the very same result.
           ExpectSameAsClean(run, fs);
@@ -356,8 +440,10 @@ TEST_P(FaultInjectionTest, ReadsOfOneByteGiveTheSameResult) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, FaultInjectionTest,
                          ::testing::Values(Engine{"after earlier runs", true},
-                                           Engine{"fresh install", false}),
+                                           Engine{"fresh install", false},
+                                           Engine{"with settings, after earlier runs", true, true}),
                          [](const ::testing::TestParamInfo<Engine>& info) {
+                           if (info.param.settings) return "WithSettings";
                            return info.param.earlier_runs ? "AfterEarlierRuns" : "FreshInstall";
                          });
 

@@ -16,10 +16,10 @@
 #include <unistd.h>
 #endif
 
-#include "catalogue/catalogue_build.h"
-#include "generator/create_plural_script.h"
-#include "platform/memory_file_system.h"
+#include "generator/session.h"
+#include "tests/support/memory_file_system.h"
 #include "platform/native_file_system.h"
+#include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -47,18 +47,19 @@ TEST(MemoryReadOnlyList, IsLeftAsItIsAndTheCatalogueIsStillUsed) {
   fs.AddFile("/game/list.txt", kOldList);
   fs.SetReadOnly("/game/list.txt", true);
 
-  std::vector<std::string> paths, titles;
+  MsvcRandom random(7);
+  Session session(fs, random);
   BuildReport report;
-  EXPECT_EQ(BuildCatalogue(fs, "/game/", paths, titles, ScanOptions(), &report), 2);
-  EXPECT_EQ(paths, (std::vector<std::string>{"script\\a.txt", "script\\b.txt"}));
+  session.Start("/game/", StartSettings(), &report);
+  EXPECT_EQ(testing::PathsOf(session.catalogue()),
+            (std::vector<std::string>{"script\\a.txt", "script\\b.txt"}));
   ASSERT_EQ(report.write_errors.size(), 1u);
   ExpectReadOnlyRefusal(report.write_errors[0], "/game/list.txt");
   EXPECT_EQ(fs.Contents("/game/list.txt"), kOldList);
   EXPECT_TRUE(fs.IsReadOnly("/game/list.txt"));
 
-  MsvcRandom random(7);
-  const PressResult press = CreatePluralScript(fs, "/game/", paths, titles, 2, random);
-  ASSERT_TRUE(press.status.ok()) << press.status.message();
+  const PressResult press = session.Press(2);
+  ASSERT_EQ(press.outcome, PressOutcome::kWritten) << press.status.message();
   EXPECT_NE(fs.Contents(press.written_path).find("#ScriptPath[script\\b.txt]"), std::string::npos);
   for (const std::string& path : fs.PathsBelow("/")) {
     EXPECT_FALSE(EndsWith(path, ".tmp")) << "left behind: " << path;
@@ -66,10 +67,9 @@ TEST(MemoryReadOnlyList, IsLeftAsItIsAndTheCatalogueIsStillUsed) {
 
   // The mark taken off, the next start replaces it as usual.
   fs.SetReadOnly("/game/list.txt", false);
-  paths.clear();
-  titles.clear();
+  Session next(fs, random);
   BuildReport again;
-  BuildCatalogue(fs, "/game/", paths, titles, ScanOptions(), &again);
+  next.Start("/game/", StartSettings(), &again);
   EXPECT_TRUE(again.write_errors.empty());
   EXPECT_EQ(fs.Contents("/game/list.txt"), "script\\a.txt\r\nscript\\b.txt\r\n");
 }
@@ -228,17 +228,17 @@ TEST_F(NativePublishTest, TheBuildKeepsAReadOnlyListAndStillCatalogues) {
   ASSERT_TRUE(fs_->WriteNewFile(At("list.txt"), kOldList).ok());
   MarkReadOnly(At("list.txt"), 0444);
 
-  std::vector<std::string> paths, titles;
+  MsvcRandom random(3);
+  Session session(*fs_, random);
   BuildReport report;
-  EXPECT_EQ(BuildCatalogue(*fs_, root_, paths, titles, ScanOptions(), &report), 1);
-  EXPECT_EQ(paths, std::vector<std::string>{"script\\a.txt"});
+  session.Start(root_, StartSettings(), &report);
+  EXPECT_EQ(testing::PathsOf(session.catalogue()), std::vector<std::string>{"script\\a.txt"});
   ASSERT_EQ(report.write_errors.size(), 1u);
   ExpectReadOnlyRefusal(report.write_errors[0], At("list.txt"));
   EXPECT_TRUE(IsMarkedReadOnly(At("list.txt")));
 
-  MsvcRandom random(3);
-  const PressResult press = CreatePluralScript(*fs_, root_, paths, titles, 1, random);
-  ASSERT_TRUE(press.status.ok()) << press.status.message();
+  const PressResult press = session.Press(1);
+  ASSERT_EQ(press.outcome, PressOutcome::kWritten) << press.status.message();
   EXPECT_NE(ReadAll(press.written_path).find("#ScriptPath[script\\a.txt]"), std::string::npos);
   SetWritable(At("list.txt"));
   EXPECT_EQ(ReadAll(At("list.txt")), kOldList);

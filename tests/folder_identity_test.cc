@@ -12,6 +12,7 @@
 
 #include "catalogue/script_search.h"
 #include "platform/posix_file_system.h"
+#include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -87,9 +88,10 @@ class FolderIdentityTest : public ::testing::Test {
   std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
 
   ScanReport Walk(FileSystem& fs, std::vector<std::string>* paths) {
-    std::vector<std::string> titles;
+    Catalogue catalogue;
     ScanReport report;
-    SearchScripts(fs, Path("script"), "script\\", 1, paths, &titles, ScanOptions(), &report);
+    SearchScripts(fs, Path("script"), "script\\", &catalogue, ScanOptions(), &report);
+    *paths = testing::PathsOf(catalogue);
     return report;
   }
 

@@ -5,7 +5,9 @@
 #include "generator/create_plural_script.h"
 #include "generator/pick_random_scripts.h"
 #include "generator/plural_script.h"
-#include "platform/memory_file_system.h"
+#include "generator/session.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -117,6 +119,7 @@ TEST(PickRandomScriptsTest, RefusesACountOutOfRangeBeforeDrawing) {
 const std::vector<std::string> kPaths = {"script\\bloom.txt", "script\\stage1\\spiral.txt",
                                          "script\\extra\\gate.c"};
 const std::vector<std::string> kTitles = {"Star Bloom", "Spiral Rain", "Last Gate"};
+const Catalogue kCatalogue = testing::CatalogueOf(kPaths, kTitles);
 
 TEST(FormatPluralScriptTest, MatchesTheWorkedExampleByteForByte) {
   const std::string expected =
@@ -134,17 +137,18 @@ TEST(FormatPluralScriptTest, MatchesTheWorkedExampleByteForByte) {
       "#ScriptNextStep\r\n"
       "#ScriptPath[script\\extra\\gate.c]\r\n"
       "#EndScriptPathData\r\n";
-  EXPECT_EQ(FormatPluralScript({0, 1, 2}, kPaths, kTitles), expected);
+  EXPECT_EQ(FormatPluralScript({0, 1, 2}, kCatalogue), expected);
 }
 
 TEST(FormatPluralScriptTest, OneScriptAndOddTitles) {
   const std::vector<std::string> paths = {"script\\a].txt", "script\\b.txt"};
   const std::vector<std::string> titles = {"", "x \x81\xA8 ]"};
-  EXPECT_EQ(FormatPluralScript({0}, paths, titles),
+  const Catalogue catalogue = testing::CatalogueOf(paths, titles);
+  EXPECT_EQ(FormatPluralScript({0}, catalogue),
             "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97[Plural]\r\n#Title[random - 1]\r\n#Text[]\r\n"
             "#Image[]\r\n#BGM[]\r\n#BackGround[Default]\r\n#ScriptVersion[2]\r\n"
             "#ScriptPathData\r\n#ScriptPath[script\\a].txt]\r\n#EndScriptPathData\r\n");
-  const std::string two = FormatPluralScript({1, 0}, paths, titles);
+  const std::string two = FormatPluralScript({1, 0}, catalogue);
   EXPECT_NE(two.find("#Text[x \x81\xA8 ] \x81\xA8 ]\r\n"), std::string::npos);
 }
 
@@ -153,7 +157,7 @@ class CreatePluralScriptTest : public ::testing::Test {
   void SetUp() override { fs_.AddFolder("/game/script/random"); }
 
   PressResult Press(int count, RandomSource& random) {
-    return CreatePluralScript(fs_, "/game/", kPaths, kTitles, count, random);
+    return CreatePluralScript(fs_, "/game/script/random/", kCatalogue, count, random);
   }
 
   MemoryFileSystem fs_;
@@ -163,21 +167,12 @@ TEST_F(CreatePluralScriptTest, WritesTheDrawnScriptsUnderTheNextRandomSuffix) {
   // The draws pick 0, then 0 again (a repeat, drawn anew), 1 and 2; then comes the suffix.
   ScriptedRandom random({0, 0, 16383, 32766, 4711});
   const PressResult press = Press(3, random);
-  ASSERT_TRUE(press.status.ok()) << press.status.message();
+  ASSERT_EQ(press.outcome, PressOutcome::kWritten) << press.status.message();
   EXPECT_EQ(press.written_path, "/game/script/random/3_4711.txt");
-  EXPECT_EQ(fs_.Contents(press.written_path), FormatPluralScript({0, 1, 2}, kPaths, kTitles));
+  EXPECT_EQ(fs_.Contents(press.written_path), FormatPluralScript({0, 1, 2}, kCatalogue));
   EXPECT_EQ(random.calls, 5);
   EXPECT_EQ(fs_.PathsBelow("/game/script/random"),
             std::vector<std::string>{"/game/script/random/3_4711.txt"});
-}
-
-TEST_F(CreatePluralScriptTest, ACountOfZeroDoesNothing) {
-  ScriptedRandom random;
-  const PressResult press = Press(0, random);
-  EXPECT_TRUE(press.status.ok());
-  EXPECT_TRUE(press.written_path.empty());
-  EXPECT_EQ(random.calls, 0);
-  EXPECT_TRUE(fs_.PathsBelow("/game/script/random").empty());
 }
 
 TEST_F(CreatePluralScriptTest, NeverTakesANameThatIsInUse) {
@@ -208,6 +203,7 @@ TEST_F(CreatePluralScriptTest, SaysSoWhenEveryNameIsTaken) {
   }
   ScriptedRandom random;
   const PressResult press = Press(1, random);
+  EXPECT_EQ(press.outcome, PressOutcome::kNoFreeName);
   EXPECT_EQ(press.status.kind(), ErrorKind::kAlreadyExists);
   EXPECT_EQ(press.status.path(), "/game/script/random/");
   EXPECT_NE(press.status.message().find("1_0.txt to 1_32767.txt is taken"), std::string::npos)
@@ -221,7 +217,8 @@ TEST_F(CreatePluralScriptTest, AFailedWriteLeavesNothingBehind) {
     fs.AddFolder("/game/script/random");
     fs.FailOn(op, "", ErrorKind::kDiskFull);
     ScriptedRandom random({0, 77});
-    const PressResult press = CreatePluralScript(fs, "/game/", kPaths, kTitles, 1, random);
+    const PressResult press = CreatePluralScript(fs, "/game/script/random/", kCatalogue, 1, random);
+    EXPECT_EQ(press.outcome, PressOutcome::kFailed);
     EXPECT_EQ(press.status.kind(), ErrorKind::kDiskFull);
     EXPECT_NE(press.status.message().find("/game/script/random/1_77.txt:"), std::string::npos)
         << press.status.message();
@@ -234,7 +231,8 @@ TEST_F(CreatePluralScriptTest, AMissingOutputFolderIsAClearError) {
   MemoryFileSystem fs;
   fs.AddFolder("/game/script");
   ScriptedRandom random;
-  const PressResult press = CreatePluralScript(fs, "/game/", kPaths, kTitles, 2, random);
+  const PressResult press = CreatePluralScript(fs, "/game/script/random/", kCatalogue, 2, random);
+  EXPECT_EQ(press.outcome, PressOutcome::kFailed);
   EXPECT_EQ(press.status.kind(), ErrorKind::kNotFound);
   EXPECT_NE(press.status.message().find("/game/script/random/2_"), std::string::npos);
   EXPECT_TRUE(fs.PathsBelow("/game/script").empty());
@@ -245,7 +243,7 @@ TEST_F(CreatePluralScriptTest, OneSeedGivesTheSameFile) {
   const PressResult first = Press(2, a);
   MemoryFileSystem other;
   other.AddFolder("/game/script/random");
-  const PressResult second = CreatePluralScript(other, "/game/", kPaths, kTitles, 2, b);
+  const PressResult second = CreatePluralScript(other, "/game/script/random/", kCatalogue, 2, b);
   ASSERT_TRUE(first.status.ok());
   ASSERT_TRUE(second.status.ok());
   EXPECT_EQ(first.written_path, second.written_path);

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "catalogue/script_search.h"
-#include "platform/memory_file_system.h"
 #include "platform/native_file_system.h"
 #include "platform/windows_names.h"
+#include "tests/catalogue_lists.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -120,9 +121,11 @@ TEST(NameRulesTest, TheWalkLeavesSuchNamesOutAndSaysWhy) {
   fs.AddFile("/g/script/sp /y.c", TitledScript("space"));
   fs.AddFile("/g/script/nul/z.txt", TitledScript("nul folder"));
   fs.AddFile("/g/script/\x90\xAF./w.txt", TitledScript("star dot"));  // 星.
-  std::vector<std::string> paths, titles;
+  Catalogue catalogue;
   ScanReport report;
-  SearchScripts(fs, "/g/script", "script\\", 1, &paths, &titles, ScanOptions(), &report);
+  SearchScripts(fs, "/g/script", "script\\", &catalogue, ScanOptions(), &report);
+  const std::vector<std::string> paths = testing::PathsOf(catalogue);
+  const std::vector<std::string> titles = testing::TitlesOf(catalogue);
   EXPECT_EQ(paths, (std::vector<std::string>{"script\\com10.txt", "script\\dot\\x.txt"}));
   EXPECT_EQ(titles, (std::vector<std::string>{"com10", "dot"}));
   const std::string device = "the name is one Windows reserves for a device";

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "catalogue/catalogue_build.h"
-#include "platform/memory_file_system.h"
 #include "platform/native_file_system.h"
+#include "tests/catalogue_lists.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -24,11 +25,16 @@ struct Result {
 
 Result Scan(FileSystem& fs, const std::string& root, int readers, bool rejections) {
   Result result;
-  ScanOptions options;
-  options.reader_threads = readers;
-  options.record_rejections = rejections;
-  ScanCatalogue(fs, MakeProgramPaths(fs, root), result.paths, result.titles, options,
-                &result.report);
+  StartSettings settings;
+  settings.kind = StartKind::kScanOnly;
+  settings.scan.reader_threads = readers;
+  settings.scan.record_rejections = rejections;
+  Catalogue catalogue;
+  BuildReport report;
+  BuildCatalogue(fs, MakeProgramPaths(fs, root), settings, &catalogue, &report);
+  result.paths = testing::PathsOf(catalogue);
+  result.titles = testing::TitlesOf(catalogue);
+  result.report = report.scan;
   return result;
 }
 

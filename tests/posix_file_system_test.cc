@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "catalogue/catalogue_build.h"
+#include "generator/session.h"
+#include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -145,9 +146,12 @@ TEST_F(PosixFileSystemTest, CataloguesARealTreeWithoutHangingOrLooping) {
   chmod(Path("script/locked.txt").c_str(), 0);
   const bool root_reads_anyway = geteuid() == 0;
 
-  std::vector<std::string> paths, titles;
+  MsvcRandom random;
+  Session session(fs_, random);
   BuildReport report;
-  const int size = BuildCatalogue(fs_, root_, paths, titles, ScanOptions(), &report);
+  session.Start(root_, StartSettings(), &report);
+  const int size = session.catalogue().size();
+  const std::vector<std::string> paths = testing::PathsOf(session.catalogue());
   std::vector<std::string> expected_paths = {"script\\a.txt", "script\\sub\\b.c",
                                              "script\\\x90\xAF\\\xFB\xFC.txt"};
   if (root_reads_anyway) expected_paths.insert(expected_paths.begin() + 1, "script\\locked.txt");

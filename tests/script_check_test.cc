@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -14,7 +14,7 @@ using testing::kStarRain;
 using testing::SingleScript;
 
 struct Checked {
-  ScriptVerdict verdict;
+  ScanReason verdict;
   std::vector<std::string> titles;
   int opened;
 };
@@ -23,7 +23,9 @@ Checked Check(const std::string& contents, const std::string& name = "/s/a.txt")
   MemoryFileSystem fs;
   fs.AddFile(name, contents);
   Checked result;
-  result.verdict = CheckScriptFile(fs, name, result.titles);
+  std::string title;
+  result.verdict = CheckScriptFile(fs, name, &title);
+  if (result.verdict == ScanReason::kAccepted) result.titles.push_back(title);
   result.opened = fs.opened_for_reading();
   return result;
 }
@@ -37,13 +39,13 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
 TEST(CheckScriptFileTest, OnlyTxtAndCAreOpened) {
   for (const char* name : {"/s/a.txt", "/s/a.c", "/s/.txt"}) {
     const Checked c = Check(SingleScript(), name);
-    EXPECT_EQ(c.verdict, ScriptVerdict::kAccepted) << name;
+    EXPECT_EQ(c.verdict, ScanReason::kAccepted) << name;
     EXPECT_EQ(c.opened, 1) << name;
   }
   for (const char* name :
        {"/s/a.TXT", "/s/a.Txt", "/s/a.C", "/s/a.text", "/s/a.cpp", "/s/a.txt.bak", "/s/a"}) {
     const Checked c = Check(SingleScript(), name);
-    EXPECT_EQ(c.verdict, ScriptVerdict::kNotCandidate) << name;
+    EXPECT_EQ(c.verdict, ScanReason::kNotCandidate) << name;
     EXPECT_EQ(c.opened, 0) << name;
     EXPECT_TRUE(c.titles.empty());
   }
@@ -54,31 +56,31 @@ TEST(CheckScriptFileTest, JudgesTheFirstLine) {
   const std::string rest = "#Title[x]\r\n#ScriptVersion[2]\r\n";
   struct Case {
     std::string contents;
-    ScriptVerdict verdict;
+    ScanReason verdict;
   } cases[] = {
-      {"", ScriptVerdict::kNoHeader},
-      {header, ScriptVerdict::kNoVersionLine},  // One line, whatever it holds.
-      {header + "[Plural]\r\n" + rest, ScriptVerdict::kPlural},
-      {header + "[plural]\r\n" + rest, ScriptVerdict::kAccepted},
-      {"  " + header + " " + std::string(kChained) + "\r\n" + rest, ScriptVerdict::kPlural},
-      {"  xx " + header + "[Single]\r\n" + rest, ScriptVerdict::kAccepted},
-      {"#Title[x]\r\n" + header + "\r\n#ScriptVersion[2]\r\n", ScriptVerdict::kNoHeader},
+      {"", ScanReason::kNoHeader},
+      {header, ScanReason::kNoVersionLine},  // One line, whatever it holds.
+      {header + "[Plural]\r\n" + rest, ScanReason::kPlural},
+      {header + "[plural]\r\n" + rest, ScanReason::kAccepted},
+      {"  " + header + " " + std::string(kChained) + "\r\n" + rest, ScanReason::kPlural},
+      {"  xx " + header + "[Single]\r\n" + rest, ScanReason::kAccepted},
+      {"#Title[x]\r\n" + header + "\r\n#ScriptVersion[2]\r\n", ScanReason::kNoHeader},
       // The first line is never the version line.
-      {header + "#ScriptVersion[2]\r\nx\r\n", ScriptVerdict::kNoVersionLine},
+      {header + "#ScriptVersion[2]\r\nx\r\n", ScanReason::kNoVersionLine},
       // A header whose first byte is the trail byte of a character does not count.
-      {"\x83" + header + "\r\n" + rest, ScriptVerdict::kNoHeader},
+      {"\x83" + header + "\r\n" + rest, ScanReason::kNoHeader},
       // The same header as an editor saving UTF-8 or UTF-16 writes it.
       {"\xEF\xBB\xBF#\xE6\x9D\xB1\xE6\x96\xB9\xE5\xBC\xBE\xE5\xB9\x95\xE9\xA2\xA8\r\n" + rest,
-       ScriptVerdict::kSavedAsUtf8},
+       ScanReason::kSavedAsUtf8},
       {"#\xE6\x9D\xB1\xE6\x96\xB9\xE5\xBC\xBE\xE5\xB9\x95\xE9\xA2\xA8\r\n" + rest,
-       ScriptVerdict::kSavedAsUtf8},
+       ScanReason::kSavedAsUtf8},
       {std::string("\xFF\xFE#\0\x71\x67\xB9\x65\x3E\x5F\x55\x5E\xA8\x98\r\0\n\0", 18) + rest,
-       ScriptVerdict::kSavedAsUtf16},
+       ScanReason::kSavedAsUtf16},
   };
   for (const Case& c : cases) {
     const Checked checked = Check(c.contents);
     EXPECT_EQ(checked.verdict, c.verdict) << c.contents;
-    EXPECT_EQ(checked.titles.size(), c.verdict == ScriptVerdict::kAccepted ? 1u : 0u);
+    EXPECT_EQ(checked.titles.size(), c.verdict == ScanReason::kAccepted ? 1u : 0u);
   }
 }
 
@@ -88,10 +90,10 @@ TEST(CheckScriptFileTest, LooksForTheVersionLineInLinesTwoToEleven) {
     for (int i = 2; i < line_number; ++i) text += "// filler\n";
     return text + "#ScriptVersion[2]\n";
   };
-  EXPECT_EQ(Check(with_version_at(2)).verdict, ScriptVerdict::kAccepted);
-  EXPECT_EQ(Check(with_version_at(11)).verdict, ScriptVerdict::kAccepted);
-  EXPECT_EQ(Check(with_version_at(12)).verdict, ScriptVerdict::kNoVersionLine);
-  EXPECT_EQ(Check(Lines({kHeader, "#ScriptVersion[3]"})).verdict, ScriptVerdict::kNoVersionLine);
+  EXPECT_EQ(Check(with_version_at(2)).verdict, ScanReason::kAccepted);
+  EXPECT_EQ(Check(with_version_at(11)).verdict, ScanReason::kAccepted);
+  EXPECT_EQ(Check(with_version_at(12)).verdict, ScanReason::kNoVersionLine);
+  EXPECT_EQ(Check(Lines({kHeader, "#ScriptVersion[3]"})).verdict, ScanReason::kNoVersionLine);
   // LF alone and CR LF make the same lines.
   EXPECT_EQ(Check(std::string(kHeader) + "\n#Title[ab]\n#ScriptVersion[2]").titles,
             std::vector<std::string>{"ab"});
@@ -116,7 +118,7 @@ TEST(CheckScriptFileTest, TakesTheTitleFromTheLastTitleLineRead) {
   };
   for (const Case& c : cases) {
     const Checked checked = Check(Lines({kHeader, c.title_line, "#ScriptVersion[2]"}));
-    ASSERT_EQ(checked.verdict, ScriptVerdict::kAccepted) << c.title_line;
+    ASSERT_EQ(checked.verdict, ScanReason::kAccepted) << c.title_line;
     EXPECT_EQ(checked.titles, std::vector<std::string>{c.title}) << c.title_line;
   }
   EXPECT_EQ(Check(Lines({kHeader, "#Title[one]", "#Title[two]", "#ScriptVersion[2]"})).titles,
@@ -128,34 +130,38 @@ TEST(CheckScriptFileTest, TakesTheTitleFromTheLastTitleLineRead) {
             std::vector<std::string>{"x]#ScriptVersion[2"});
 }
 
-TEST(CheckScriptFileTest, AppendsToTheTitlesItIsGiven) {
+TEST(CheckScriptFileTest, GivesATitleOnlyOnAcceptance) {
   MemoryFileSystem fs;
   fs.AddFile("/a.txt", testing::TitledScript("A"));
   fs.AddFile("/b.txt", "not a script");
-  std::vector<std::string> titles = {"earlier"};
-  EXPECT_EQ(CheckScriptFile(fs, "/b.txt", titles), ScriptVerdict::kNoHeader);
-  EXPECT_EQ(CheckScriptFile(fs, "/a.txt", titles), ScriptVerdict::kAccepted);
-  EXPECT_EQ(titles, (std::vector<std::string>{"earlier", "A"}));
+  fs.AddFile("/c.txt", SingleScript("#Version"));
+  std::string title = "earlier";
+  EXPECT_EQ(CheckScriptFile(fs, "/b.txt", &title), ScanReason::kNoHeader);
+  EXPECT_EQ(title, "earlier");
+  EXPECT_EQ(CheckScriptFile(fs, "/a.txt", &title), ScanReason::kAccepted);
+  EXPECT_EQ(title, "A");
+  // No title line: accepted with an empty title, not the one given before.
+  EXPECT_EQ(CheckScriptFile(fs, "/c.txt", &title), ScanReason::kAccepted);
+  EXPECT_EQ(title, "");
 }
 
 TEST(CheckScriptFileTest, BadFilesAreReportedNotFatal) {
   const std::string long_line(LineReader::kMaxLineBytes + 1, 'x');
-  EXPECT_EQ(Check(long_line + "\n").verdict, ScriptVerdict::kLineTooLong);
+  EXPECT_EQ(Check(long_line + "\n").verdict, ScanReason::kLineTooLong);
   EXPECT_EQ(Check(Lines({kHeader, long_line, "#ScriptVersion[2]"})).verdict,
-            ScriptVerdict::kLineTooLong);
+            ScanReason::kLineTooLong);
   // Nothing after the version line is read, however long it is.
-  EXPECT_EQ(Check(Lines({kHeader, "#ScriptVersion[2]", long_line})).verdict,
-            ScriptVerdict::kAccepted);
+  EXPECT_EQ(Check(Lines({kHeader, "#ScriptVersion[2]", long_line})).verdict, ScanReason::kAccepted);
 
   for (MemoryFileSystem::Op op :
        {MemoryFileSystem::Op::kOpenForReading, MemoryFileSystem::Op::kRead}) {
     MemoryFileSystem fs;
     fs.AddFile("/a.txt", SingleScript());
     fs.FailOn(op, "/a.txt", ErrorKind::kAccessDenied);
-    std::vector<std::string> titles;
+    std::string title = "unchanged";
     Status error;
-    EXPECT_EQ(CheckScriptFile(fs, "/a.txt", titles, nullptr, &error), ScriptVerdict::kUnreadable);
-    EXPECT_TRUE(titles.empty());
+    EXPECT_EQ(CheckScriptFile(fs, "/a.txt", &title, nullptr, &error), ScanReason::kUnreadable);
+    EXPECT_EQ(title, "unchanged");
     EXPECT_EQ(error.kind(), ErrorKind::kAccessDenied);
     EXPECT_NE(error.message().find("/a.txt"), std::string::npos);
   }
@@ -171,20 +177,20 @@ TEST(CheckScriptFileTest, TellsCrOnlyLineEnds) {
   big += "#ScriptVersion[2]\r";
   struct Case {
     std::string contents;
-    ScriptVerdict verdict;
+    ScanReason verdict;
   } cases[] = {
-      {header + "\r#Title[x]\r#ScriptVersion[2]\r", ScriptVerdict::kCrOnlyLineEnds},
-      {header + "\r#Title[x]\r#ScriptVersion[2]", ScriptVerdict::kCrOnlyLineEnds},
-      {header + "\r", ScriptVerdict::kCrOnlyLineEnds},
-      {big, ScriptVerdict::kCrOnlyLineEnds},
+      {header + "\r#Title[x]\r#ScriptVersion[2]\r", ScanReason::kCrOnlyLineEnds},
+      {header + "\r#Title[x]\r#ScriptVersion[2]", ScanReason::kCrOnlyLineEnds},
+      {header + "\r", ScanReason::kCrOnlyLineEnds},
+      {big, ScanReason::kCrOnlyLineEnds},
       // What the first line says still comes first.
-      {header + "[Plural]\r#Title[x]\r#ScriptVersion[2]\r", ScriptVerdict::kPlural},
-      {"no header\rat all\r", ScriptVerdict::kNoHeader},
+      {header + "[Plural]\r#Title[x]\r#ScriptVersion[2]\r", ScanReason::kPlural},
+      {"no header\rat all\r", ScanReason::kNoHeader},
       // A stray CR in a file with line feeds is no CR-only file.
-      {header + "\rx\r\n#Title[x]\r\n", ScriptVerdict::kNoVersionLine},
-      {header + "\r\n#Title[x]\r\n", ScriptVerdict::kNoVersionLine},
-      {header, ScriptVerdict::kNoVersionLine},
-      {std::string(LineReader::kMaxLineBytes + 1, 'x'), ScriptVerdict::kLineTooLong},
+      {header + "\rx\r\n#Title[x]\r\n", ScanReason::kNoVersionLine},
+      {header + "\r\n#Title[x]\r\n", ScanReason::kNoVersionLine},
+      {header, ScanReason::kNoVersionLine},
+      {std::string(LineReader::kMaxLineBytes + 1, 'x'), ScanReason::kLineTooLong},
   };
   for (const Case& c : cases) {
     const Checked checked = Check(c.contents);

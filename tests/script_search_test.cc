@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -21,8 +22,10 @@ Scan ScanOf(MemoryFileSystem& fs, bool record_rejections = false) {
   Scan scan;
   ScanOptions options;
   options.record_rejections = record_rejections;
-  SearchScripts(fs, "/g/script/", "G\\script\\", 1, &scan.paths, &scan.titles, options,
-                &scan.report);
+  Catalogue catalogue;
+  SearchScripts(fs, "/g/script/", "G\\script\\", &catalogue, options, &scan.report);
+  scan.paths = testing::PathsOf(catalogue);
+  scan.titles = testing::TitlesOf(catalogue);
   return scan;
 }
 

@@ -46,9 +46,9 @@ TEST(StartSeedTest, TwoSeedsTakenInTheSameSecondDiffer) {
   // A second may turn between the two: then the pair proves nothing, and is taken again.
   for (int attempt = 0; attempt < 5; ++attempt) {
     const std::time_t before = std::time(nullptr);
-    const std::uint32_t first = StartSeed();
+    const std::uint32_t first = StartSeed(4242);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    const std::uint32_t second = StartSeed();
+    const std::uint32_t second = StartSeed(4242);
     if (std::time(nullptr) != before) continue;
     EXPECT_NE(first, second);
     return;

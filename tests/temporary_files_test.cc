@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue_build.h"
 #include "catalogue/script_check.h"
-#include "platform/memory_file_system.h"
+#include "generator/session.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -60,7 +60,9 @@ TEST(TemporaryNameTest, TellsOursFromNamesThatOnlyLookLikeThem) {
     std::string_view target;
     const bool ours = IsTemporaryName(c.name, &target);
     EXPECT_EQ(ours, c.target != nullptr) << c.name;
-    if (ours && c.target != nullptr) EXPECT_EQ(target, c.target) << c.name;
+    if (ours && c.target != nullptr) {
+      EXPECT_EQ(target, c.target) << c.name;
+    }
   }
 }
 
@@ -137,12 +139,13 @@ class StaleTemporaryFilesTest : public ::testing::TestWithParam<char> {
   }
 
   BuildReport Build() {
-    std::vector<std::string> paths, titles;
+    MsvcRandom random;
+    Session session(fs_, random);
     BuildReport report;
-    BuildCatalogue(fs_, program_, paths, titles, ScanOptions(), &report);
+    session.Start(program_, StartSettings(), &report);
     EXPECT_TRUE(report.fatal.ok()) << report.fatal.message();
     EXPECT_TRUE(report.write_errors.empty());
-    EXPECT_EQ(paths.size(), 1u);
+    EXPECT_EQ(session.catalogue().size(), 1);
     return report;
   }
 
@@ -160,10 +163,13 @@ TEST_P(StaleTemporaryFilesTest, TheBuildRemovesOnlyItsOwnStaleTemporaryFiles) {
 }
 
 TEST_P(StaleTemporaryFilesTest, ListingAndCheckingRemoveNothing) {
-  const ProgramPaths paths = MakeProgramPaths(fs_, program_);
-  std::vector<std::string> script_paths, titles;
-  ScanReport report;
-  ScanCatalogue(fs_, paths, script_paths, titles, ScanOptions(), &report);
+  MsvcRandom random;
+  Session session(fs_, random);
+  StartSettings settings;
+  settings.kind = StartKind::kScanOnly;
+  BuildReport report;
+  session.Start(program_, settings, &report);
+  EXPECT_EQ(session.catalogue().size(), 1);
   for (const Leftover& l : kLeftovers) {
     EXPECT_TRUE(fs_.Exists(PathOf(l.where, l.name))) << l.where << " " << l.name;
   }

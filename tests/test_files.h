@@ -2,6 +2,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "generator/plural_script.h"
 
 namespace rovanta::testing {
 
@@ -19,6 +23,15 @@ inline std::string SingleScript(std::string_view title_line = "#Title[T]") {
 /// A usable single script whose title is `title`.
 inline std::string TitledScript(std::string_view title) {
   return SingleScript("#Title[" + std::string(title) + "]");
+}
+
+/// The plural script for `selection` over a catalogue given as its paths and titles apart.
+inline std::string PluralScriptOf(const std::vector<int>& selection,
+                                  const std::vector<std::string>& paths,
+                                  const std::vector<std::string>& titles) {
+  Catalogue catalogue;
+  for (std::size_t i = 0; i < paths.size(); ++i) catalogue.entries.push_back({paths[i], titles[i]});
+  return FormatPluralScript(selection, catalogue);
 }
 
 }  // namespace rovanta::testing

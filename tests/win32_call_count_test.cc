@@ -17,6 +17,7 @@
 
 #include "catalogue/script_search.h"
 #include "platform/win32_file_system.h"
+#include "tests/catalogue_lists.h"
 #include "tests/win32_test_tree.h"
 
 namespace rovanta {
@@ -117,8 +118,17 @@ class KernelCallCounter {
 // times. Everything else is counted exactly.
 const std::set<std::string>& Uncounted() {
   static const std::set<std::string> names = {
-      "MultiByteToWideChar", "WideCharToMultiByte", "GetLastError",         "SetLastError",
-      "TlsGetValue",         "TlsSetValue",         "EnterCriticalSection", "LeaveCriticalSection",
+      "MultiByteToWideChar",
+      "WideCharToMultiByte",
+      "GetLastError",
+      "SetLastError",
+      "TlsGetValue",
+      "TlsSetValue",
+      "EnterCriticalSection",
+      "LeaveCriticalSection",
+      // The clock the walk times its reads by, read from memory the system shares.
+      "QueryPerformanceCounter",
+      "QueryPerformanceFrequency",
   };
   return names;
 }
@@ -164,11 +174,12 @@ class Win32CallCountTest : public ::testing::Test {
   }
 
   ScanReport Walk(std::vector<std::string>* paths) {
-    std::vector<std::string> titles;
+    Catalogue catalogue;
     ScanReport report;
     ScanOptions options;
     options.record_rejections = true;
-    SearchScripts(fs_, At("script"), "script\\", 1, paths, &titles, options, &report);
+    SearchScripts(fs_, At("script"), "script\\", &catalogue, options, &report);
+    *paths = testing::PathsOf(catalogue);
     return report;
   }
 

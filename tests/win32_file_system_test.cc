@@ -174,6 +174,26 @@ TEST_F(Win32FileSystemTest, FailuresMapToKindsAndNameThePath) {
   EXPECT_EQ(SortedNames(root_), (std::vector<std::string>{"file.txt", "folder", "other.txt"}));
 }
 
+// A file another program holds without sharing is in use, not refused: the player can close
+// that program, so the words for it differ where the system tells it.
+TEST_F(Win32FileSystemTest, AFileHeldByAnotherProgramIsInUse) {
+  MakeFile("list.txt", "old");
+  const HANDLE held = CreateFileA(At("list.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+  std::unique_ptr<FileReader> reader;
+  const Status opened = fs_.OpenForReading(At("list.txt"), &reader);
+  EXPECT_EQ(opened.kind(), ErrorKind::kInUse) << opened.message();
+  // Replacing it is refused too, but the rename only says "access denied", as it says for a
+  // folder it cannot write to: the words for that name both causes.
+  const Status replaced = fs_.ReplaceWholeFile(At("list.txt"), "new");
+  EXPECT_FALSE(replaced.ok());
+  EXPECT_EQ(replaced.path(), At("list.txt"));
+  CloseHandle(held);
+  EXPECT_EQ(ReadAll(At("list.txt")), "old");
+  EXPECT_EQ(SortedNames(root_), std::vector<std::string>{"list.txt"});
+}
+
 TEST_F(Win32FileSystemTest, ListFolderSkipsDotsAndClassifies) {
   MakeDir("sub");
   MakeDir("sub\\inner");

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue_build.h"
 #include "catalogue/script_check.h"
+#include "generator/session.h"
 #include "platform/win32_file_system.h"
+#include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 #include "tests/win32_test_tree.h"
 
@@ -96,7 +97,10 @@ class Win32NamesTest : public ::testing::Test {
   // Walks script\ below the root and gives the catalogue and what was left out, by name.
   std::vector<Problem> Scan(std::vector<std::string>* paths, std::vector<std::string>* titles) {
     ScanReport report;
-    SearchScripts(fs_, At(L"script"), "script\\", 1, paths, titles, ScanOptions(), &report);
+    Catalogue catalogue;
+    SearchScripts(fs_, At(L"script"), "script\\", &catalogue, ScanOptions(), &report);
+    *paths = testing::PathsOf(catalogue);
+    *titles = testing::TitlesOf(catalogue);
     std::vector<Problem> problems;
     const std::string prefix = At(L"script") + "\\";
     for (const ScanProblem& p : report.problems) {
@@ -208,9 +212,13 @@ TEST_F(Win32NamesTest, JapaneseNamesAreCataloguedIn932WhateverTheSystemCodePage)
   MakeFile(L"script\\" + hyou, TitledScript("hyou"));
   MakeDir(L"script\\random");
 
-  std::vector<std::string> paths, titles;
+  MsvcRandom random;
+  Session session(fs_, random);
   BuildReport report;
-  const int size = BuildCatalogue(fs_, At(L"") + "\\", paths, titles, ScanOptions(), &report);
+  session.Start(At(L"") + "\\", StartSettings(), &report);
+  const int size = session.catalogue().size();
+  const std::vector<std::string> paths = testing::PathsOf(session.catalogue());
+  const std::vector<std::string> titles = testing::TitlesOf(session.catalogue());
   EXPECT_TRUE(report.fatal.ok()) << report.fatal.message();
   EXPECT_TRUE(report.write_errors.empty());
   EXPECT_TRUE(report.scan.problems.empty())
@@ -245,10 +253,10 @@ TEST_F(Win32NamesTest, ADeviceIsNeverReadAsAFile) {
     EXPECT_EQ(status.path(), path);
     EXPECT_EQ(status.reason(), "it is a device, not a file") << status.message();
   }
-  std::vector<std::string> titles;
+  std::string title;
   Status error;
-  EXPECT_EQ(CheckScriptFile(fs_, At(L"script\\Nul.c"), titles, nullptr, &error),
-            ScriptVerdict::kUnreadable);
+  EXPECT_EQ(CheckScriptFile(fs_, At(L"script\\Nul.c"), &title, nullptr, &error),
+            ScanReason::kUnreadable);
   EXPECT_EQ(error.reason(), "it is a device, not a file") << error.message();
 }
 

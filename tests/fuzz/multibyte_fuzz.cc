@@ -20,6 +20,7 @@
 #include "catalogue/script_check.h"
 #include "platform/multibyte.h"
 #include "platform/posix_file_system.h"
+#include "platform/windows_listing_order.h"
 #include "platform/windows_names.h"
 
 namespace {

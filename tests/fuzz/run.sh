@@ -15,15 +15,19 @@ cmake -S tests/fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" > "$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
 rm -rf "$build/seeds"
 bash tests/fuzz/make_seeds.sh "$build/seeds"
+bash tests/fuzz/make_draw_seeds.sh "$build/seeds"
 mkdir -p "$build/crashes"
 
 failed=0
-for target in script_check multibyte line_reader listing; do
+for target in script_check multibyte line_reader listing history_reader settings_file path_pattern; do
   case $target in
     script_check) options=(-dict=tests/fuzz/script.dict -max_len=4096) ;;
     multibyte) options=(-dict=tests/fuzz/multibyte.dict -max_len=512) ;;
     line_reader) options=(-max_len=1024) ;;
     listing) options=(-dict=tests/fuzz/multibyte.dict -max_len=256) ;;
+    history_reader) options=(-dict=tests/fuzz/history.dict -max_len=4096) ;;
+    settings_file) options=(-dict=tests/fuzz/settings.dict -max_len=1024) ;;
+    path_pattern) options=(-dict=tests/fuzz/pattern.dict -max_len=256) ;;
   esac
   corpus=$build/corpus/$target
   mkdir -p "$corpus"

@@ -13,14 +13,14 @@
 
 #include "catalogue/script_check.h"
 #include "platform/line_reader.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 namespace {
 
 using rovanta::LeadByteTable;
 using rovanta::LineReader;
 using rovanta::MemoryFileSystem;
-using rovanta::ScriptVerdict;
+using rovanta::ScanReason;
 
 constexpr std::string_view kHeader = "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97";
 constexpr std::string_view kChained = "\x98\x41\x91\xB1\x8D\xC4\x90\xB6";
@@ -44,7 +44,7 @@ bool OnBoundary(std::string_view line, std::string_view needle) {
 }
 
 struct Expected {
-  ScriptVerdict verdict;
+  ScanReason verdict;
   std::string title;
 };
 
@@ -61,49 +61,48 @@ Expected Judge(std::string_view bytes) {
   }
   auto too_long = [](std::string_view line) { return line.size() > LineReader::kMaxLineBytes; };
 
-  if (lines.empty()) return {ScriptVerdict::kNoHeader, ""};
+  if (lines.empty()) return {ScanReason::kNoHeader, ""};
   const std::string_view first = lines[0];
   if (too_long(first)) {
     // A CR-only file: one line, judged on as much of it as is always read.
     const std::string_view start = first.substr(0, LineReader::kMaxLineBytes + 1);
     if (start.find('\r') == start.npos || !OnBoundary(start, kHeader)) {
-      return {ScriptVerdict::kLineTooLong, ""};
+      return {ScanReason::kLineTooLong, ""};
     }
     return {OnBoundary(start, "Plural") || OnBoundary(start, kChained)
-                ? ScriptVerdict::kPlural
-                : ScriptVerdict::kCrOnlyLineEnds,
+                ? ScanReason::kPlural
+                : ScanReason::kCrOnlyLineEnds,
             ""};
   }
   if (!OnBoundary(first, kHeader)) {
     if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF") ||
         first.find(kHeaderUtf16Le) != first.npos || first.find(kHeaderUtf16Be) != first.npos) {
-      return {ScriptVerdict::kSavedAsUtf16, ""};
+      return {ScanReason::kSavedAsUtf16, ""};
     }
     if (first.starts_with("\xEF\xBB\xBF") || first.find(kHeaderUtf8) != first.npos) {
-      return {ScriptVerdict::kSavedAsUtf8, ""};
+      return {ScanReason::kSavedAsUtf8, ""};
     }
-    return {ScriptVerdict::kNoHeader, ""};
+    return {ScanReason::kNoHeader, ""};
   }
-  if (OnBoundary(first, "Plural") || OnBoundary(first, kChained))
-    return {ScriptVerdict::kPlural, ""};
+  if (OnBoundary(first, "Plural") || OnBoundary(first, kChained)) return {ScanReason::kPlural, ""};
   std::string_view title_line;
   for (std::size_t k = 1; k <= 10 && k < lines.size(); ++k) {
-    if (too_long(lines[k])) return {ScriptVerdict::kLineTooLong, ""};
+    if (too_long(lines[k])) return {ScanReason::kLineTooLong, ""};
     if (OnBoundary(lines[k], "#Title")) title_line = lines[k];
     if (OnBoundary(lines[k], "#ScriptVersion[2]")) {
       std::string title;
       if (title_line.size() > 7) title = std::string(title_line.substr(7, title_line.size() - 8));
-      return {ScriptVerdict::kAccepted, title};
+      return {ScanReason::kAccepted, title};
     }
   }
   if (lines.size() == 1 && first.find('\r') != first.npos) {
-    return {ScriptVerdict::kCrOnlyLineEnds, ""};
+    return {ScanReason::kCrOnlyLineEnds, ""};
   }
-  return {ScriptVerdict::kNoVersionLine, ""};
+  return {ScanReason::kNoVersionLine, ""};
 }
 
 struct Got {
-  ScriptVerdict verdict;
+  ScanReason verdict;
   std::vector<std::string> titles;
 };
 
@@ -114,9 +113,10 @@ Got Check(const std::string& bytes, std::size_t read_limit, LineReader* reader,
   if (read_limit != 0) fs.SetReadLimit(read_limit);
   Got got;
   rovanta::Status error;
-  got.verdict = rovanta::CheckScriptFile(fs, path, got.titles, reader, &error);
-  if (got.verdict == ScriptVerdict::kUnreadable)
-    Fail("unreadable without a failure", error.message());
+  std::string title;
+  got.verdict = rovanta::CheckScriptFile(fs, path, &title, reader, &error);
+  if (got.verdict == ScanReason::kAccepted) got.titles.push_back(title);
+  if (got.verdict == ScanReason::kUnreadable) Fail("unreadable without a failure", error.message());
   return got;
 }
 
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail("verdict", std::to_string(static_cast<int>(plain.verdict)) + " instead of " +
                         std::to_string(static_cast<int>(expected.verdict)));
   }
-  const bool accepted = expected.verdict == ScriptVerdict::kAccepted;
+  const bool accepted = expected.verdict == ScanReason::kAccepted;
   if (plain.titles.size() != (accepted ? 1u : 0u)) Fail("titles appended", bytes);
   if (accepted && plain.titles[0] != expected.title) Fail("title", plain.titles[0]);
 
@@ -148,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Only the exact extensions are candidates; anything else is never opened.
   MemoryFileSystem other;
   other.AddFile("/s/a.TXT", bytes);
-  std::vector<std::string> titles;
-  if (rovanta::CheckScriptFile(other, "/s/a.TXT", titles) != ScriptVerdict::kNotCandidate ||
+  std::string title;
+  if (rovanta::CheckScriptFile(other, "/s/a.TXT", &title) != ScanReason::kNotCandidate ||
       other.opened_for_reading() != 0) {
     Fail("a .TXT file was judged", "");
   }

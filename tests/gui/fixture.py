@@ -6,6 +6,10 @@
   fixture.py many ENGINE_DIR COUNT           writes COUNT usable scripts; prints COUNT
   fixture.py long ENGINE_DIR COUNT           writes the usable scripts and COUNT files whose
                                              long names code page 932 cannot hold; prints COUNT
+  fixture.py encodings ENGINE_DIR            writes the usable scripts and one script saved as
+                                             UTF-8, one as UTF-16; prints the catalogue size
+  fixture.py empty ENGINE_DIR                writes a script folder without a usable script;
+                                             prints how many .txt and .c files it holds
 
 Names are UTF-8 on the Linux side, as Wine maps them; the contents are code page 932 bytes.
 """
@@ -42,8 +46,13 @@ NOT_USABLE = {
     "script/notes.txt": "メモ：次のステージの案\r\n".encode(CP),
     "script/stage1/chain.txt": HEADER + b"[Plural]\r\n#Title[chain]\r\n#ScriptVersion[2]\r\n",
     "script/stage1/readme.md": single("readme"),
-    "script/extra/utf8.txt": ("#\u6771\u65b9\u5f3e\u5e55\u98a8\r\n#Title[utf8]\r\n"
-                              "#ScriptVersion[2]\r\n").encode("utf-8"),
+}
+
+# Scripts an editor saved in another encoding: left out, and told at start-up, for the player
+# can save them again in Shift-JIS.
+SAVED_AS = {
+    "script/extra/utf8.txt": "utf-8",
+    "script/extra/utf16.txt": "utf-16",  # With its byte order mark, as editors write it.
 }
 
 
@@ -93,6 +102,31 @@ def long_list(engine, count):
         with open(os.path.join(folder, f"{LONG_NAME}{n:03d}.txt"), "wb") as f:
             f.write(single("long"))
     print(count)
+
+
+def encodings(engine):
+    make(engine, os.devnull)
+    for path, encoding in SAVED_AS.items():
+        full = os.path.join(engine, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(single("encoded").decode(CP).encode(encoding))
+    print(len(USABLE))
+
+
+def empty(engine):
+    """A script folder of notes and sources, none of them a script of the engine."""
+    files = {
+        "script/notes.txt": "メモ\r\n".encode(CP),
+        "script/stage1/enemy.c": b"int main(void) { return 0; }\r\n",
+        "script/stage1/readme.md": single("readme"),  # No candidate: never looked at.
+    }
+    for path, data in files.items():
+        full = os.path.join(engine, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(data)
+    print(sum(path.endswith((".txt", ".c")) for path in files))
 
 
 def check_plural(data, count):
@@ -166,6 +200,9 @@ def check(engine, press_log):
 
 
 def main():
+    if sys.argv[1:2] in (["encodings"], ["empty"]) and len(sys.argv) == 3:
+        (encodings if sys.argv[1] == "encodings" else empty)(sys.argv[2])
+        return 0
     if len(sys.argv) != 4 or sys.argv[1] not in ("make", "check", "many", "long"):
         print(__doc__, file=sys.stderr)
         return 2

@@ -5,6 +5,8 @@
 //
 // Usage: gui_driver ENGINE_FOLDER COUNT EXPECTED_LIST PRESS_LOG SCREENSHOT_BMP LAYOUT
 //                   LARGE_FOLDER LARGE_COUNT LONG_LIST_FOLDER LONG_LIST_PROBLEMS
+//                   NO_SCRIPT_FOLDER EMPTY_FOLDER EMPTY_CANDIDATES ENCODINGS_FOLDER
+//                   ENCODINGS_COUNT
 //   ENGINE_FOLDER  holds Rovanta.exe and the scripts
 //   COUNT          how many usable scripts the folder holds
 //   EXPECTED_LIST  the bytes list.txt must hold
@@ -16,6 +18,11 @@
 //   LARGE_FOLDER   an engine folder of LARGE_COUNT usable scripts, for the number box's widths
 //   LONG_LIST_FOLDER  an engine folder whose scan meets LONG_LIST_PROBLEMS problems with long
 //                  names, for the start-up message box
+//   NO_SCRIPT_FOLDER  a folder holding Rovanta.exe and no script folder
+//   EMPTY_FOLDER   an engine folder without a usable script, among EMPTY_CANDIDATES .txt and .c
+//                  files
+//   ENCODINGS_FOLDER  an engine folder of ENCODINGS_COUNT usable scripts and two saved as
+//                  UTF-8 and UTF-16
 //
 // Prints one PASS or FAIL line per check; exits 1 when any check failed.
 
@@ -36,6 +43,7 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "tests/japanese_words.h"
 
 namespace {
 
@@ -554,6 +562,23 @@ bool NamesPluralScript(const std::wstring& text, const std::wstring& folder, int
   return false;
 }
 
+// A message's words are Japanese: ASCII only in `paths` (the full paths it names) and what
+// StrayAsciiWords allows.
+void CheckJapanese(const std::wstring& text, const std::vector<std::wstring>& paths,
+                   const std::wstring& why) {
+  const std::vector<std::wstring> stray = rovanta::testing::StrayAsciiWords(text, paths);
+  Check(stray.empty(), why + L": the message is Japanese throughout",
+        L"ASCII words " + rovanta::testing::Joined(stray) + L" in " + Quoted(text));
+}
+
+// The text of the message box that comes up over the dialog; empty when none does.
+std::wstring AwaitMessageBoxText(const Rovanta& app) {
+  HWND box = nullptr;
+  WaitFor([&] { return (box = FindMessageBox(app.process_id(), app.dialog())) != nullptr; },
+          kWindowTimeoutMs);
+  return box != nullptr ? MessageBoxText(box) : L"";
+}
+
 // Waits for the message box a press shows and checks its text; dismisses it with Enter and
 // checks that the dialog has its focus back, ready for the next press.
 bool ExpectMessageBox(const Rovanta& app, const Said& expected, const std::wstring& why) {
@@ -931,6 +956,11 @@ void CheckLongListBox(const Rovanta& app, int problems) {
   Check(Contains(said, more) && Contains(said, L"rovanta-cli check"),
         L"the message box says " + Quoted(more) + L" and where the whole list is seen",
         Quoted(said));
+  CheckJapanese(said, {}, L"long names");
+  // A Korean syllable is a character code page 932 lacks, not one no name may hold.
+  Check(Contains(said, L"名前を Shift-JIS で表せません") && Contains(said, L"名前を変えてください"),
+        L"the message box says the names cannot be held in Shift-JIS and to rename them",
+        Quoted(said));
   int line_height = 0;
   const std::vector<int> widths = LineWidths(said, &line_height);
   RECT area{};
@@ -994,13 +1024,65 @@ void CheckLongList(const std::wstring& folder, int problems) {
   Check(app.WaitForExit(&exit_code) && exit_code == 0, L"Esc ends Rovanta.exe");
 }
 
+// A start-up that must tell something over the dialog: what `expected` says, in Japanese, and
+// then the dialog as ever, its number box ranging to `count`.
+void CheckStartupTells(const std::wstring& folder, int count, const Said& expected,
+                       const std::vector<std::wstring>& paths, const std::wstring& why) {
+  Rovanta app(folder);
+  if (!app.Start(true)) return;
+  CheckJapanese(AwaitMessageBoxText(app), paths, why);
+  ExpectMessageBox(app, expected, why);
+  CheckRange(app, count);
+  Tap(VK_ESCAPE);
+  DWORD exit_code = 1;
+  Check(app.WaitForExit(&exit_code) && exit_code == 0, why + L": Esc ends Rovanta.exe");
+}
+
+void CheckNoScriptFolder(const std::wstring& folder) {
+  const std::wstring program_folder = folder + L"\\";
+  const Said said{L"says the script folder is missing, where Rovanta.exe belongs, where it looked",
+                  [&](const std::wstring& t) {
+                    return Contains(t, L"script フォルダーが見つかりません") &&
+                           Contains(t, L"Rovanta.exe は、script フォルダーのある") &&
+                           Contains(t, L"探したフォルダー：" + program_folder) &&
+                           !Contains(t, L"random");
+                  }};
+  CheckStartupTells(folder, 0, said, {program_folder}, L"no script folder");
+  // Otherwise the start is what it always is: an empty list, nothing else.
+  std::string list;
+  Check(ReadBytes(folder + L"\\list.txt", &list) && list.empty(),
+        L"no script folder: list.txt is written empty");
+}
+
+void CheckEmptyCatalogue(const std::wstring& folder, int candidates) {
+  const std::wstring looked_at =
+      L"調べた .txt と .c のファイル：" + std::to_wstring(candidates) + L" 件";
+  const Said said{L"says no usable script was found and " + Quoted(looked_at),
+                  [&](const std::wstring& t) {
+                    return Contains(t, L"使えるスクリプトが\nありません") && Contains(t, looked_at);
+                  }};
+  CheckStartupTells(folder, 0, said, {}, L"no usable script");
+}
+
+void CheckSavedAs(const std::wstring& folder, int count) {
+  const Said said{
+      L"tells the scripts saved as UTF-8 and UTF-16 and to save them in Shift-JIS",
+      [](const std::wstring& t) {
+        return Contains(t, L"UTF-8 で保存されています：\n\u3000script\\extra\\utf8.txt") &&
+               Contains(t, L"UTF-16 で保存されています：\n\u3000script\\extra\\utf16.txt") &&
+               Contains(t, L"Shift-JIS で保存し直してください");
+      }};
+  CheckStartupTells(folder, count, said, {}, L"saved as UTF-8 and UTF-16");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 11) {
+  if (argc != 16) {
     Print(
         L"usage: gui_driver ENGINE_FOLDER COUNT EXPECTED_LIST PRESS_LOG SCREENSHOT_BMP "
-        L"LAYOUT LARGE_FOLDER LARGE_COUNT LONG_LIST_FOLDER LONG_LIST_PROBLEMS");
+        L"LAYOUT LARGE_FOLDER LARGE_COUNT LONG_LIST_FOLDER LONG_LIST_PROBLEMS "
+        L"NO_SCRIPT_FOLDER EMPTY_FOLDER EMPTY_CANDIDATES ENCODINGS_FOLDER ENCODINGS_COUNT");
     return 2;
   }
   const bool template_layout = std::wstring(argv[6]) == L"template";
@@ -1083,6 +1165,10 @@ int wmain(int argc, wchar_t** argv) {
                               [&](const std::wstring& t) {
                                 return Contains(t, L"書き込めませんでした") && NamesPath(t, list);
                               }};
+      const std::wstring said = AwaitMessageBoxText(app);
+      CheckJapanese(said, {list}, L"list.txt a folder");
+      Check(rovanta::testing::Occurrences(said, list) == 1,
+            L"list.txt a folder: its path is told once", Quoted(said));
       ExpectMessageBox(app, cannot_write, L"start-up");
       CheckRange(app, count);
       std::string bytes;
@@ -1132,6 +1218,12 @@ int wmain(int argc, wchar_t** argv) {
   Print(L"== a folder of " + std::to_wstring(long_list_problems) +
         L" problems with long names: the start-up message box");
   CheckLongList(long_list_folder, long_list_problems);
+  Print(L"== a folder without a script folder");
+  CheckNoScriptFolder(argv[11]);
+  Print(L"== a script folder without a usable script");
+  CheckEmptyCatalogue(argv[12], std::stoi(argv[13]));
+  Print(L"== scripts saved as UTF-8 and UTF-16");
+  CheckSavedAs(argv[14], std::stoi(argv[15]));
   Print(L"gui_driver: " + std::to_wstring(g_checks) + L" checks, " + std::to_wstring(g_failures) +
         L" failed");
   return g_failures == 0 ? 0 : 1;

@@ -94,8 +94,12 @@ large_count=12000
 long_problems=30
 python3 "$here/fixture.py" many "$work/large" "$large_count" >/dev/null
 python3 "$here/fixture.py" long "$work/long" "$long_problems" >/dev/null
-cp "$rovanta" "$work/large/Rovanta.exe"
-cp "$rovanta" "$work/long/Rovanta.exe"
+# And the folders whose start-up tells what the player can put right: no script folder, no
+# usable script, scripts saved in another encoding.
+mkdir -p "$work/no-script"
+empty_candidates=$(python3 "$here/fixture.py" empty "$work/empty")
+encodings_count=$(python3 "$here/fixture.py" encodings "$work/encodings")
+for folder in large long no-script empty encodings; do cp "$rovanta" "$work/$folder/Rovanta.exe"; done
 cp "$driver" "$work/gui_driver.exe"
 
 status=0
@@ -137,14 +141,16 @@ run_in_prefix() {
   echo "gui test: [$name] driving Rovanta.exe ($count usable scripts, then $large_count, then" \
     "$long_problems problems)"
   local driver_status=0
-  timeout --kill-after=5 150 wine "$work/gui_driver.exe" "$(windows "$engine")" "$count" \
+  timeout --kill-after=5 210 wine "$work/gui_driver.exe" "$(windows "$engine")" "$count" \
     "$(windows "$dir/expected_list.txt")" "$(windows "$dir/presses.txt")" \
     "$(windows "$dir/dialog.bmp")" "$layout" "$(windows "$work/large")" "$large_count" \
-    "$(windows "$work/long")" "$long_problems" </dev/null >"$dir/driver.log" 2>&1 ||
+    "$(windows "$work/long")" "$long_problems" "$(windows "$work/no-script")" \
+    "$(windows "$work/empty")" "$empty_candidates" "$(windows "$work/encodings")" \
+    "$encodings_count" </dev/null >"$dir/driver.log" 2>&1 ||
     driver_status=$?
   sed "s/^/[$name] /" "$dir/driver.log"
   if [[ $driver_status -eq 124 || $driver_status -eq 137 ]]; then
-    echo "FAIL: [$name] the driver did not finish within 150 s"
+    echo "FAIL: [$name] the driver did not finish within 210 s"
   fi
   [[ $driver_status -eq 0 ]] || status=1
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "shell/win/application.h"
+
 namespace rovanta::win {
 
 class ModalDialog;
@@ -52,7 +54,7 @@ void DDX_Control(DataExchange& dx, int id, SpinButton& control);
 /// dialog procedure routes messages through the derived class's message map, then through
 /// this base's (Esc and the close box end the dialog). A failure that escapes a handler is
 /// told in a message box, and the dialog stays open.
-class ModalDialog {
+class ModalDialog : public Window {
  public:
   ModalDialog(int template_id, HWND parent);
   virtual ~ModalDialog();
@@ -62,7 +64,7 @@ class ModalDialog {
   /// Runs the dialog until it is closed; gives the code it was ended with.
   INT_PTR DoModal();
 
-  HWND hwnd() const { return hwnd_; }
+  HWND hwnd() const override { return hwnd_; }
 
  protected:
   virtual void DoDataExchange(DataExchange& dx);

@@ -6,7 +6,14 @@
 
 namespace rovanta::win {
 
-class ModalDialog;
+/// A window the application can take for its main one: the main dialog, while it runs.
+class Window {
+ public:
+  virtual HWND hwnd() const = 0;
+
+ protected:
+  ~Window() = default;
+};
 
 /// The process's one application object, in place of a class library's: constructed as a
 /// global, found by the entry point, which runs its InitInstance. Its name, the executable's
@@ -31,14 +38,14 @@ class Application {
   HINSTANCE instance() const { return instance_; }
   const std::wstring& name() const { return name_; }
   /// The dialog that is the application's main window while it runs.
-  void SetMainDialog(const ModalDialog* dialog) { main_dialog_ = dialog; }
+  void SetMainDialog(const Window* dialog) { main_dialog_ = dialog; }
   /// The main window, when it is on the screen; message boxes without an owner take it.
   HWND main_window() const;
 
  private:
   HINSTANCE instance_ = nullptr;
   std::wstring name_;
-  const ModalDialog* main_dialog_ = nullptr;
+  const Window* main_dialog_ = nullptr;
 };
 
 /// A modal message box captioned with the application's name; gives the button pressed.

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/win_application.h"
+#include "shell/win/application.h"
 
 // The program takes no command line: whatever it is given is ignored.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {

@@ -1,8 +1,6 @@
-#include "platform/win_application.h"
+#include "shell/win/application.h"
 
 #include <vector>
-
-#include "platform/win_dialog.h"
 
 namespace rovanta::win {
 

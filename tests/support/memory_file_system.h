@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,6 +43,10 @@ class MemoryFileSystem final : public FileSystem {
   void AddFile(const std::string& path, std::string contents);
   /// An entry that is neither folder nor regular file (a FIFO, say).
   void AddOther(const std::string& path);
+  /// A symbolic link to `target` (a whole path; it need not exist). Paths through it are
+  /// followed for every look and every read; removing it, or asking its age, is about the
+  /// link itself.
+  void AddLink(const std::string& path, std::string target);
   /// Marks an existing file read-only, or writable again; a read-only file is never
   /// replaced, as on the real systems.
   void SetReadOnly(const std::string& path, bool read_only);
@@ -108,11 +111,12 @@ class MemoryFileSystem final : public FileSystem {
   Status Check(Op op, const std::string& path, std::size_t* read_limit = nullptr);
 
  private:
-  enum class Kind { kFolder, kFile, kOther };
+  enum class Kind { kFolder, kFile, kOther, kLink };
   struct Node {
     Kind kind = Kind::kFile;
     std::string contents;
     std::vector<std::string> children;  // Names, in the order they were made.
+    std::string target;                 // What a link names.
     std::uint64_t id = 0;
     bool read_only = false;
     std::int64_t modified = 0;  // Seconds before the file system's "now" (which is 0).
@@ -140,8 +144,17 @@ class MemoryFileSystem final : public FileSystem {
   std::string ChildOf(const std::string& key, const std::string& name) const;
   std::string NameOf(const std::string& key) const;
 
+  /// `key` with every link on the way replaced by what it names, the last name's too when
+  /// `follow_last`; a key no node has when the links go round.
+  std::string Resolved(std::string key, bool follow_last) const;
+  /// The key of the entry `path` names itself, a link not followed.
+  std::string EntryKey(const std::string& path) const { return Resolved(Key(path), false); }
+
+  /// The node `path` leads to, links followed.
   Node* Find(const std::string& path);
   const Node* Find(const std::string& path) const;
+  /// The entry `path` names, a link itself.
+  const Node* FindEntry(const std::string& path) const;
   Node& Make(const std::string& key, Kind kind);
   void Unlink(const std::string& key);
 
@@ -153,7 +166,15 @@ class MemoryFileSystem final : public FileSystem {
   std::vector<std::pair<std::uint64_t, std::size_t>> nth_short_reads_;
   std::vector<Occurrence> occurrence_plans_;
   std::map<std::pair<Op, std::string>, std::uint64_t> occurrences_;
-  std::mutex mutex_;  // Over the counting and failing of operations.
+  // Over the counting and failing of operations. A copy of the file system has a lock of
+  // its own.
+  struct Lock {
+    std::mutex mutex;
+    Lock() = default;
+    Lock(const Lock&) {}
+    Lock& operator=(const Lock&) { return *this; }
+  };
+  mutable Lock lock_;
   std::size_t read_limit_ = static_cast<std::size_t>(-1);
   std::function<void(Op, const std::string&)> hook_;
   std::string executable_path_ = "/game/Rovanta.exe";
@@ -161,7 +182,7 @@ class MemoryFileSystem final : public FileSystem {
   std::uint32_t process_id_ = 4242;
   std::uint64_t operation_count_ = 0;
   std::uint64_t next_id_ = 1;
-  std::atomic<int> opened_for_reading_{0};
+  int opened_for_reading_ = 0;  // Counted under lock_.
 };
 
 }  // namespace rovanta

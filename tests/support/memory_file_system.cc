@@ -1,4 +1,4 @@
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 #include <algorithm>
 
@@ -21,6 +21,8 @@ const char* ReasonOf(ErrorKind kind) {
       return "Permission denied";
     case ErrorKind::kReadOnly:
       return "the file is read-only";
+    case ErrorKind::kInUse:
+      return "The process cannot access the file because it is being used by another process";
     case ErrorKind::kDiskFull:
       return "No space left";
     case ErrorKind::kInvalidArgument:
@@ -31,9 +33,15 @@ const char* ReasonOf(ErrorKind kind) {
   return "I/O error";
 }
 
+// Shaped as the real backends shape theirs: the path asked for and the reason at hand.
 Status Refuse(ErrorKind kind, const char* what, const std::string& path) {
-  return Status(kind, std::string("cannot ") + what + " " + path + ": " + ReasonOf(kind));
+  return Status(kind, what, path, ReasonOf(kind));
 }
+
+// More links than this in one path, and it names nothing (ELOOP on a real system).
+constexpr int kMaxLinkHops = 40;
+// A key no node has: what a path that goes round in links resolves to.
+const std::string kNoKey(1, '\0');
 
 const char* Verb(MemoryFileSystem::Op op) {
   switch (op) {
@@ -164,13 +172,44 @@ std::string MemoryFileSystem::NameOf(const std::string& key) const {
   return at == std::string::npos ? key : key.substr(at + 1);
 }
 
+std::string MemoryFileSystem::Resolved(std::string key, bool follow_last) const {
+  const LeadByteTable& lead = NameLeadBytes();
+  for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+    // The first link on the way down, if any, is replaced by what it names.
+    bool replaced = false;
+    for (std::size_t i = 0; i <= key.size() && !replaced;) {
+      const bool end = i == key.size();
+      if (!end && lead.IsLead(key[i]) && i + 1 < key.size()) {
+        i += 2;
+        continue;
+      }
+      if ((end && follow_last) || (!end && key[i] == separator_ && i > 0)) {
+        const auto it = nodes_.find(key.substr(0, i));
+        if (it == nodes_.end()) return key;  // Nothing below a missing entry is a link.
+        if (it->second.kind == Kind::kLink) {
+          key = Key(it->second.target) + key.substr(i);
+          replaced = true;
+        }
+      }
+      ++i;
+    }
+    if (!replaced) return key;
+  }
+  return kNoKey;
+}
+
 MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& path) {
-  auto it = nodes_.find(Key(path));
+  auto it = nodes_.find(Resolved(Key(path), true));
   return it == nodes_.end() ? nullptr : &it->second;
 }
 
 const MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& path) const {
-  auto it = nodes_.find(Key(path));
+  auto it = nodes_.find(Resolved(Key(path), true));
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+const MemoryFileSystem::Node* MemoryFileSystem::FindEntry(const std::string& path) const {
+  auto it = nodes_.find(EntryKey(path));
   return it == nodes_.end() ? nullptr : &it->second;
 }
 
@@ -207,6 +246,10 @@ void MemoryFileSystem::SetReadOnly(const std::string& path, bool read_only) {
 
 void MemoryFileSystem::AddOther(const std::string& path) { Make(Key(path), Kind::kOther); }
 
+void MemoryFileSystem::AddLink(const std::string& path, std::string target) {
+  Make(Key(path), Kind::kLink).target = std::move(target);
+}
+
 void MemoryFileSystem::SetAge(const std::string& path, std::int64_t seconds) {
   if (Node* node = Find(path)) node->modified = -seconds;
 }
@@ -225,19 +268,19 @@ void MemoryFileSystem::ShortReadNth(std::uint64_t ordinal, std::size_t bytes) {
 
 void MemoryFileSystem::FailOccurrence(Op op, const std::string& path, std::uint64_t occurrence,
                                       ErrorKind kind) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(lock_.mutex);
   occurrence_plans_.push_back({op, path, occurrences_[{op, path}] + occurrence, kind, 0});
 }
 
 void MemoryFileSystem::ShortReadOccurrence(const std::string& path, std::uint64_t occurrence,
                                            std::size_t bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(lock_.mutex);
   occurrence_plans_.push_back(
       {Op::kRead, path, occurrences_[{Op::kRead, path}] + occurrence, ErrorKind::kNone, bytes});
 }
 
 Status MemoryFileSystem::Check(Op op, const std::string& path, std::size_t* read_limit) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(lock_.mutex);
   if (hook_) hook_(op, path);
   const std::uint64_t ordinal = operation_count_++;
   const std::uint64_t occurrence = occurrences_[{op, path}]++;
@@ -264,7 +307,7 @@ Status MemoryFileSystem::Check(Op op, const std::string& path, std::size_t* read
   return Status::Ok();
 }
 
-bool MemoryFileSystem::Exists(const std::string& path) const { return Find(path) != nullptr; }
+bool MemoryFileSystem::Exists(const std::string& path) const { return FindEntry(path) != nullptr; }
 
 bool MemoryFileSystem::IsFolder(const std::string& path) const {
   const Node* node = Find(path);
@@ -320,18 +363,22 @@ ProbeResult MemoryFileSystem::Probe(const std::string& path) {
     return ProbeResult::kNothing;
   }
   const Node* node = Find(path);
-  if (node == nullptr) return ProbeResult::kNothing;
+  // A dangling link is still an entry of that name.
+  if (node == nullptr)
+    return FindEntry(path) != nullptr ? ProbeResult::kNonFolder : ProbeResult::kNothing;
   return node->kind == Kind::kFolder ? ProbeResult::kFolder : ProbeResult::kNonFolder;
 }
 
 Status MemoryFileSystem::MakeFolder(const std::string& path) {
   Status status = Check(Op::kMakeFolder, path);
   if (!status.ok()) return status;
-  if (Find(path) != nullptr) return Refuse(ErrorKind::kAlreadyExists, "create the folder", path);
-  if (!IsFolder(ParentOf(Key(path)))) {
+  if (FindEntry(path) != nullptr) {
+    return Refuse(ErrorKind::kAlreadyExists, "create the folder", path);
+  }
+  if (!IsFolder(ParentOf(EntryKey(path)))) {
     return Refuse(ErrorKind::kNotFound, "create the folder", path);
   }
-  Make(Key(path), Kind::kFolder);
+  Make(EntryKey(path), Kind::kFolder);
   return Status::Ok();
 }
 
@@ -343,14 +390,18 @@ Status MemoryFileSystem::ListFolder(const std::string& path, std::vector<FolderE
   if (folder == nullptr || folder->kind != Kind::kFolder) {
     return Refuse(ErrorKind::kNotFound, "list", path);
   }
-  const std::string key = Key(path);
+  const std::string key = Resolved(Key(path), true);
   for (const std::string& name : folder->children) {
-    const Kind kind = nodes_.at(ChildOf(key, name)).kind;
-    entries->push_back({name,
-                        kind == Kind::kFolder ? EntryKind::kFolder
-                        : kind == Kind::kFile ? EntryKind::kRegularFile
-                                              : EntryKind::kOther,
-                        false});
+    const std::string child = ChildOf(key, name);
+    const Node& entry = nodes_.at(child);
+    const bool link = entry.kind == Kind::kLink;
+    // Links are followed, as the real listings do.
+    const Node* node = link ? Find(child) : &entry;
+    const EntryKind kind = node == nullptr               ? EntryKind::kBroken
+                           : node->kind == Kind::kFolder ? EntryKind::kFolder
+                           : node->kind == Kind::kFile   ? EntryKind::kRegularFile
+                                                         : EntryKind::kOther;
+    entries->push_back({name, kind, link});
   }
   return Status::Ok();
 }
@@ -372,7 +423,10 @@ Status MemoryFileSystem::OpenForReading(const std::string& path,
   if (node == nullptr || node->kind != Kind::kFile) {
     return Refuse(ErrorKind::kNotFound, "open", path);
   }
-  ++opened_for_reading_;
+  {
+    std::lock_guard<std::mutex> lock(lock_.mutex);
+    ++opened_for_reading_;
+  }
   *reader = std::make_unique<MemoryReader>(this, path, node->contents);
   return Status::Ok();
 }
@@ -381,9 +435,9 @@ Status MemoryFileSystem::CreateNewFile(const std::string& path,
                                        std::unique_ptr<FileWriter>* writer) {
   Status status = Check(Op::kCreateNewFile, path);
   if (!status.ok()) return status;
-  if (Find(path) != nullptr) return Refuse(ErrorKind::kAlreadyExists, "create", path);
-  if (!IsFolder(ParentOf(Key(path)))) return Refuse(ErrorKind::kNotFound, "create", path);
-  Make(Key(path), Kind::kFile);
+  if (FindEntry(path) != nullptr) return Refuse(ErrorKind::kAlreadyExists, "create", path);
+  if (!IsFolder(ParentOf(EntryKey(path)))) return Refuse(ErrorKind::kNotFound, "create", path);
+  Make(EntryKey(path), Kind::kFile);
   *writer = std::make_unique<MemoryWriter>(this, path);
   return Status::Ok();
 }
@@ -393,15 +447,16 @@ Status MemoryFileSystem::RenameReplacing(const std::string& from, const std::str
   if (!status.ok()) return status;
   Node* source = Find(from);
   if (source == nullptr) return Refuse(ErrorKind::kNotFound, "replace", to);
-  const Node* target = Find(to);
+  const Node* target = FindEntry(to);
   if (target != nullptr && target->kind == Kind::kFolder) {
     return Refuse(ErrorKind::kAccessDenied, "replace", to);
   }
   if (target != nullptr && target->read_only) return Refuse(ErrorKind::kReadOnly, "replace", to);
   std::string contents = std::move(source->contents);
   const std::int64_t modified = source->modified;
-  Unlink(Key(from));
-  Node& moved = Make(Key(to), Kind::kFile);
+  Unlink(EntryKey(from));
+  if (target != nullptr) Unlink(EntryKey(to));
+  Node& moved = Make(EntryKey(to), Kind::kFile);
   moved.contents = std::move(contents);
   moved.modified = modified;
   return Status::Ok();
@@ -410,13 +465,13 @@ Status MemoryFileSystem::RenameReplacing(const std::string& from, const std::str
 Status MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   Status status = Check(Op::kRenameNoReplace, to);
   if (!status.ok()) return status;
-  if (Find(to) != nullptr) return Refuse(ErrorKind::kAlreadyExists, "create", to);
+  if (FindEntry(to) != nullptr) return Refuse(ErrorKind::kAlreadyExists, "create", to);
   Node* source = Find(from);
   if (source == nullptr) return Refuse(ErrorKind::kNotFound, "create", to);
   std::string contents = std::move(source->contents);
   const std::int64_t modified = source->modified;
-  Unlink(Key(from));
-  Node& moved = Make(Key(to), Kind::kFile);
+  Unlink(EntryKey(from));
+  Node& moved = Make(EntryKey(to), Kind::kFile);
   moved.contents = std::move(contents);
   moved.modified = modified;
   return Status::Ok();
@@ -425,18 +480,19 @@ Status MemoryFileSystem::RenameNoReplace(const std::string& from, const std::str
 Status MemoryFileSystem::RemoveFile(const std::string& path) {
   Status status = Check(Op::kRemoveFile, path);
   if (!status.ok()) return status;
-  const Node* node = Find(path);
+  // The entry itself: removing a link leaves what it names.
+  const Node* node = FindEntry(path);
   if (node == nullptr || node->kind == Kind::kFolder) {
     return Refuse(ErrorKind::kNotFound, "remove", path);
   }
-  Unlink(Key(path));
+  Unlink(EntryKey(path));
   return Status::Ok();
 }
 
 Status MemoryFileSystem::FileAge(const std::string& path, std::int64_t* seconds) {
   Status status = Check(Op::kFileAge, path);
   if (!status.ok()) return status;
-  const Node* node = Find(path);
+  const Node* node = FindEntry(path);
   if (node == nullptr) return Refuse(ErrorKind::kNotFound, "look at", path);
   *seconds = -node->modified;
   return Status::Ok();

@@ -1,11 +1,11 @@
-#include "platform/win_dialog.h"
+#include "shell/win/dialog.h"
 
 #include <commctrl.h>
 
 #include <exception>
 #include <string>
 
-#include "platform/win_application.h"
+#include "shell/win/application.h"
 
 namespace rovanta::win {
 

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "platform/file_system.h"
+
+namespace rovanta {
+
+/// The most bytes of one history file that are read: a plural script of 32767 long paths
+/// fits, and a huge file that is no such script costs no more than this.
+inline constexpr std::size_t kMaxHistoryFileBytes = std::size_t{1} << 20;
+
+/// What a file in the output folder counts for as history.
+enum class HistoryVerdict {
+  kCounted,       ///< A plural script read to its end of path data.
+  kCutShort,      ///< A plural script that stops early: its whole lines are counted.
+  kNotPlural,     ///< The first line lacks the plural header (or there is no line).
+  kSavedAsUtf8,   ///< The bytes begin with the UTF-8 byte order mark.
+  kSavedAsUtf16,  ///< The bytes begin with a UTF-16 byte order mark.
+  kNotShiftJis,   ///< A line that decides it holds bytes that are no Shift-JIS.
+  kUnreadable,    ///< The file could not be opened or read.
+};
+
+/// Whether a file with this verdict adds to the play counts.
+inline bool IsCounted(HistoryVerdict verdict) {
+  return verdict == HistoryVerdict::kCounted || verdict == HistoryVerdict::kCutShort;
+}
+
+/// Words for a verdict, for `check`: why a file was skipped or counted in part.
+std::string_view HistoryVerdictText(HistoryVerdict verdict);
+
+/// Reads the bytes of one file as a plural script. The first line decides, by the rule the
+/// walk uses: it holds the header and "Plural" or "連続再生", each on a character boundary.
+/// Then `paths` receives, in file order, what the `#ScriptPath[...]` lines between
+/// `#ScriptPathData` and `#EndScriptPathData` name (views into `bytes`); nothing after the end
+/// line is looked at. Lines end in LF or CR LF.
+///
+/// `cut` tells that `bytes` is only the front of the file (it reached kMaxHistoryFileBytes):
+/// then a last line without a line end is not whole and is left out. A file whose path data
+/// does not end is kCutShort and counts with what it holds. The first line and the lines of
+/// the path data must be Shift-JIS (code page 932) text, else the file counts for nothing;
+/// `bad_at`, when given, receives the offset of the first offending byte.
+HistoryVerdict ReadPluralScriptPaths(std::string_view bytes, bool cut,
+                                     std::vector<std::string_view>* paths,
+                                     std::size_t* bad_at = nullptr);
+
+/// Whether `line` is code page 932 text: every lead byte followed by a trail byte (40-7E or
+/// 80-FC), and none of the bytes 80, A0, FD, FE, FF, which start no character. Gives the
+/// offset of the first byte that breaks it, or npos.
+std::size_t FindNonShiftJis(std::string_view line);
+
+/// A history file that was skipped or counted in part, and why.
+struct HistoryNote {
+  std::string path;  ///< Native path of the file.
+  HistoryVerdict verdict = HistoryVerdict::kNotPlural;
+  std::string detail;  ///< The read failure, or where the bytes go wrong; may be empty.
+};
+
+/// What the history of the output folder says.
+struct PlayHistory {
+  /// Per catalogue index: how many plural scripts name the script, each counting once.
+  std::vector<int> play_counts;
+  /// Plural scripts counted (whole or in part).
+  int files_counted = 0;
+  /// Files skipped or counted in part, in listing order.
+  std::vector<HistoryNote> notes;
+  /// A failure to list the output folder (a missing one is no failure: no history).
+  Status listing_error;
+};
+
+/// Counts how often each catalogued script was played, from every regular file named
+/// "*.txt" directly in `output_folder` (subfolders are not history), by the catalogue's
+/// relative paths as list.txt holds them (`script\a.txt`); a path a file names that is not
+/// among them is ignored. Nothing here is fatal: a file that cannot be read
+/// or is no plural script is noted and skipped, and the others count.
+PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
+                            const Catalogue& catalogue);
+
+/// The play counts as one more history file would change them: each index of `selection`
+/// once. For a press that has just written the plural script of `selection`.
+void CountPlayed(const std::vector<int>& selection, std::vector<int>* play_counts);
+
+}  // namespace rovanta

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/engine_folder.h"
+#include "generator/draw_settings.h"
+#include "platform/file_system.h"
+
+namespace rovanta {
+
+/// The name of the settings file, beside the program.
+inline constexpr std::string_view kSettingsFileName = "Rovanta.ini";
+
+/// Where the settings file is: beside the program, in the engine folder, for both programs.
+inline std::string SettingsFilePath(const ProgramPaths& paths) {
+  return paths.program_folder + std::string(kSettingsFileName);
+}
+
+/// The largest settings file that is read; a longer one is no settings file of ours.
+inline constexpr std::size_t kMaxSettingsFileBytes = 64 * 1024;
+
+/// What was wrong with the settings file, or with one of its lines.
+enum class SettingsProblemKind : std::uint8_t {
+  kUnknownKey,    ///< A key the section has none of.
+  kBadValue,      ///< A value the key does not take.
+  kNotASetting,   ///< A line of the section that is no key=value.
+  kBadSection,    ///< A section line that does not end in ']'.
+  kSavedAsUtf16,  ///< The whole file: it is ignored.
+  kSavedAsUtf8,   ///< The whole file: read all the same, as its keys are ASCII.
+  kUnreadable,    ///< The whole file: `allowed` holds the failure; it is ignored.
+  kTooLarge,      ///< The whole file: it is ignored.
+};
+
+/// A line of the settings file that was not understood, and so changed nothing.
+struct SettingsProblem {
+  int line = 0;         ///< From 1; 0 for the file as a whole.
+  std::string key;      ///< As written (code page 932 bytes), blanks around it trimmed.
+  std::string value;    ///< As written, blanks around it trimmed.
+  std::string allowed;  ///< What the key, or the value of this key, may be.
+  SettingsProblemKind kind = SettingsProblemKind::kBadValue;
+};
+
+/// Applies the settings file's bytes (code page 932 text, lines ending in CR LF or LF) to
+/// `settings`: in the section `[Rovanta]`, `Fresh=on|off`, `EvenBy=off|folder|parent`,
+/// `Spread=on|off`, `Only=` and `Exclude=` with patterns apart by ';'. Section names, keys and
+/// the words on, off, folder and parent are read without regard to ASCII case; blanks around
+/// keys, values and patterns are dropped, and empty patterns too. Lines starting with ';' or
+/// '#' are comments; other sections are left alone. A key given again replaces what it gave,
+/// except that `Only` and `Exclude` lines add their patterns up. Only the keys the file
+/// gives change `settings`; each line not understood is told in `problems` and ignored.
+void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
+                       std::vector<SettingsProblem>* problems);
+
+/// Reads the settings file at `path` and applies it as ApplySettingsText does. `*present`
+/// tells whether there is one; a missing file is no problem, one that cannot be read or is
+/// longer than kMaxSettingsFileBytes is, and then changes nothing.
+void LoadSettingsFile(FileSystem& fs, const std::string& path, DrawSettings* settings,
+                      std::vector<SettingsProblem>* problems, bool* present);
+
+}  // namespace rovanta

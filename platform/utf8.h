@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace rovanta {
+
+// Splits a UTF-8 name into its characters: the length of the well-formed sequence at the
+// front of `s` and the character it encodes, or 0 for anything else (which the caller judges
+// otherwise). Characters beyond the Basic Multilingual Plane count as anything else: code page 932
+// has none, and the callers' tables have no room for them.
+inline std::size_t NextUtf8Character(std::string_view s, std::uint32_t* c) {
+  const unsigned char b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) {
+    *c = b0;
+    return 1;
+  }
+  auto trail = [&](std::size_t i, unsigned char low, unsigned char high) {
+    if (i >= s.size()) return false;
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    return b >= low && b <= high;
+  };
+  if (b0 >= 0xC2 && b0 <= 0xDF && trail(1, 0x80, 0xBF)) {
+    *c = (b0 & 0x1Fu) << 6 | (static_cast<unsigned char>(s[1]) & 0x3Fu);
+    return 2;
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF && trail(1, b0 == 0xE0 ? 0xA0 : 0x80, b0 == 0xED ? 0x9F : 0xBF) &&
+      trail(2, 0x80, 0xBF)) {
+    *c = (b0 & 0x0Fu) << 12 | (static_cast<unsigned char>(s[1]) & 0x3Fu) << 6 |
+         (static_cast<unsigned char>(s[2]) & 0x3Fu);
+    return 3;
+  }
+  return 0;
+}
+
+}  // namespace rovanta

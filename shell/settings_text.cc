@@ -1,0 +1,57 @@
+#include "shell/settings_text.h"
+
+#include "shell/win/application.h"
+
+namespace rovanta {
+
+namespace {
+
+// A settings file gone wrong throughout would fill the screen; a few lines show what to mend.
+constexpr std::size_t kMaxProblemsShown = 8;
+
+std::wstring Line(const SettingsProblem& problem) {
+  const std::wstring key = win::WideFromCodePage932(problem.key);
+  const std::wstring value = win::WideFromCodePage932(problem.value);
+  const std::wstring allowed = win::WideFromCodePage932(problem.allowed);
+  const std::wstring at = std::to_wstring(problem.line) + L" 行目：";
+  switch (problem.kind) {
+    case SettingsProblemKind::kUnknownKey:
+      return at + L"キー「" + key + L"」は使えません（使えるキー：" + allowed + L"）";
+    case SettingsProblemKind::kBadValue:
+      return at + key + L" の値「" + value + L"」は使えません（使える値：" + allowed + L"）";
+    case SettingsProblemKind::kNotASetting:
+      return at + L"「" + key + L"」は キー=値 の形ではありません";
+    case SettingsProblemKind::kBadSection:
+      return at + L"「" + key + L"」はセクション名の書き方が正しくありません（例：[Rovanta]）";
+    case SettingsProblemKind::kSavedAsUtf16:
+      return L"UTF-16 で保存されているため読み込めません。Shift-JIS で保存してください";
+    case SettingsProblemKind::kSavedAsUtf8:
+      return L"UTF-8 で保存されています。日本語のパターンは Shift-JIS で保存しないと合いません";
+    case SettingsProblemKind::kUnreadable: {
+      // The system's own reason, after the words of the core.
+      const std::size_t reason = allowed.find(L": ");
+      return L"読み込めません（" +
+             (reason == std::wstring::npos ? allowed : allowed.substr(reason + 2)) + L"）";
+    }
+    case SettingsProblemKind::kTooLarge:
+      return L"大きすぎるため読み込めません（" + std::to_wstring(kMaxSettingsFileBytes) +
+             L" バイトまで）";
+  }
+  return L"";
+}
+
+}  // namespace
+
+std::wstring DescribeSettingsProblems(const std::vector<SettingsProblem>& problems) {
+  if (problems.empty()) return L"";
+  std::wstring text = L"Rovanta.ini の次の設定は使えないため無視しました：\n";
+  for (std::size_t i = 0; i < problems.size() && i < kMaxProblemsShown; ++i) {
+    text += Line(problems[i]) + L"\n";
+  }
+  if (problems.size() > kMaxProblemsShown) {
+    text += L"ほか " + std::to_wstring(problems.size() - kMaxProblemsShown) + L" 件\n";
+  }
+  return text;
+}
+
+}  // namespace rovanta

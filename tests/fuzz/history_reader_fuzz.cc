@@ -1,0 +1,177 @@
+// The history reader on arbitrary file bytes, held to a plain restatement of the rules: lines
+// as a text-mode file gives them (a cut-off last line left out), the plural header on line 1,
+// a byte order mark refused, the `#ScriptPath[...]` lines between the data lines, which must
+// be Shift-JIS, as must the first line. Then the same bytes as a file among others in the
+// output folder, read in small pieces: each path it names counts once, a path of no catalogue
+// entry counts for nothing, and the other files count as before. And a front of the bytes, as
+// a cut-short file, names a front of what the whole names.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generator/play_history.h"
+#include "tests/catalogue_lists.h"
+#include "tests/support/memory_file_system.h"
+
+namespace {
+
+using rovanta::HistoryVerdict;
+using rovanta::LeadByteTable;
+
+constexpr std::string_view kHeader = "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97";
+constexpr std::string_view kChained = "\x98\x41\x91\xB1\x8D\xC4\x90\xB6";
+
+void Fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "invariant broken: %s (%s)\n", what, detail.c_str());
+  std::abort();
+}
+
+bool OnBoundary(std::string_view line, std::string_view needle) {
+  const LeadByteTable& lead = LeadByteTable::CodePage932();
+  for (std::size_t i = 0; i + needle.size() <= line.size(); i += lead.IsLead(line[i]) ? 2 : 1) {
+    if (line.substr(i, needle.size()) == needle) return true;
+  }
+  return false;
+}
+
+// Shift-JIS: pairs of a lead byte (81-9F, E0-FC) and a trail byte (40-7E, 80-FC), and single
+// bytes other than 80, A0 and FD-FF.
+bool IsShiftJis(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+      if (i + 1 == text.size()) return false;
+      const auto t = static_cast<unsigned char>(text[++i]);
+      if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
+    } else if (b == 0x80 || b == 0xA0 || b >= 0xFD) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Whether the final byte of a text is a ']' of its own, no trail byte.
+bool EndsInOwnBracket(std::string_view s) {
+  std::size_t i = 0, last = 0;
+  while (i < s.size()) {
+    last = i;
+    i += LeadByteTable::CodePage932().IsLead(s[i]) ? 2 : 1;
+  }
+  return !s.empty() && s.back() == ']' && last == s.size() - 1;
+}
+
+struct Expected {
+  HistoryVerdict verdict;
+  std::vector<std::string> paths;
+};
+
+Expected Judge(std::string_view bytes, bool cut) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return {HistoryVerdict::kSavedAsUtf8, {}};
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    return {HistoryVerdict::kSavedAsUtf16, {}};
+  }
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t lf = bytes.find('\n', start);
+    if (lf == std::string_view::npos && cut) break;
+    std::string_view line = bytes.substr(start, lf == bytes.npos ? bytes.npos : lf - start);
+    if (lf != bytes.npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    start = lf == bytes.npos ? bytes.size() : lf + 1;
+  }
+  if (lines.empty() || !OnBoundary(lines[0], kHeader) ||
+      !(OnBoundary(lines[0], "Plural") || OnBoundary(lines[0], kChained))) {
+    return {HistoryVerdict::kNotPlural, {}};
+  }
+  if (!IsShiftJis(lines[0])) return {HistoryVerdict::kNotShiftJis, {}};
+  std::size_t k = 1;
+  while (k < lines.size() && Trim(lines[k]) != "#ScriptPathData") ++k;
+  Expected expected{HistoryVerdict::kCutShort, {}};
+  for (++k; k < lines.size(); ++k) {
+    if (!IsShiftJis(lines[k])) return {HistoryVerdict::kNotShiftJis, {}};
+    const std::string_view text = Trim(lines[k]);
+    if (text == "#EndScriptPathData") {
+      expected.verdict = HistoryVerdict::kCounted;
+      break;
+    }
+    if (text.size() > 13 && text.starts_with("#ScriptPath[") && EndsInOwnBracket(text)) {
+      expected.paths.emplace_back(text.substr(12, text.size() - 13));
+    }
+  }
+  return expected;
+}
+
+std::vector<std::string> Read(std::string_view bytes, bool cut, HistoryVerdict* verdict) {
+  std::vector<std::string_view> views;
+  *verdict = rovanta::ReadPluralScriptPaths(bytes, cut, &views);
+  return {views.begin(), views.end()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  for (bool cut : {false, true}) {
+    const Expected expected = Judge(bytes, cut);
+    HistoryVerdict verdict;
+    const std::vector<std::string> paths = Read(bytes, cut, &verdict);
+    if (verdict != expected.verdict) {
+      Fail("verdict", std::to_string(static_cast<int>(verdict)) + " instead of " +
+                          std::to_string(static_cast<int>(expected.verdict)));
+    }
+    if (paths != expected.paths) Fail("paths", std::to_string(paths.size()));
+  }
+
+  HistoryVerdict whole_verdict;
+  const std::vector<std::string> whole = Read(bytes, false, &whole_verdict);
+  // A front of the file, as a file cut short would leave it.
+  const std::size_t front = size > 0 ? data[size - 1] * size / 256 : 0;
+  HistoryVerdict front_verdict;
+  const std::vector<std::string> part =
+      Read(std::string_view(bytes).substr(0, front), true, &front_verdict);
+  if (rovanta::IsCounted(whole_verdict) && rovanta::IsCounted(front_verdict) &&
+      (part.size() > whole.size() || !std::equal(part.begin(), part.end(), whole.begin()))) {
+    Fail("a front names what the whole does not", std::to_string(front));
+  }
+
+  // In the output folder, between two files of this program's, in pieces of a size the
+  // input picks. The catalogue: every other path the file names, and one path of its own.
+  rovanta::MemoryFileSystem fs;
+  const std::string folder = "/game/script/random/";
+  fs.AddFile(folder + "1_1.txt", std::string(kHeader) +
+                                     "[Plural]\r\n#ScriptPathData\r\n#ScriptPath[own]\r\n"
+                                     "#EndScriptPathData\r\n");
+  fs.AddFile(folder + "x.txt", bytes);
+  fs.AddFile(folder + "2_2.txt",
+             std::string(kHeader) + "[Plural]\n#ScriptPathData\n#ScriptPath[own]\n");
+  fs.SetReadLimit(1 + (size > 0 ? data[0] % 17 : 0));
+  const std::set<std::string> distinct(whole.begin(), whole.end());
+  std::vector<std::string> catalogue = {"own"};
+  bool keep = false;
+  for (const std::string& path : distinct) {
+    if ((keep = !keep) && path != "own") catalogue.push_back(path);
+  }
+  const rovanta::PlayHistory history =
+      rovanta::ReadPlayHistory(fs, folder, rovanta::testing::CatalogueOfPaths(catalogue));
+  const bool counted = rovanta::IsCounted(whole_verdict);
+  if (history.files_counted != (counted ? 3 : 2)) Fail("files counted", "");
+  const int own = 2 + (counted && distinct.contains("own") ? 1 : 0);
+  if (history.play_counts[0] != own) Fail("the other files' count", std::to_string(own));
+  for (std::size_t i = 1; i < catalogue.size(); ++i) {
+    if (history.play_counts[i] != (counted ? 1 : 0)) Fail("a path counted", catalogue[i]);
+  }
+  const std::size_t notes = 1 + (whole_verdict == HistoryVerdict::kCounted ? 0 : 1);
+  if (history.notes.size() != notes) Fail("notes", std::to_string(history.notes.size()));
+  return 0;
+}

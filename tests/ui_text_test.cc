@@ -1,0 +1,437 @@
+#include "shell/ui_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/native_file_system.h"
+#include "tests/japanese_words.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/test_files.h"
+
+namespace rovanta {
+namespace {
+
+using testing::Contains;
+using testing::Joined;
+using testing::Occurrences;
+using testing::StrayAsciiWords;
+
+// The tests' bytes are UTF-8 (ASCII mostly), as the players' are the ANSI code page's; a byte
+// that is no UTF-8 shows as U+FFFD, as a system shows what it cannot decode.
+std::wstring FromUtf8(const std::string& bytes) {
+  std::wstring out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    const int extra = lead < 0x80             ? 0
+                      : (lead & 0xE0) == 0xC0 ? 1
+                      : (lead & 0xF0) == 0xE0 ? 2
+                      : (lead & 0xF8) == 0xF0 ? 3
+                                              : -1;
+    bool ok = extra >= 0 && i + extra < bytes.size();
+    char32_t code = ok ? lead & (0x7F >> extra) : 0;
+    for (int k = 1; ok && k <= extra; ++k) {
+      const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+      ok = (next & 0xC0) == 0x80;
+      code = code << 6 | (next & 0x3F);
+    }
+    if (!ok) {
+      out += L'\uFFFD';
+      ++i;
+      continue;
+    }
+    if (sizeof(wchar_t) == 2 && code > 0xFFFF) {
+      code -= 0x10000;
+      out += static_cast<wchar_t>(0xD800 + (code >> 10));
+      out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      out += static_cast<wchar_t>(code);
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return out;
+}
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t ch : text) {
+    const char32_t c = static_cast<char32_t>(ch);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Every line that is the dialog's own words keeps within the width a message box shows on
+// one line; a line naming a full path may run longer.
+void ExpectLinesFit(const std::wstring& text, const std::vector<std::wstring>& paths) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    const std::wstring line = text.substr(start, end - start);
+    bool names_path = false;
+    for (const std::wstring& path : paths) names_path = names_path || Contains(line, path);
+    if (!names_path) {
+      EXPECT_LE(TextColumns(line), kMessageLineColumns) << Narrow(line);
+    }
+    start = end + 1;
+  }
+}
+
+const std::string kProgram = "C:\\game\\";
+
+// A start-up build as the dialog runs it; gives the catalogue size.
+int Build(FileSystem& fs, const std::string& program_folder, const ScanOptions& options,
+          BuildReport* report) {
+  StartSettings settings;
+  settings.scan = options;
+  Catalogue catalogue;
+  BuildCatalogue(fs, MakeProgramPaths(fs, program_folder), settings, &catalogue, report);
+  return catalogue.size();
+}
+
+StartFacts FactsOf(const MemoryFileSystem& fs, int size = 5) {
+  StartFacts facts;
+  facts.program_folder_known = true;
+  facts.paths = MakeProgramPaths(fs, kProgram);
+  facts.has_script_folder = true;
+  facts.catalogue_size = size;
+  facts.max_path_bytes = 259;
+  return facts;
+}
+
+// The check every message here goes through finds the English a message once embedded.
+TEST(StartupMessageTest, TheJapaneseCheckFindsEnglishWords) {
+  const std::wstring old =
+      L"書き込めませんでした：\ncannot write C:\\game\\list.txt: ディスクがいっぱいです。";
+  EXPECT_EQ(StrayAsciiWords(old, {L"C:\\game\\list.txt"}),
+            (std::vector<std::wstring>{L"cannot", L"write"}));
+  EXPECT_EQ(StrayAsciiWords(L"scri…前?001.txt：UTF-8 で保存。rovanta-cli check で", {}),
+            std::vector<std::wstring>{});
+}
+
+// A failure to write list.txt, as each kind of refusal words it.
+TEST(StartupMessageTest, AListFileThatCannotBeWrittenSaysWhyInJapanese) {
+  const std::string list = kProgram + "list.txt";
+  struct Case {
+    const char* name;
+    Status status;
+    const wchar_t* says;
+  } cases[] = {
+      {"read-only", Status(ErrorKind::kReadOnly, "replace", list, "the file is read-only"),
+       L"「読み取り専用」を外して"},
+      {"in use",
+       Status(ErrorKind::kInUse, "replace", list,
+              "The process cannot access the file because it is being used by another process"),
+       L"開いているプログラムを閉じて"},
+      // The system says no more than "access denied": the causes a player can look for.
+      {"denied", Status(ErrorKind::kAccessDenied, "replace", list, "Access is denied"),
+       L"読み取り専用か、ほかのプログラムで\n開いていないか"},
+      {"disk full", Status(ErrorKind::kDiskFull, "write", list, "ディスクがいっぱいです。"),
+       L"理由：ディスクがいっぱいです。\nディスクの空きを増やして"},
+      // A reason in the system's language is the system's own; an English one gives way.
+      {"other, Japanese",
+       Status(ErrorKind::kOther, "write", list, "デバイスの準備ができていません。"),
+       L"理由：デバイスの準備ができていません。"},
+      {"other, English",
+       Status(ErrorKind::kOther, "create", list,
+              "64 temporary files left beside it by earlier runs are in the way"),
+       L"理由：読み書きに失敗しました。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs('\\');
+    BuildReport report;
+    report.write_errors.push_back(c.status);
+    const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
+    EXPECT_TRUE(Contains(text, L"list.txt を書き込めませんでした。\nファイル：")) << Narrow(text);
+    EXPECT_TRUE(Contains(text, c.says)) << Narrow(text);
+    EXPECT_EQ(Occurrences(text, FromUtf8(list)), 1u) << Narrow(text);
+    EXPECT_EQ(StrayAsciiWords(text, {FromUtf8(list)}), std::vector<std::wstring>{})
+        << Narrow(Joined(StrayAsciiWords(text, {FromUtf8(list)})));
+    ExpectLinesFit(text, {FromUtf8(list)});
+  }
+}
+
+TEST(StartupMessageTest, AFolderWithoutScriptFolderSaysWhereRovantaBelongs) {
+  MemoryFileSystem fs('\\');
+  fs.AddFolder("C:\\game");
+  StartFacts facts = FactsOf(fs, 0);
+  facts.has_script_folder = HasScriptFolder(fs, facts.paths);
+  EXPECT_FALSE(facts.has_script_folder);
+  BuildReport report;
+  Build(fs, kProgram, ScanOptions(), &report);
+  // The build met the missing folder too, as it could not make the output folder.
+  ASSERT_EQ(report.write_errors.size(), 1u);
+
+  const std::wstring text = DescribeBuildProblems(report, facts, FromUtf8);
+  EXPECT_TRUE(Contains(text, L"script フォルダーが見つかりません。")) << Narrow(text);
+  EXPECT_TRUE(
+      Contains(text, L"Rovanta.exe は、script フォルダーのある\nエンジンのフォルダーに置いて"))
+      << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"探したフォルダー：C:\\game\\")) << Narrow(text);
+  // Not the output folder it could not make, nor an empty catalogue: the cause is told.
+  EXPECT_FALSE(Contains(text, L"random")) << Narrow(text);
+  EXPECT_FALSE(Contains(text, L"使えるスクリプトがありません")) << Narrow(text);
+  EXPECT_EQ(StrayAsciiWords(text, {L"C:\\game\\"}), std::vector<std::wstring>{});
+  ExpectLinesFit(text, {L"C:\\game\\"});
+}
+
+TEST(StartupMessageTest, AnEmptyCatalogueIsExplainedWithTheFilesLookedAt) {
+  MemoryFileSystem fs('\\');
+  fs.AddFile("C:\\game\\script\\notes.txt", "memo\r\n");
+  fs.AddFile("C:\\game\\script\\sub\\enemy.c", "int main;\r\n");
+  fs.AddFile("C:\\game\\script\\readme.md", testing::SingleScript());  // Not looked at.
+  BuildReport report;
+  const int size = Build(fs, kProgram, ScanOptions(), &report);
+  ASSERT_EQ(size, 0);
+  EXPECT_EQ(report.scan.candidates_seen, 2u);
+  const std::wstring text = DescribeBuildProblems(report, FactsOf(fs, size), FromUtf8);
+  EXPECT_TRUE(Contains(text,
+                       L"script フォルダーに使えるスクリプトが\nありません。\n"
+                       L"調べた .txt と .c のファイル：2 件"))
+      << Narrow(text);
+  EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
+      << Narrow(Joined(StrayAsciiWords(text, {})));
+  ExpectLinesFit(text, {});
+
+  // With a script in it, nothing at all is told.
+  fs.AddFile("C:\\game\\script\\a.txt", testing::TitledScript("A"));
+  BuildReport more;
+  const int one = Build(fs, kProgram, ScanOptions(), &more);
+  EXPECT_EQ(one, 1);
+  EXPECT_EQ(DescribeBuildProblems(more, FactsOf(fs, one), FromUtf8), L"");
+}
+
+TEST(StartupMessageTest, ScriptsSavedAsUtf8OrUtf16AreToldWithWhatToDo) {
+  MemoryFileSystem fs('\\');
+  fs.AddFile("C:\\game\\script\\a.txt", testing::TitledScript("A"));
+  fs.AddFile("C:\\game\\script\\u8.txt", "\xEF\xBB\xBF#\xE6\x9D\xB1\r\n#ScriptVersion[2]\r\n");
+  fs.AddFile("C:\\game\\script\\u16.txt", std::string("\xFF\xFE#\0", 4));
+  ScanOptions options;
+  options.record_encodings = true;
+  BuildReport report;
+  const int size = Build(fs, kProgram, options, &report);
+  EXPECT_EQ(size, 1);
+  const std::wstring text = DescribeBuildProblems(report, FactsOf(fs, size), FromUtf8);
+  EXPECT_TRUE(Contains(text,
+                       L"UTF-8 で保存されています：\n\u3000script\\u8.txt\n"
+                       L"UTF-16 で保存されています：\n\u3000script\\u16.txt\n"))
+      << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"Shift-JIS で保存し直してください。")) << Narrow(text);
+  EXPECT_FALSE(Contains(text, L"C:\\game")) << Narrow(text);  // Shown from the program folder.
+  EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
+      << Narrow(Joined(StrayAsciiWords(text, {})));
+  ExpectLinesFit(text, {});
+
+  // Without asking, the scan keeps them to itself, as the companion's scan wants it.
+  BuildReport quiet;
+  Build(fs, kProgram, ScanOptions(), &quiet);
+  EXPECT_TRUE(quiet.scan.problems.empty());
+}
+
+// Each reason in Japanese; the scan's details, which are English, never shown.
+TEST(StartupMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
+  const std::string long_folder = kProgram + "script\\" + std::string(60, 'f') + "\\";
+  struct Case {
+    ScanProblem problem;
+    const wchar_t* reason;
+    const wchar_t* shown;  // The path as the line under the reason shows it.
+  } cases[] = {
+      {{kProgram + "script\\a.txt", ScanReason::kUnreadable,
+        "cannot open C:\\game\\script\\a.txt: x"},
+       L"読み込めません",
+       L"script\\a.txt"},
+      {{kProgram + "script\\f.txt", ScanReason::kNotRegularFile, "it is a FIFO, socket or device"},
+       L"通常のファイルではありません",
+       L"script\\f.txt"},
+      {{kProgram + "script\\h.txt", ScanReason::kLineTooLong, "a line is longer than 9 bytes"},
+       L"長すぎる行があります",
+       L"script\\h.txt"},
+      {{kProgram + "script\\loop", ScanReason::kFolderLoop,
+        "it is C:\\game\\script again, already being walked"},
+       L"フォルダーが循環しています",
+       L"script\\loop"},
+      {{kProgram + "script\\x", ScanReason::kFolderUnlistable,
+        "cannot list C:\\game\\script\\x: y"},
+       L"フォルダーを読み込めません",
+       L"script\\x"},
+      {{kProgram + "script\\?.txt", ScanReason::kNameNotRepresentable,
+        "the name has a character that code page 932 cannot hold, so the engine could not open "
+        "it",
+        NameVerdict::kNotRepresentable},
+       L"名前を Shift-JIS で表せません",
+       L"script\\?.txt"},
+      {{kProgram + "script\\a:b.txt", ScanReason::kNameNotRepresentable,
+        "the name holds a character that Windows does not allow in names",
+        NameVerdict::kForbiddenCharacter},
+       L"名前に使えない文字があります",
+       L"script\\a:b.txt"},
+      {{kProgram + "script\\aux.txt", ScanReason::kNameNotRepresentable,
+        "the name is one Windows reserves for a device", NameVerdict::kReservedDeviceName},
+       L"装置と同じ名前です",
+       L"script\\aux.txt"},
+      {{kProgram + "script\\dot.", ScanReason::kNameNotRepresentable,
+        "the name ends in a dot or a space", NameVerdict::kTrailingDotOrSpace},
+       L"名前の最後が点か空白です",
+       L"script\\dot."},
+      {{kProgram + "script\\n.txt", ScanReason::kNameNotRepresentable, ""},
+       L"名前を扱えません",
+       L"script\\n.txt"},
+      // A reason added later still reads as Japanese.
+      {{kProgram + "script\\new.txt", static_cast<ScanReason>(250), "something new"},
+       L"一覧に入れられません",
+       L"script\\new.txt"},
+      {{long_folder + "last.txt", ScanReason::kUnreadable, ""},
+       L"読み込めません",
+       L"script\\fffff…fffffffffffffff\\last.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem.path);
+    MemoryFileSystem fs('\\');
+    BuildReport report;
+    report.scan.problems.push_back(c.problem);
+    const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
+    EXPECT_TRUE(
+        Contains(text, std::wstring(c.reason) + L"：\n\u3000" + std::wstring(c.shown) + L"\n"))
+        << Narrow(text);
+    EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
+        << Narrow(Joined(StrayAsciiWords(text, {})));
+    ExpectLinesFit(text, {});
+  }
+}
+
+TEST(StartupMessageTest, NamesTheCodePageCannotHoldAreToldToBeRenamed) {
+  MemoryFileSystem fs('\\');
+  BuildReport report;
+  report.scan.problems.push_back(
+      {kProgram + "script\\?.txt", ScanReason::kNameNotRepresentable,
+       "the name has a character that code page 932 cannot hold, so the engine could not open "
+       "it",
+       NameVerdict::kNotRepresentable});
+  const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
+  EXPECT_TRUE(Contains(text,
+                       L"名前に Shift-JIS で表せない文字が\n"
+                       L"あるものは、エンジンも開けません。\n名前を変えてください。"))
+      << Narrow(text);
+}
+
+// The first ten problems the walk met, each under its reason, and how many more there are.
+TEST(StartupMessageTest, TheFirstProblemsAreListedUnderTheirReasons) {
+  MemoryFileSystem fs('\\');
+  BuildReport report;
+  for (int i = 0; i < 12; ++i) {
+    const ScanReason reason = i % 3 == 1 ? ScanReason::kUnreadable : ScanReason::kSavedAsUtf8;
+    report.scan.problems.push_back(
+        {kProgram + "script\\" + std::to_string(i) + ".txt", reason, ""});
+  }
+  const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
+  EXPECT_TRUE(Contains(text,
+                       L"次のスクリプトは一覧に入っていません：\n"
+                       L"UTF-8 で保存されています：\n"
+                       L"\u3000script\\0.txt\n\u3000script\\2.txt\n\u3000script\\3.txt\n"
+                       L"\u3000script\\5.txt\n\u3000script\\6.txt\n\u3000script\\8.txt\n"
+                       L"\u3000script\\9.txt\n"
+                       L"読み込めません：\n"
+                       L"\u3000script\\1.txt\n\u3000script\\4.txt\n\u3000script\\7.txt\n"
+                       L"ほか 2 件\n"))
+      << Narrow(text);
+  EXPECT_TRUE(text.ends_with(L"全件は rovanta-cli check で見られます。\n")) << Narrow(text);
+}
+
+#ifndef _WIN32
+// The words follow the scan's own detail: a name this system's names cannot be read in.
+TEST(StartupMessageTest, ARealNameTheEngineCannotHoldIsToldAsSuch) {
+  char pattern[] = "/tmp/rovanta-ui-text.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = std::string(pattern) + "/";
+  std::filesystem::create_directories(root + "script");
+  std::ofstream(root + "script/\xFF.txt") << "x";
+  std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
+  BuildReport report;
+  Build(*fs, root, ScanOptions(), &report);
+  StartFacts facts;
+  facts.program_folder_known = true;
+  facts.paths = MakeProgramPaths(*fs, root);
+  facts.has_script_folder = true;
+  const std::wstring text = DescribeBuildProblems(report, facts, FromUtf8);
+  std::filesystem::remove_all(root);
+  EXPECT_TRUE(Contains(text, L"名前を Shift-JIS で表せません：\n\u3000script/\uFFFD.txt\n"))
+      << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"名前を変えてください。")) << Narrow(text);
+}
+#endif
+
+TEST(StartupMessageTest, AStartThatCannotBeMadeSaysWhyInJapanese) {
+  MemoryFileSystem fs('\\');
+  fs.SetMaxPathBytes(60);
+  const std::string deep = "C:\\" + std::string(40, 'd') + "\\";
+  StartFacts facts = FactsOf(fs, 0);
+  facts.paths = MakeProgramPaths(fs, deep);
+  facts.max_path_bytes = 60;
+  BuildReport report;
+  Build(fs, deep, ScanOptions(), &report);
+  ASSERT_FALSE(report.fatal.ok());
+  const std::wstring text = DescribeBuildProblems(report, facts, FromUtf8);
+  const std::size_t room = 60 - LongestPathBelowProgramFolder();
+  EXPECT_TRUE(Contains(text, L"エンジンのフォルダーのパスが長すぎます。")) << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"このパスは " + std::to_wstring(deep.size()) + L" バイトですが、\n" +
+                                 std::to_wstring(room) + L" バイトまで"))
+      << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"もっと短いパスの\nフォルダーに移して")) << Narrow(text);
+  EXPECT_EQ(Occurrences(text, FromUtf8(deep)), 1u);
+  EXPECT_EQ(StrayAsciiWords(text, {FromUtf8(deep)}), std::vector<std::wstring>{})
+      << Narrow(Joined(StrayAsciiWords(text, {FromUtf8(deep)})));
+
+  // The program's own folder not found at all.
+  StartFacts unknown;
+  BuildReport lost;
+  lost.fatal = Status(ErrorKind::kInvalidArgument,
+                      "cannot use the executable's path C:\\?\\Rovanta.exe: the ANSI code page "
+                      "cannot represent some of its characters");
+  const std::wstring said = DescribeBuildProblems(lost, unknown, FromUtf8);
+  EXPECT_TRUE(Contains(said, L"パスに Shift-JIS で表せない文字があり")) << Narrow(said);
+  EXPECT_EQ(StrayAsciiWords(said, {}), std::vector<std::wstring>{})
+      << Narrow(Joined(StrayAsciiWords(said, {})));
+  ExpectLinesFit(said, {});
+}
+
+TEST(PressFailureMessageTest, NamesTheFileOnceAndTheCauseInJapanese) {
+  const std::string file = "C:\\game\\script\\random\\3_7.txt";
+  struct Case {
+    Status status;
+    const wchar_t* says;
+  } cases[] = {
+      {Status(ErrorKind::kNotFound, "create", file, "パスが見つかりません。"),
+       L"作成できませんでした。\nファイル：C:\\game\\script\\random\\3_7."
+       L"txt\n理由：パスが見つかりません。"},
+      {Status(ErrorKind::kInUse, "create", file, "used"), L"理由：ほかのプログラムが使用中です。"},
+      {Status(ErrorKind::kDiskFull, "write", file, "No space left"),
+       L"理由：ディスクがいっぱいです。\nディスクの空きを増やしてください。"},
+  };
+  for (const Case& c : cases) {
+    const std::wstring text =
+        DescribePressFailure(PressResult{PressOutcome::kFailed, c.status, {}}, 3, FromUtf8);
+    EXPECT_TRUE(Contains(text, c.says)) << Narrow(text);
+    EXPECT_EQ(Occurrences(text, FromUtf8(file)), 1u) << Narrow(text);
+    EXPECT_FALSE(text.ends_with(L"\n"));
+    EXPECT_EQ(StrayAsciiWords(text, {FromUtf8(file)}), std::vector<std::wstring>{})
+        << Narrow(Joined(StrayAsciiWords(text, {FromUtf8(file)})));
+  }
+}
+
+}  // namespace
+}  // namespace rovanta
