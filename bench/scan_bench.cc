@@ -86,8 +86,9 @@ int main(int argc, char** argv) {
       digest *= 1099511628211ull;
     }
   }
-  std::printf("scripts=%zu problems=%zu write_errors=%zu ns=%lld digest=%016llx",
-              catalogue.entries.size(), problems, write_errors, ns, digest);
+  std::printf("scripts=%zu problems=%zu write_errors=%zu ns=%lld digest=%016llx readers=%zu",
+              catalogue.entries.size(), problems, write_errors, ns, digest,
+              report.scan.reader_threads);
   if (rss) {
     std::size_t bytes = 0;
     for (const CatalogueEntry& entry : catalogue.entries) {

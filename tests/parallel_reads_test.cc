@@ -97,6 +97,9 @@ TEST(ParallelReads, TheSameCatalogueAndReportWhateverTheReaders) {
 }
 
 TEST(ParallelReads, AWarmSmallFolderStartsNoThread) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's files take as long to judge as a disk's";
+#endif
   MemoryFileSystem fs;
   MakeTree(40, [&](const std::string& path, const std::string& bytes) {
     fs.AddFile("/game/" + path, bytes);
