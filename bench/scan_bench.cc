@@ -7,7 +7,8 @@
 //            list.txt
 //   --rss    also print the process's peak resident memory and the bytes of the catalogue
 // Prints one line of key=value pairs; ns is the time from making the file system to the
-// finished catalogue.
+// finished catalogue, and digest a hash of the catalogue (its paths and titles in order), by
+// which two builds of one folder are told to have given the same.
 
 #include <time.h>
 
@@ -77,8 +78,17 @@ int main(int argc, char** argv) {
   const std::size_t write_errors = report.write_errors.size() + (report.fatal.ok() ? 0 : 1);
   const Catalogue& catalogue = session.catalogue();
 
-  std::printf("scripts=%zu problems=%zu write_errors=%zu ns=%lld", catalogue.entries.size(),
-              problems, write_errors, ns);
+  // FNV-1a over every path and title, each closed by a NUL.
+  unsigned long long digest = 14695981039346656037ull;
+  for (const CatalogueEntry& entry : catalogue.entries) {
+    for (const std::string* text : {&entry.path, &entry.title}) {
+      for (char c : *text) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      digest *= 1099511628211ull;
+    }
+  }
+  std::printf("scripts=%zu problems=%zu write_errors=%zu ns=%lld digest=%016llx readers=%zu",
+              catalogue.entries.size(), problems, write_errors, ns, digest,
+              report.scan.reader_threads);
   if (rss) {
     std::size_t bytes = 0;
     for (const CatalogueEntry& entry : catalogue.entries) {

@@ -32,7 +32,12 @@ struct ScanOptions {
   /// Also record the candidates saved as UTF-8 or UTF-16: the player saved them so and can
   /// save them again in Shift-JIS, so the dialog tells of them though they are no warning.
   bool record_encodings = false;
-  /// Called now and then with the folders and files seen so far.
+  /// Threads that judge files while the walk goes on (the results are the same, in the same
+  /// order, whatever the number): -1 for the default, which starts a few once files are seen
+  /// to wait on the disk and none on a warm or small folder; 0 for none; N for N from the
+  /// first file on.
+  int reader_threads = -1;
+  /// Called now and then with the folders and files seen so far, on the walking thread.
   std::function<void(std::size_t folders, std::size_t files)> progress;
 };
 
@@ -40,6 +45,8 @@ struct ScanReport {
   std::vector<ScanProblem> problems;
   std::size_t folders_seen = 0;
   std::size_t files_seen = 0;
+  /// How many threads judged files beside the walk (0: the walk judged them all).
+  std::size_t reader_threads = 0;
   /// The files among them named like scripts (".txt", ".c"), each of which was looked at.
   std::size_t candidates_seen = 0;
 };

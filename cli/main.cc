@@ -84,9 +84,7 @@ struct Arguments {
   bool version = false;
 };
 
-void Print(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
+void Print(std::FILE* stream, std::string_view text) { WriteText(stream, text); }
 
 int UsageError(const std::string& sentence) {
   Print(stderr, "rovanta-cli: " + sentence + "\nTry 'rovanta-cli --help'.\n");
@@ -190,7 +188,7 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
   return kExitOk;
 }
 
-// Shows how far a long scan has come, on a terminal only, once it has run for a second.
+// Shows how far a long scan has come, on a terminal only, once it has run for half a second.
 class Progress {
  public:
   Progress() : enabled_(StandardErrorIsTerminal()), start_(Clock::now()), last_(start_) {}
@@ -201,7 +199,8 @@ class Progress {
   void Update(std::size_t folders, std::size_t files) {
     if (!enabled_) return;
     const Clock::time_point now = Clock::now();
-    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) {
+    if (now - start_ < std::chrono::milliseconds(500) ||
+        now - last_ < std::chrono::milliseconds(100)) {
       return;
     }
     last_ = now;

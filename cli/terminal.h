@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,10 @@ std::string NativeTextForTerminal(std::string_view text);
 /// on Windows taken wide and converted to code page 932, since `argv` is in the system's code
 /// page and loses every Japanese character on a system set to another.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+/// Writes `text`, whose lines end in '\n', to standard output or standard error as the
+/// platform's text files end lines: CR LF on Windows, LF elsewhere.
+void WriteText(std::FILE* stream, std::string_view text);
 
 /// An argument that names engine text (a path pattern) in code page 932 bytes: converted from
 /// UTF-8 on Linux, as names are; as given on Windows, where CommandLineArguments has converted

@@ -37,6 +37,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
+void WriteText(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 bool EngineTextFromArgument(std::string_view argument, std::string* cp932) {
   Utf8NameConverter converter;
   return converter.ToCodePage932(argument, cp932);

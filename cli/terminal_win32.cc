@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 #include <stdio.h>
@@ -56,6 +57,33 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   }
   LocalFree(wide);
   return arguments;
+}
+
+void WriteText(std::FILE* stream, std::string_view text) {
+  // The C library's text mode asks whether the stream is a console once for every byte it
+  // writes, which Wine answers by a call to its server each time: for a long listing into a
+  // file or a pipe that took longer than the scan. A console keeps text mode; elsewhere the
+  // line ends are put in here, the same bytes in one write.
+  static bool binary[3] = {false, false, false};
+  const int fd = _fileno(stream);
+  DWORD mode = 0;
+  if (fd < 1 || fd > 2 ||
+      (!binary[fd] && GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode))) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    return;
+  }
+  if (!binary[fd]) {
+    std::fflush(stream);
+    _setmode(fd, _O_BINARY);
+    binary[fd] = true;
+  }
+  std::string bytes;
+  bytes.reserve(text.size() + 16);
+  for (char c : text) {
+    if (c == '\n') bytes.push_back('\r');
+    bytes.push_back(c);
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
 }
 
 bool EngineTextFromArgument(std::string_view argument, std::string* cp932) {

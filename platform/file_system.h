@@ -133,6 +133,11 @@ class FileSystem {
   /// The identity of the folder at `path`, following links.
   virtual Status IdentifyFolder(const std::string& path, FolderIdentity* identity) = 0;
 
+  /// Whether a folder can be met twice on a walk, or another volume be entered, only through
+  /// an entry that listings mark `via_link`: then a walk needs to tell folders apart only at
+  /// and below such entries. Not so where a folder may be mounted again without a link.
+  virtual bool FoldersRepeatOnlyThroughLinks() const { return false; }
+
   /// Opens an existing regular file for reading, sharing it with every other program.
   virtual Status OpenForReading(const std::string& path, std::unique_ptr<FileReader>* reader) = 0;
 

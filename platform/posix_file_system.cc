@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <numeric>
 
@@ -184,11 +186,21 @@ std::string_view WithoutTrailingSeparators(std::string_view path) {
 // the system would otherwise look up component by component for every file of the walk. And
 // the folder IdentifyFolder looked at is held open for the ListFolder that comes next, so
 // that one opening serves both.
+//
+// Files are opened from reader threads while the walk goes on: a folder is closed only when
+// the last that opens a file from it is done with it.
 struct PosixFileSystem::Listing {
+  using Folder = std::shared_ptr<const int>;
   struct OpenFolder {
     std::string path;  // Without trailing separators.
-    int fd;
+    Folder fd;
   };
+  static Folder Own(int fd) {
+    return Folder(new int(fd), [](const int* owned) {
+      close(*owned);
+      delete owned;
+    });
+  }
   // Deeper than any walk needs; past this a folder is simply not kept.
   static constexpr std::size_t kMaxOpenFolders = 64;
   // As much as the C library reads a folder with at once.
@@ -200,13 +212,13 @@ struct PosixFileSystem::Listing {
     std::uint32_t index;   // Of the name in `read`.
   };
   std::vector<Sorted> order;
+  std::mutex open_folders_mutex;         // Over open_folders alone.
   std::vector<OpenFolder> open_folders;  // Each inside the one before it.
   std::string held_path;                 // As IdentifyFolder was given it.
   int held_fd = -1;
   std::unique_ptr<char[]> buffer;  // For the folder's entries as the system gives them.
 
   ~Listing() {
-    for (const OpenFolder& f : open_folders) close(f.fd);
     if (held_fd >= 0) close(held_fd);
   }
 
@@ -226,31 +238,34 @@ struct PosixFileSystem::Listing {
 
   // Keeps `fd`, just listed as `path`, and lets go of the folders it is not inside.
   void Keep(std::string_view path, int fd) {
+    std::lock_guard<std::mutex> lock(open_folders_mutex);
     while (!open_folders.empty() && !IsInside(path, open_folders.back().path)) {
-      close(open_folders.back().fd);
       open_folders.pop_back();
     }
     if (open_folders.size() >= kMaxOpenFolders) {
       close(fd);
       return;
     }
-    open_folders.push_back({std::string(path), fd});
+    open_folders.push_back({std::string(path), Own(fd)});
   }
 
   // The descriptor of the open folder that `path` names an entry of, and the entry's name
   // (the tail of `path`); -1 when that folder is not open. A path with a trailing separator
   // is left alone (the look-up of such a path insists on a folder), and so is one that the
-  // system would refuse as too long, so that it fails as it always did.
-  int Parent(const std::string& path, const char** name) const {
+  // system would refuse as too long, so that it fails as it always did. `*held` keeps the
+  // folder open for as long as the caller holds it.
+  int Parent(const std::string& path, const char** name, Folder* held) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash + 1 == path.size() || path.size() >= PATH_MAX) {
       return -1;
     }
     const std::string_view parent(path.data(), slash);
+    std::lock_guard<std::mutex> lock(open_folders_mutex);
     for (auto f = open_folders.rbegin(); f != open_folders.rend(); ++f) {
       if (f->path == parent) {
         *name = path.c_str() + slash + 1;
-        return f->fd;
+        *held = f->fd;
+        return *f->fd;
       }
     }
     return -1;
@@ -470,7 +485,8 @@ Status PosixFileSystem::List(const std::string& path, NameFilter keep,
 Status PosixFileSystem::IdentifyFolder(const std::string& path, FolderIdentity* identity) {
   struct stat st;
   const char* name = nullptr;
-  const int parent = listing_->Parent(path, &name);
+  Listing::Folder held;
+  const int parent = listing_->Parent(path, &name, &held);
   // Opened, to be listed next; a folder that cannot be opened may still be looked at.
   const int fd =
       parent >= 0 ? openat(parent, name, kFolderFlags) : open(path.c_str(), kFolderFlags);
@@ -491,7 +507,8 @@ Status PosixFileSystem::OpenForReading(const std::string& path,
   // Non-blocking, so that an entry swapped for a FIFO after the listing cannot hang us.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   const char* name = nullptr;
-  const int parent = listing_->Parent(path, &name);
+  Listing::Folder held;
+  const int parent = listing_->Parent(path, &name, &held);
   const int fd = parent >= 0 ? openat(parent, name, kFlags) : open(path.c_str(), kFlags);
   if (fd < 0) return ErrnoStatus("open", path, errno);
   *reader = PosixReader::Make(fd, path);

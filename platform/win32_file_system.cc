@@ -134,12 +134,19 @@ class Win32Reader final : public FileReader {
   ~Win32Reader() override { CloseHandle(handle_); }
 
   Status Read(char* buffer, std::size_t capacity, std::size_t* got) override {
+    // A disk file gives fewer bytes than asked only at its end: the read that would say so
+    // is one more call per file for nothing.
+    if (at_end_) {
+      *got = 0;
+      return Status::Ok();
+    }
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity, MAXDWORD));
     DWORD read = 0;
     if (!ReadFile(handle_, buffer, want, &read, nullptr)) {
       *got = 0;
       return Win32Status("read", path_, GetLastError());
     }
+    at_end_ = read < want;
     *got = read;
     return Status::Ok();
   }
@@ -147,6 +154,7 @@ class Win32Reader final : public FileReader {
  private:
   HANDLE handle_;
   std::string path_;
+  bool at_end_ = false;
 };
 
 class Win32Writer final : public FileWriter {
@@ -258,16 +266,44 @@ Status Win32FileSystem::MakeFolder(const std::string& path) {
 }
 
 Status Win32FileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
+  std::size_t left_out = 0;
+  return List(path, nullptr, entries, &left_out);
+}
+
+Status Win32FileSystem::ListFolderFiltered(const std::string& path, NameFilter keep,
+                                           std::vector<FolderEntry>* entries,
+                                           std::size_t* left_out) {
+  return List(path, keep, entries, left_out);
+}
+
+Status Win32FileSystem::List(const std::string& path, NameFilter keep,
+                             std::vector<FolderEntry>* entries, std::size_t* left_out) {
   entries->clear();
+  *left_out = 0;
   std::string pattern = path;
   // "C:" means the current folder of drive C, which "C:\" would not.
   const bool bare_drive = path.size() == 2 && path[1] == ':';
   if (!bare_drive && !EndsInSeparator(path)) pattern += '\\';
   pattern += '*';
+  const std::wstring wide_pattern = ToWide(pattern);
 
-  // Every name comes through To932; see there.
+  // The basic information leaves out the short names, which the system would otherwise make
+  // up for every entry, and the large fetch takes many entries per call. Everything the walk
+  // needs of an entry is in what the listing gives: nothing is asked again per file. Windows
+  // before 7 knows neither and refuses both as a bad parameter.
   WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW(ToWide(pattern).c_str(), &data);
+  HANDLE find = INVALID_HANDLE_VALUE;
+  if (basic_listing_.load(std::memory_order_relaxed)) {
+    find = FindFirstFileExW(wide_pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                            nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER) {
+      basic_listing_.store(false, std::memory_order_relaxed);
+    }
+  }
+  if (!basic_listing_.load(std::memory_order_relaxed)) {
+    find = FindFirstFileExW(wide_pattern.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch,
+                            nullptr, 0);
+  }
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A folder without even "." and "..", such as the root of some drives, finds nothing.
@@ -280,16 +316,25 @@ Status Win32FileSystem::ListFolder(const std::string& path, std::vector<FolderEn
     return Win32Status("list", path, error);
   }
   Status status;
+  const LeadByteTable& lead = NameLeadBytes();
+  // Every name comes through To932; see there. The ones the filter drops are only counted, so
+  // that their room is this one string's.
+  std::string name;
   for (;;) {
     if (!IsDotOrDotDot(data.cFileName)) {
-      FolderEntry entry;
-      To932(data.cFileName, static_cast<int>(wcslen(data.cFileName)), &entry.name);
+      To932(data.cFileName, static_cast<int>(wcslen(data.cFileName)), &name);
       const DWORD attributes = data.dwFileAttributes;
-      entry.via_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-      entry.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kFolder
-                   : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? EntryKind::kOther
-                                                                : EntryKind::kRegularFile;
-      entries->push_back(std::move(entry));
+      const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if (folder || keep == nullptr || keep(name, lead)) {
+        FolderEntry& entry = entries->emplace_back();
+        entry.name = name;
+        entry.via_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entry.kind = folder                                      ? EntryKind::kFolder
+                     : (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryKind::kOther
+                                                                 : EntryKind::kRegularFile;
+      } else {
+        ++*left_out;
+      }
     }
     if (!FindNextFileW(find, &data)) {
       const DWORD error = GetLastError();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "platform/file_system.h"
 
 namespace rovanta {
@@ -24,7 +26,11 @@ class Win32FileSystem final : public FileSystem {
   ProbeResult Probe(const std::string& path) override;
   Status MakeFolder(const std::string& path) override;
   Status ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override;
+  Status ListFolderFiltered(const std::string& path, NameFilter keep,
+                            std::vector<FolderEntry>* entries, std::size_t* left_out) override;
   Status IdentifyFolder(const std::string& path, FolderIdentity* identity) override;
+  /// Junctions, links and mounted volumes are all reparse points, which listings mark.
+  bool FoldersRepeatOnlyThroughLinks() const override { return true; }
   Status OpenForReading(const std::string& path, std::unique_ptr<FileReader>* reader) override;
   Status CreateNewFile(const std::string& path, std::unique_ptr<FileWriter>* writer) override;
   Status RenameReplacing(const std::string& from, const std::string& to) override;
@@ -32,6 +38,14 @@ class Win32FileSystem final : public FileSystem {
   Status RemoveFile(const std::string& path) override;
   Status FileAge(const std::string& path, std::int64_t* seconds) override;
   std::uint32_t ProcessId() const override;
+
+ private:
+  /// ListFolderFiltered; `keep` null keeps every entry.
+  Status List(const std::string& path, NameFilter keep, std::vector<FolderEntry>* entries,
+              std::size_t* left_out);
+
+  /// Whether listings may ask for the basic information and the large fetch.
+  std::atomic<bool> basic_listing_{true};
 };
 
 }  // namespace rovanta

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every test: the unit and command-line tests natively and under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the fuzz targets for about a minute, the same unit tests
+# UndefinedBehaviorSanitizer, those of reading in parallel under ThreadSanitizer, the fuzz targets for about a minute, the same unit tests
 # cross-built for 32-bit Windows and run under Wine, the Windows program's resources and its
 # dialog driven under Wine, and the check that both builds write the same bytes.
 set -euo pipefail
@@ -13,6 +13,11 @@ for preset in linux asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+echo "== tsan build: the tests of reading in parallel, under ThreadSanitizer"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+TSAN_OPTIONS="halt_on_error=1" ctest --preset tsan
 
 echo "== fuzzing: each target for a bounded time, under the sanitizers"
 bash tests/fuzz/run.sh 15

@@ -86,14 +86,18 @@ struct Outcome {
   PressResult press;
 };
 
-Outcome StartAndPress(MemoryFileSystem& fs) {
+// The build judges the files on the walking thread alone (0), or hands each to a reader
+// thread (8): the two must never differ.
+Outcome StartAndPress(MemoryFileSystem& fs, int reader_threads = 0) {
   Outcome run;
   MsvcRandom random(kSeed);
   Session session(fs, random);
   bool present = false;
   LoadSettingsFile(fs, SettingsFilePath(MakeProgramPaths(fs, "/game/")), &run.draw,
                    &run.settings_problems, &present);
-  session.Start("/game/", StartSettings(), run.draw, &run.build);
+  StartSettings settings;
+  settings.scan.reader_threads = reader_threads;
+  session.Start("/game/", settings, run.draw, &run.build);
   run.pool = session.pool();
   run.history = session.history();
   run.catalogue = session.catalogue();
@@ -195,10 +199,13 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
     MemoryFileSystem fs;
     MakeEngine(fs, GetParam(), taken_name_);
     before_ = Files(fs);
-    fs.SetHook([this](Op op, const std::string& path) {
+    // Each operation is told by its kind, its path and how many of that kind on that path came
+    // before it: which thread does it, and what runs beside it, changes none of that.
+    std::map<std::pair<Op, std::string>, std::uint64_t> seen;
+    fs.SetHook([&](Op op, const std::string& path) {
       // The walk lists the output folder too; the history's listing is the last one.
       if (op == Op::kListFolder && path == "/game/script/random/") history_listing_ = ops_.size();
-      ops_.push_back(op);
+      ops_.push_back({op, path, seen[{op, path}]++});
     });
     clean_ = StartAndPress(fs);
     fs.SetHook(nullptr);
@@ -322,7 +329,12 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
 
   std::string taken_name_;
   std::map<std::string, std::string> before_;
-  std::vector<Op> ops_;
+  struct Operation {
+    Op op;
+    std::string path;
+    std::uint64_t occurrence;
+  };
+  std::vector<Operation> ops_;
   std::size_t history_listing_ = 0;
   Outcome clean_;
   std::map<std::string, std::string> clean_files_;
@@ -339,41 +351,70 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
   }
 };
 
+// What a player sees of a run: the catalogue, every message, and the files left.
+std::string Describe(const Outcome& run, const MemoryFileSystem& fs) {
+  std::string text;
+  for (std::size_t i = 0; i < run.paths.size(); ++i) {
+    text += "script " + run.paths[i] + " | " + run.titles[i] + "\n";
+  }
+  for (const ScanProblem& p : run.build.scan.problems) {
+    text += "problem " + p.path + " | " + ScanReasonText(p.reason) + " | " + p.detail + "\n";
+  }
+  for (const Status& e : run.build.write_errors) text += "write error " + e.message() + "\n";
+  text += "fatal " + run.build.fatal.message() + "\n";
+  text += "press " + run.press.status.message() + " | " + run.press.written_path + "\n";
+  for (const auto& [path, bytes] : Files(fs)) text += "file " + path + " | " + bytes + "\n";
+  return text;
+}
+
 TEST_P(FaultInjectionTest, EveryFailedOperationEndsInSuccessOrAClearError) {
   int runs = 0;
   for (std::size_t n = 0; n < ops_.size(); ++n) {
-    for (const Fault& fault : FaultsOf(ops_[n])) {
+    const Operation& failed = ops_[n];
+    for (const Fault& fault : FaultsOf(failed.op)) {
       SCOPED_TRACE("operation " + std::to_string(n) + " (" +
-                   std::to_string(static_cast<int>(ops_[n])) + "): " + fault.what);
-      MemoryFileSystem fs;
-      MakeEngine(fs, GetParam(), taken_name_);
+                   std::to_string(static_cast<int>(failed.op)) + " on " + failed.path + ", #" +
+                   std::to_string(failed.occurrence) + "): " + fault.what);
+      // Told apart by what was failed: the listing of the script folder or of the output
+      // folder itself, the opening of the settings file.
       Vanished vanished = Vanished::kNothing;
-      std::uint64_t seen = 0;
-      if (fault.kind == ErrorKind::kNone) {
-        fs.ShortReadNth(n, 1);
-      } else {
-        fs.FailNth(n, fault.kind);
-        // Told apart by what was failed: the listing of the script folder or of the output
-        // folder itself, the opening of the settings file.
-        fs.SetHook([&](Op op, const std::string& path) {
-          if (seen++ != n || fault.kind != ErrorKind::kNotFound) return;
-          if (op == Op::kListFolder && path == "/game/script/") vanished = Vanished::kScriptFolder;
-          if (op == Op::kListFolder && n == history_listing_ && GetParam().settings) {
-            vanished = Vanished::kOutputFolder;
-          }
-          if (op == Op::kOpenForReading && path == kSettingsFile) {
-            vanished = Vanished::kSettingsFile;
-          }
-        });
+      if (fault.kind == ErrorKind::kNotFound) {
+        if (failed.op == Op::kListFolder && failed.path == "/game/script/") {
+          vanished = Vanished::kScriptFolder;
+        }
+        if (failed.op == Op::kListFolder && n == history_listing_ && GetParam().settings) {
+          vanished = Vanished::kOutputFolder;
+        }
+        if (failed.op == Op::kOpenForReading && failed.path == kSettingsFile) {
+          vanished = Vanished::kSettingsFile;
+        }
       }
-      const Outcome run = StartAndPress(fs);
-      ++runs;
-      Check(run, fs, fault, vanished);
-      if (fault.kind == ErrorKind::kNone) {
-        // A short read is no failure: the very same result.
-        ExpectSameAsClean(run, fs);
+      std::string single;
+      for (const int readers : {0, 8}) {
+        SCOPED_TRACE(std::to_string(readers) + " reader threads");
+        MemoryFileSystem fs;
+        MakeEngine(fs, GetParam(), taken_name_);
+        if (fault.kind == ErrorKind::kNone) {
+          fs.ShortReadOccurrence(failed.path, failed.occurrence, 1);
+        } else {
+          fs.FailOccurrence(failed.op, failed.path, failed.occurrence, fault.kind);
+        }
+        const Outcome run = StartAndPress(fs, readers);
+        ++runs;
+        Check(run, fs, fault, vanished);
+        if (fault.kind == ErrorKind::kNone) {
+          // A short read is no failure: the very same result.
+          ExpectSameAsClean(run, fs);
+        }
+        // A failure met by a reader thread is told, and costs, exactly what it does when
+        // the walk meets it itself.
+        if (readers == 0) {
+          single = Describe(run, fs);
+        } else {
+          EXPECT_EQ(Describe(run, fs), single);
+        }
+        if (HasFatalFailure()) return;
       }
-      if (HasFatalFailure()) return;
     }
   }
   std::cout << "fault injection (" << GetParam().what << "): " << ops_.size()
@@ -383,7 +424,10 @@ TEST_P(FaultInjectionTest, EveryFailedOperationEndsInSuccessOrAClearError) {
   for (Op op :
        {Op::kListFolder, Op::kOpenForReading, Op::kRead, Op::kCreateNewFile, Op::kWrite, Op::kClose,
         Op::kRenameReplacing, Op::kRenameNoReplace, Op::kProbe, Op::kFileAge, Op::kRemoveFile}) {
-    EXPECT_NE(std::find(ops_.begin(), ops_.end(), op), ops_.end()) << static_cast<int>(op);
+    EXPECT_NE(
+        std::find_if(ops_.begin(), ops_.end(), [op](const Operation& o) { return o.op == op; }),
+        ops_.end())
+        << static_cast<int>(op);
   }
 }
 

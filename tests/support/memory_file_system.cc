@@ -83,9 +83,10 @@ class MemoryReader final : public FileReader {
 
   Status Read(char* buffer, std::size_t capacity, std::size_t* got) override {
     *got = 0;
-    Status status = fs_->Check(MemoryFileSystem::Op::kRead, path_);
+    std::size_t limit = 0;
+    Status status = fs_->Check(MemoryFileSystem::Op::kRead, path_, &limit);
     if (!status.ok()) return status;
-    const std::size_t limit = std::max<std::size_t>(fs_->ReadLimit(), 1);
+    limit = std::max<std::size_t>(limit, 1);
     *got = std::min({capacity, contents_.size() - offset_, limit});
     contents_.copy(buffer, *got, offset_);
     offset_ += *got;
@@ -265,19 +266,37 @@ void MemoryFileSystem::ShortReadNth(std::uint64_t ordinal, std::size_t bytes) {
   nth_short_reads_.emplace_back(operation_count_ + ordinal, bytes);
 }
 
-std::size_t MemoryFileSystem::ReadLimit() const {
-  std::size_t limit = read_limit_;
-  for (const auto& [at, bytes] : nth_short_reads_) {
-    if (at + 1 == operation_count_) limit = std::min(limit, bytes);
-  }
-  return limit;
+void MemoryFileSystem::FailOccurrence(Op op, const std::string& path, std::uint64_t occurrence,
+                                      ErrorKind kind) {
+  std::lock_guard<std::mutex> lock(lock_.mutex);
+  occurrence_plans_.push_back({op, path, occurrences_[{op, path}] + occurrence, kind, 0});
 }
 
-Status MemoryFileSystem::Check(Op op, const std::string& path) {
+void MemoryFileSystem::ShortReadOccurrence(const std::string& path, std::uint64_t occurrence,
+                                           std::size_t bytes) {
+  std::lock_guard<std::mutex> lock(lock_.mutex);
+  occurrence_plans_.push_back(
+      {Op::kRead, path, occurrences_[{Op::kRead, path}] + occurrence, ErrorKind::kNone, bytes});
+}
+
+Status MemoryFileSystem::Check(Op op, const std::string& path, std::size_t* read_limit) {
+  std::lock_guard<std::mutex> lock(lock_.mutex);
   if (hook_) hook_(op, path);
   const std::uint64_t ordinal = operation_count_++;
+  const std::uint64_t occurrence = occurrences_[{op, path}]++;
+  if (read_limit != nullptr) {
+    *read_limit = read_limit_;
+    for (const auto& [at, bytes] : nth_short_reads_) {
+      if (at == ordinal) *read_limit = std::min(*read_limit, bytes);
+    }
+  }
   for (const auto& [at, kind] : nth_failures_) {
     if (at == ordinal) return Refuse(kind, Verb(op), path);
+  }
+  for (const Occurrence& plan : occurrence_plans_) {
+    if (plan.op != op || plan.at != occurrence || plan.path != path) continue;
+    if (plan.kind != ErrorKind::kNone) return Refuse(plan.kind, Verb(op), path);
+    if (read_limit != nullptr) *read_limit = std::min(*read_limit, plan.bytes);
   }
   for (const Failure& f : failures_) {
     if (f.op == op && (f.path.empty() || f.path == path)) return Refuse(f.kind, Verb(op), path);
@@ -404,7 +423,10 @@ Status MemoryFileSystem::OpenForReading(const std::string& path,
   if (node == nullptr || node->kind != Kind::kFile) {
     return Refuse(ErrorKind::kNotFound, "open", path);
   }
-  ++opened_for_reading_;
+  {
+    std::lock_guard<std::mutex> lock(lock_.mutex);
+    ++opened_for_reading_;
+  }
   *reader = std::make_unique<MemoryReader>(this, path, node->contents);
   return Status::Ok();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace rovanta {
 /// made, as a platform that does not sort would, and any operation can be made to fail.
 /// Names are code page 932 bytes. With '/' as the separator paths start with '/'; with '\\'
 /// they start with a drive ("C:\\game"), '/' counts as a separator too, as on Windows, and a
-/// trail byte 0x5C never does.
+/// trail byte 0x5C never does. While nothing changes the tree, it may be read from several
+/// threads at once; the operations are then counted, and failed, one at a time.
 class MemoryFileSystem final : public FileSystem {
  public:
   enum class Op {
@@ -57,6 +59,12 @@ class MemoryFileSystem final : public FileSystem {
 
   /// Makes every later `op` on `path` (or on any path, when it is empty) fail with `kind`.
   void FailOn(Op op, const std::string& path, ErrorKind kind);
+  /// Makes the `occurrence`-th (0 = the next) later `op` on `path` fail with `kind`. Unlike
+  /// an ordinal, this names the same operation however operations on other paths interleave
+  /// with it, as they do when several threads read.
+  void FailOccurrence(Op op, const std::string& path, std::uint64_t occurrence, ErrorKind kind);
+  /// Makes the `occurrence`-th later read of `path` give at most `bytes` bytes.
+  void ShortReadOccurrence(const std::string& path, std::uint64_t occurrence, std::size_t bytes);
   /// Makes the operation with this ordinal (0 = the next one counted) fail with `kind`.
   void FailNth(std::uint64_t ordinal, ErrorKind kind);
   /// Makes every later read give at most `bytes` bytes (at least one), as pipes, network
@@ -98,9 +106,9 @@ class MemoryFileSystem final : public FileSystem {
   Status FileAge(const std::string& path, std::int64_t* seconds) override;
   std::uint32_t ProcessId() const override { return process_id_; }
 
-  /// Counts the operation and gives the failure planned for it, if any. Public for the
-  /// readers and writers this file system hands out.
-  Status Check(Op op, const std::string& path);
+  /// Counts the operation and gives the failure planned for it, if any; for a read, also the
+  /// most bytes it may give. Public for the readers and writers this file system hands out.
+  Status Check(Op op, const std::string& path, std::size_t* read_limit = nullptr);
 
  private:
   enum class Kind { kFolder, kFile, kOther, kLink };
@@ -118,11 +126,15 @@ class MemoryFileSystem final : public FileSystem {
     std::string path;
     ErrorKind kind;
   };
+  struct Occurrence {
+    Op op;
+    std::string path;
+    std::uint64_t at;  // Counted as occurrences_ counts.
+    ErrorKind kind;    // kNone for a short read of `bytes`.
+    std::size_t bytes;
+  };
   friend class MemoryReader;
   friend class MemoryWriter;
-
-  /// The most bytes the read just counted may give.
-  std::size_t ReadLimit() const;
 
   /// The key of the node `path` names: '/' spelled as the separator, one trailing
   /// separator dropped.
@@ -152,6 +164,17 @@ class MemoryFileSystem final : public FileSystem {
   std::vector<Failure> failures_;
   std::vector<std::pair<std::uint64_t, ErrorKind>> nth_failures_;
   std::vector<std::pair<std::uint64_t, std::size_t>> nth_short_reads_;
+  std::vector<Occurrence> occurrence_plans_;
+  std::map<std::pair<Op, std::string>, std::uint64_t> occurrences_;
+  // Over the counting and failing of operations. A copy of the file system has a lock of
+  // its own.
+  struct Lock {
+    std::mutex mutex;
+    Lock() = default;
+    Lock(const Lock&) {}
+    Lock& operator=(const Lock&) { return *this; }
+  };
+  mutable Lock lock_;
   std::size_t read_limit_ = static_cast<std::size_t>(-1);
   std::function<void(Op, const std::string&)> hook_;
   std::string executable_path_ = "/game/Rovanta.exe";
@@ -159,7 +182,7 @@ class MemoryFileSystem final : public FileSystem {
   std::uint32_t process_id_ = 4242;
   std::uint64_t operation_count_ = 0;
   std::uint64_t next_id_ = 1;
-  int opened_for_reading_ = 0;
+  int opened_for_reading_ = 0;  // Counted under lock_.
 };
 
 }  // namespace rovanta

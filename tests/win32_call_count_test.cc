@@ -1,0 +1,235 @@
+// What the catalogue walk asks of Windows, call by call. Every call the program makes into
+// kernel32 goes through its import table; the test points each entry of that table at a
+// counter of its own that then jumps on to the function, so that a call added anywhere on
+// the walk's way, by any name, shows here. Under Wine each of these calls is a trip to the
+// Wine server, and on a cold disk each open and read is a wait: the counts per file are what
+// the start costs.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogue/script_search.h"
+#include "platform/win32_file_system.h"
+#include "tests/catalogue_lists.h"
+#include "tests/win32_test_tree.h"
+
+namespace rovanta {
+namespace {
+
+// Counts the calls of every function this program imports from kernel32 while installed.
+class KernelCallCounter {
+ public:
+  KernelCallCounter() {
+    auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    std::vector<std::pair<std::string, DWORD*>> found;
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         d->Name != 0; ++d) {
+      if (_stricmp(reinterpret_cast<const char*>(base + d->Name), "kernel32.dll") != 0) continue;
+      auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
+      auto* table = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
+      for (; names->u1.AddressOfData != 0; ++names, ++table) {
+        if (IMAGE_SNAP_BY_ORDINAL32(names->u1.Ordinal)) continue;
+        const auto* by_name =
+            reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+        found.emplace_back(reinterpret_cast<const char*>(by_name->Name),
+                           reinterpret_cast<DWORD*>(&table->u1.Function));
+      }
+    }
+    // Each entry: lock inc dword [count]; jmp dword [original]; both addresses absolute.
+    constexpr std::size_t kThunkBytes = 16;
+    slots_.resize(found.size());
+    code_ = static_cast<unsigned char*>(
+        VirtualAlloc(nullptr, found.size() * kThunkBytes, MEM_COMMIT, PAGE_EXECUTE_READWRITE));
+    if (code_ == nullptr) return;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      Slot& slot = slots_[i];
+      slot.name = found[i].first;
+      slot.entry = found[i].second;
+      slot.original = *slot.entry;
+      unsigned char* thunk = code_ + i * kThunkBytes;
+      const DWORD count_at = reinterpret_cast<DWORD>(&slot.count);
+      const DWORD original_at = reinterpret_cast<DWORD>(&slot.original);
+      thunk[0] = 0xF0;
+      thunk[1] = 0xFF;
+      thunk[2] = 0x05;
+      std::memcpy(thunk + 3, &count_at, 4);
+      thunk[7] = 0xFF;
+      thunk[8] = 0x25;
+      std::memcpy(thunk + 9, &original_at, 4);
+      thunk[13] = thunk[14] = thunk[15] = 0xCC;
+    }
+    FlushInstructionCache(GetCurrentProcess(), code_, found.size() * kThunkBytes);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      Point(slots_[i].entry, reinterpret_cast<DWORD>(code_ + i * kThunkBytes));
+    }
+  }
+
+  ~KernelCallCounter() {
+    for (Slot& slot : slots_) Point(slot.entry, slot.original);
+    if (code_ != nullptr) VirtualFree(code_, 0, MEM_RELEASE);
+  }
+
+  bool installed() const { return code_ != nullptr && !slots_.empty(); }
+
+  void Reset() {
+    for (Slot& slot : slots_) InterlockedExchange(&slot.count, 0);
+  }
+
+  // The functions called since the last Reset, with their counts.
+  std::map<std::string, long> Calls() const {
+    std::map<std::string, long> calls;
+    for (const Slot& slot : slots_) {
+      if (slot.count != 0) calls[slot.name] = slot.count;
+    }
+    return calls;
+  }
+
+ private:
+  struct Slot {
+    std::string name;
+    DWORD* entry = nullptr;
+    DWORD original = 0;
+    volatile LONG count = 0;
+  };
+
+  static void Point(DWORD* entry, DWORD target) {
+    DWORD old = 0;
+    VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &old);
+    *entry = target;
+    VirtualProtect(entry, sizeof *entry, old, &old);
+  }
+
+  std::vector<Slot> slots_;
+  unsigned char* code_ = nullptr;
+};
+
+// Work of the process itself, no question to the system: these may be called any number of
+// times. Everything else is counted exactly.
+const std::set<std::string>& Uncounted() {
+  static const std::set<std::string> names = {
+      "MultiByteToWideChar",
+      "WideCharToMultiByte",
+      "GetLastError",
+      "SetLastError",
+      "TlsGetValue",
+      "TlsSetValue",
+      "EnterCriticalSection",
+      "LeaveCriticalSection",
+      // The clock the walk times its reads by, read from memory the system shares.
+      "QueryPerformanceCounter",
+      "QueryPerformanceFrequency",
+  };
+  return names;
+}
+
+std::map<std::string, long> Counted(const std::map<std::string, long>& calls) {
+  std::map<std::string, long> counted;
+  for (const auto& [name, count] : calls) {
+    if (Uncounted().count(name) == 0) counted[name] = count;
+  }
+  return counted;
+}
+
+// "#東方弾幕風" and the rest of a usable script, in code page 932.
+const std::string kUsable =
+    "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97\r\n#Title[t]\r\n#ScriptVersion[2]\r\nbody\r\n";
+
+class Win32CallCountTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathA(sizeof temp, temp);
+    ASSERT_GT(n, 0u);
+    ASSERT_LT(n, sizeof temp);
+    static int made = 0;
+    root_ = std::string(temp, n) + "rovanta-calls-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++made);
+    ASSERT_TRUE(CreateDirectoryA(root_.c_str(), nullptr)) << root_ << " " << GetLastError();
+  }
+  void TearDown() override { testing::RemoveTree(testing::Wide932(root_)); }
+
+  std::string At(const std::string& relative) const { return root_ + "\\" + relative; }
+  void MakeDir(const std::string& relative) {
+    ASSERT_TRUE(CreateDirectoryW(testing::Wide932(At(relative)).c_str(), nullptr)) << relative;
+  }
+  void MakeFile(const std::string& relative, const std::string& contents) {
+    const HANDLE h = CreateFileW(testing::Wide932(At(relative)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << relative;
+    DWORD written = 0;
+    WriteFile(h, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+    CloseHandle(h);
+    ASSERT_EQ(written, contents.size());
+  }
+
+  ScanReport Walk(std::vector<std::string>* paths) {
+    Catalogue catalogue;
+    ScanReport report;
+    ScanOptions options;
+    options.record_rejections = true;
+    SearchScripts(fs_, At("script"), "script\\", &catalogue, options, &report);
+    *paths = testing::PathsOf(catalogue);
+    return report;
+  }
+
+  Win32FileSystem fs_;
+  std::string root_;
+};
+
+TEST_F(Win32CallCountTest, AWalkOpensEachCandidateOnceAndAsksNothingElsePerFile) {
+  // Three folders; eight candidates of every kind a walk meets, each under 4 KiB; the rest
+  // only listed. "表" ends in the byte of a backslash.
+  MakeDir("script");
+  MakeDir("script\\sub");
+  MakeDir("script\\\x95\x5C");
+  MakeFile("script\\a.txt", kUsable);
+  MakeFile("script\\no version.txt", "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97\r\nplain\r\n");
+  MakeFile("script\\empty.c", "");
+  MakeFile("script\\image.png", "png");
+  MakeFile("script\\sound.wav", "wav");
+  MakeFile("script\\sub\\b.c", kUsable);
+  MakeFile("script\\sub\\plural.txt", "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97[Plural]\r\n");
+  MakeFile("script\\sub\\notes", "text");
+  MakeFile("script\\\x95\x5C\\\x95\x5C.txt", kUsable);
+  MakeFile("script\\\x95\x5C\\cr only.txt", "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97\rx\r");
+  MakeFile("script\\\x95\x5C\\big.bmp", std::string(10000, 'b'));
+  MakeFile("script\\\x95\x5C\\utf8.txt", "\xEF\xBB\xBFtext\r\n");
+
+  KernelCallCounter counter;
+  ASSERT_TRUE(counter.installed());
+  std::vector<std::string> paths;
+  counter.Reset();
+  const ScanReport report = Walk(&paths);
+  const std::map<std::string, long> calls = counter.Calls();
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(report.folders_seen, 3u);
+  EXPECT_EQ(report.files_seen, 12u);
+
+  const long folders = 3, entries = 14, candidates = 8;
+  const std::map<std::string, long> expected = {
+      // A listing per folder: its first entry comes with the first call, "." and ".." too.
+      {"FindFirstFileExW", folders},
+      {"FindNextFileW", entries + 2 * folders},
+      {"FindClose", folders},
+      // Per candidate: one open, the device check on the handle, one read, one close.
+      {"CreateFileW", candidates},
+      {"GetFileType", candidates},
+      {"ReadFile", candidates},
+      {"CloseHandle", candidates},
+  };
+  EXPECT_EQ(Counted(calls), expected);
+}
+
+}  // namespace
+}  // namespace rovanta
