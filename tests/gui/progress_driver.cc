@@ -167,14 +167,7 @@ void End(Start& start, const std::wstring& what) {
     WaitFor([&] { return GetForegroundWindow() == start.dialog; }, kStepTimeoutMs);
     Tap(VK_ESCAPE);
   }
-  const bool ended = WaitForSingleObject(start.process, kStepTimeoutMs) == WAIT_OBJECT_0;
-  DWORD exit_code = 1;
-  if (ended) GetExitCodeProcess(start.process, &exit_code);
-  if (!Check(ended && exit_code == 0, what + L": Esc ends Rovanta.exe with exit code 0")) {
-    TerminateProcess(start.process, 1);
-    WaitForSingleObject(start.process, 5000);
-  }
-  CloseHandle(start.process);
+  CheckEscEnds(start.process, what);
   start.process = nullptr;
 }
 
