@@ -93,6 +93,12 @@ class FolderScan {
     pool_.reset();
   }
 
+  // Delivers what the readers still judge, and tells the whole of it.
+  void Finish() {
+    Drain(true);
+    Progress();
+  }
+
   void Folder(const std::string& folder, const std::string& engine_folder, std::size_t depth,
               bool via_link) {
     const bool top = depth == 0;
@@ -370,13 +376,17 @@ class FolderScan {
   }
 
   void Progress() {
-    if (options_.progress) options_.progress(report_->folders_seen, report_->files_seen);
+    if (options_.progress) {
+      options_.progress(report_->folders_seen, report_->files_seen,
+                        catalogue_->entries.size() - scripts_before_);
+    }
   }
 
   FileSystem& fs_;
   Catalogue* catalogue_;
   const ScanOptions& options_;
   ScanReport* report_;
+  const std::size_t scripts_before_ = catalogue_->entries.size();
   Reader reader_;
   struct Level {
     std::vector<FolderEntry> entries;
@@ -416,7 +426,9 @@ class FolderScan {
 
 void SearchScripts(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
                    Catalogue* catalogue, const ScanOptions& options, ScanReport* report) {
-  FolderScan(fs, catalogue, options, report).Folder(folder, engine_folder, 0, false);
+  FolderScan scan(fs, catalogue, options, report);
+  scan.Folder(folder, engine_folder, 0, false);
+  scan.Finish();
 }
 
 }  // namespace rovanta

@@ -37,8 +37,10 @@ struct ScanOptions {
   /// to wait on the disk and none on a warm or small folder; 0 for none; N for N from the
   /// first file on.
   int reader_threads = -1;
-  /// Called now and then with the folders and files seen so far, on the walking thread.
-  std::function<void(std::size_t folders, std::size_t files)> progress;
+  /// Called now and then with the folders and files seen so far and the usable scripts found
+  /// among them, on the walking thread: at least every few hundred files and at the end of
+  /// every folder.
+  std::function<void(std::size_t folders, std::size_t files, std::size_t scripts)> progress;
 };
 
 struct ScanReport {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/scan_progress.h"
 #include "cli/terminal.h"
 #include "generator/play_history.h"
 #include "generator/random_source.h"
@@ -191,30 +192,22 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
 // Shows how far a long scan has come, on a terminal only, once it has run for half a second.
 class Progress {
  public:
-  Progress() : enabled_(StandardErrorIsTerminal()), start_(Clock::now()), last_(start_) {}
+  Progress()
+      : enabled_(StandardErrorIsTerminal()),
+        pace_(ProgressPace::Clock::now(), std::chrono::milliseconds(100)) {}
   ~Progress() {
-    if (shown_) Print(stderr, "\r\x1b[K");
+    if (pace_.shown()) Print(stderr, "\r\x1b[K");
   }
 
   void Update(std::size_t folders, std::size_t files) {
-    if (!enabled_) return;
-    const Clock::time_point now = Clock::now();
-    if (now - start_ < std::chrono::milliseconds(500) ||
-        now - last_ < std::chrono::milliseconds(100)) {
-      return;
-    }
-    last_ = now;
-    shown_ = true;
+    if (!enabled_ || !pace_.Due(ProgressPace::Clock::now())) return;
     Print(stderr, "\rscanning: " + std::to_string(folders) + " folders, " + std::to_string(files) +
                       " files\x1b[K");
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
   const bool enabled_;
-  const Clock::time_point start_;
-  Clock::time_point last_;
-  bool shown_ = false;
+  ProgressPace pace_;
 };
 
 std::string DescribeProblem(const ScanProblem& problem) {
@@ -270,7 +263,7 @@ int StartSession(Session& session, const Arguments& args, StartKind kind, Progre
   settings.kind = kind;
   settings.require_script_folder = true;
   settings.scan.record_rejections = args.command == "check";
-  settings.scan.progress = [&](std::size_t folders, std::size_t files) {
+  settings.scan.progress = [&](std::size_t folders, std::size_t files, std::size_t) {
     progress.Update(folders, files);
   };
   switch (session.Start(args.root, settings, draw, report)) {

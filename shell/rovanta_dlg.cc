@@ -9,6 +9,7 @@
 #include "resources/resource.h"
 #include "shell/dialog_fit.h"
 #include "shell/icon_position.h"
+#include "shell/progress_window.h"
 #include "shell/settings_text.h"
 #include "shell/ui_text.h"
 #include "shell/win/application.h"
@@ -131,7 +132,13 @@ BOOL CRovantaDlg::OnInitDialog() {
     rovanta::StartSettings settings;
     // A script saved in another encoding is no usable one, but its player wants to hear why.
     settings.scan.record_encodings = true;
+    // A start that takes long tells how far it has come; it is over before the dialog shows.
+    rovanta::StartProgressWindow progress;
+    settings.scan.progress = [&progress](std::size_t, std::size_t files, std::size_t scripts) {
+      progress.Update(files, scripts);
+    };
     session_.Start(program_folder, settings, draw, &report);
+    progress.Close();
     facts.paths = session_.paths();
     facts.has_script_folder = rovanta::HasScriptFolder(*file_system_, facts.paths);
   }

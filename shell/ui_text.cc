@@ -328,4 +328,9 @@ std::wstring DescribeInvalidCount(int max_count) {
   return L"ファイル数は 0 から " + std::to_wstring(max_count) + L" までの整数で入力してください。";
 }
 
+std::wstring DescribeStartProgress(std::size_t files, std::size_t scripts) {
+  return L"スクリプトを探しています…\n調べたファイル：" + std::to_wstring(files) +
+         L"\n見つかったスクリプト：" + std::to_wstring(scripts);
+}
+
 }  // namespace rovanta

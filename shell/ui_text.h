@@ -47,4 +47,8 @@ std::wstring DescribePressFailure(const PressResult& press, int count, TextFromB
 /// What the dialog tells when the number box holds no valid count.
 std::wstring DescribeInvalidCount(int max_count);
 
+/// What the window over a long start tells while the scripts are looked for: the files looked
+/// at and the usable scripts found so far, on lines of their own.
+std::wstring DescribeStartProgress(std::size_t files, std::size_t scripts);
+
 }  // namespace rovanta

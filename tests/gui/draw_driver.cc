@@ -102,14 +102,7 @@ void Run(const std::wstring& folder, const std::wstring& run, int count, int pre
     }
   }
   if (dialog != nullptr) Tap(VK_ESCAPE);
-  const bool ended = WaitForSingleObject(info.hProcess, kStepTimeoutMs) == WAIT_OBJECT_0;
-  DWORD exit_code = 1;
-  if (ended) GetExitCodeProcess(info.hProcess, &exit_code);
-  if (!Check(ended && exit_code == 0, what + L": Esc ends Rovanta.exe with exit code 0")) {
-    TerminateProcess(info.hProcess, 1);
-    WaitForSingleObject(info.hProcess, 5000);
-  }
-  CloseHandle(info.hProcess);
+  CheckEscEnds(info.hProcess, what);
 }
 
 }  // namespace

@@ -168,6 +168,19 @@ inline void Type(const std::wstring& text) {
   }
 }
 
+// Waits for Rovanta.exe to end after Esc, which it must do with exit code 0; one that does
+// not is ended. Closes the process's handle.
+inline void CheckEscEnds(HANDLE process, const std::wstring& what) {
+  const bool ended = WaitForSingleObject(process, kStepTimeoutMs) == WAIT_OBJECT_0;
+  DWORD exit_code = 1;
+  if (ended) GetExitCodeProcess(process, &exit_code);
+  if (!Check(ended && exit_code == 0, what + L": Esc ends Rovanta.exe with exit code 0")) {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
+  }
+  CloseHandle(process);
+}
+
 inline std::vector<std::wstring> ListFolder(const std::wstring& folder) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data;

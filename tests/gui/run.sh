@@ -4,7 +4,8 @@
 # in two fresh Wine prefixes: one set up only with the font mapping the players get
 # (packaging/rovanta-wine-fonts.reg), where every text fits the template's layout, and one
 # with no mapping at all, where Wine's fallback font is wider and the dialog must make room.
-# Last, the first prefix runs the draws that remember what was played, one process a run.
+# Then the first prefix runs the draws that remember what was played, one process a run, and
+# last the starts whose progress is shown, or not.
 #
 # Usage: tests/gui/run.sh BUILD_DIR [SCREENSHOT_PNG]
 #
@@ -18,7 +19,7 @@
 set -euo pipefail
 
 if [[ $# -lt 1 || $# -gt 2 ]]; then
-  sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,16s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 build=$(realpath "$1")
@@ -27,13 +28,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 rovanta=$build/shell/Rovanta.exe
 driver=$build/tests/gui/gui_driver.exe
 draw_driver=$build/tests/gui/draw_driver.exe
+progress_driver=$build/tests/gui/progress_driver.exe
 mapping=$build/packaging/rovanta-wine-fonts.reg
 
 fail() {
   echo "gui test: $*" >&2
   exit 1
 }
-for file in "$rovanta" "$driver" "$draw_driver" "$mapping"; do
+for file in "$rovanta" "$driver" "$draw_driver" "$progress_driver" "$mapping"; do
   [[ -f $file ]] || fail "no $file: build the win32 preset first"
 done
 for tool in Xvfb wine wineboot wineserver convert python3; do
@@ -210,6 +212,28 @@ else
   status=1
 fi
 timeout 60 wineserver -k >/dev/null 2>&1 || true
+
+# A start that takes long shows how far it has come in a window of its own, gone when the
+# dialog comes up; a quick one shows none. Thirty thousand scripts take some seconds under
+# Wine, well over the half second the window waits for, even on a fast machine.
+progress_slow=30000
+progress_started=$SECONDS
+python3 "$here/fixture.py" many "$work/progress-slow" "$progress_slow" >/dev/null
+python3 "$here/fixture.py" many "$work/progress-fast" 20 >/dev/null
+for folder in progress-slow progress-fast; do cp "$rovanta" "$work/$folder/Rovanta.exe"; done
+cp "$progress_driver" "$work/progress_driver.exe"
+echo "gui test: [progress] a start of $progress_slow scripts, then one of 20"
+progress_status=0
+timeout --kill-after=5 120 wine "$work/progress_driver.exe" "$(windows "$work/progress-slow")" \
+  "$progress_slow" "$(windows "$work/progress-fast")" </dev/null >"$work/progress.log" 2>&1 ||
+  progress_status=$?
+sed 's/^/[progress] /' "$work/progress.log"
+if [[ $progress_status -eq 124 || $progress_status -eq 137 ]]; then
+  echo "FAIL: [progress] the driver did not finish within 120 s"
+fi
+[[ $progress_status -eq 0 ]] || status=1
+timeout 60 wineserver -k >/dev/null 2>&1 || true
+echo "gui test: [progress] $((SECONDS - progress_started)) s"
 
 echo "gui test: $((SECONDS - started)) s"
 if [[ $status -ne 0 ]]; then
