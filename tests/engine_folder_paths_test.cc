@@ -13,9 +13,9 @@
 #include "generator/create_plural_script.h"
 #include "generator/random_source.h"
 #include "generator/session.h"
-#include "tests/support/memory_file_system.h"
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 #ifdef _WIN32
@@ -151,12 +151,8 @@ class MemoryPlace final : public Place {
 class NativePlace final : public Place {
  public:
   NativePlace() : fs_(MakeNativeFileSystem()) {
-    char temp[MAX_PATH + 1];
-    const DWORD n = GetTempPathA(sizeof temp, temp);
-    static int made = 0;
-    root_ = std::string(temp, n) + "rovanta-paths-" + std::to_string(GetCurrentProcessId()) + "-" +
-            std::to_string(GetTickCount()) + "-" + std::to_string(++made);
-    EXPECT_TRUE(CreateDirectoryW(testing::Wide932(root_).c_str(), nullptr)) << root_;
+    root_ = testing::NewTestFolder("paths");
+    EXPECT_FALSE(root_.empty()) << GetLastError();
   }
   ~NativePlace() override { RemoveTree(root_); }
   const char* what() const override { return "on the Win32 file system"; }
@@ -181,15 +177,7 @@ class NativePlace final : public Place {
     return GetFileAttributesW(testing::Wide932(path).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   std::string Read(const std::string& path) override {
-    const HANDLE h = CreateFileW(testing::Wide932(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string all;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) all.append(buffer, got);
-    CloseHandle(h);
-    return all;
+    return testing::ReadWholeFile(testing::Wide932(path));
   }
   std::vector<std::string> Names(const std::string& folder) override {
     std::vector<std::string> names;

@@ -22,14 +22,8 @@ constexpr char kHyou[] = "\x95\x5C";
 class Win32FileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH + 1];
-    const DWORD n = GetTempPathA(sizeof temp, temp);
-    ASSERT_GT(n, 0u);
-    ASSERT_LT(n, sizeof temp);
-    static int made = 0;
-    root_ = std::string(temp, n) + "rovanta-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-            std::to_string(GetTickCount()) + "-" + std::to_string(++made);
-    ASSERT_TRUE(CreateDirectoryA(root_.c_str(), nullptr)) << root_ << " " << GetLastError();
+    root_ = testing::NewTestFolder("test");
+    ASSERT_FALSE(root_.empty()) << GetLastError();
   }
 
   void TearDown() override {

@@ -79,15 +79,7 @@ class Win32NamesTest : public ::testing::Test {
     ASSERT_TRUE(ok);
   }
   std::string ReadFileBytes(const std::wstring& relative) {
-    const HANDLE h = CreateFileW(Verbatim(relative).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string all;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) all.append(buffer, got);
-    CloseHandle(h);
-    return all;
+    return testing::ReadWholeFile(Verbatim(relative));
   }
 
   struct Problem {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace rovanta::testing {
 
@@ -51,6 +52,33 @@ inline void RemoveTree(const std::wstring& folder) {
     FindClose(find);
   }
   RemoveDirectoryW(folder.c_str());
+}
+
+/// The path of a new, empty folder of a test's own under the temporary folder, named from
+/// `tag`, the process and a count, so that tests running side by side never share one;
+/// empty when it could not be made.
+inline std::string NewTestFolder(std::string_view tag) {
+  char temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathA(sizeof temp, temp);
+  if (n == 0 || n >= sizeof temp) return std::string();
+  static int made = 0;
+  std::string folder = std::string(temp, n) + "rovanta-" + std::string(tag) + "-" +
+                       std::to_string(GetCurrentProcessId()) + "-" +
+                       std::to_string(GetTickCount()) + "-" + std::to_string(++made);
+  return CreateDirectoryW(Wide932(folder).c_str(), nullptr) ? folder : std::string();
+}
+
+/// The whole of a file, or "<missing>" when it cannot be opened.
+inline std::string ReadWholeFile(const std::wstring& path) {
+  const HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string all;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) all.append(buffer, got);
+  CloseHandle(h);
+  return all;
 }
 
 }  // namespace rovanta::testing
