@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "catalogue/engine_folder.h"
 #include "generator/random_source.h"
 #include "generator/session.h"
@@ -31,13 +32,7 @@ constexpr int kHistoryFiles = 10000;
 constexpr int kPerHistoryFile = 10;
 constexpr std::string_view kHeader = "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97";
 
-bool WriteFile(const std::string& path, const std::string& contents) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return false;
-  const bool written =
-      write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
-  return close(fd) == 0 && written;
-}
+using rovanta::bench::WriteFile;
 
 std::string ScriptName(int i) { return "boss_" + std::to_string(i) + ".txt"; }
 std::string FolderName(int i) { return "stage" + std::to_string(i % kFolders); }
@@ -95,8 +90,7 @@ bool TimedStart(rovanta::FileSystem& fs, const std::string& dir, bool fresh, lon
   draw.fresh = fresh;
   rovanta::BuildReport report;
   const Clock::time_point start = Clock::now();
-  const rovanta::StartOutcome outcome =
-      session.Start(dir, rovanta::StartSettings(), draw, &report);
+  const rovanta::StartOutcome outcome = session.Start(dir, rovanta::StartSettings(), draw, &report);
   *ns = Nanoseconds(Clock::now() - start);
   if (outcome != rovanta::StartOutcome::kStarted || session.catalogue().size() != kScripts) {
     return false;
@@ -155,8 +149,8 @@ int main(int argc, char** argv) {
     }
     unlink(result.written_path.c_str());
   }
-  std::printf("scripts %d\nhistory_files %d\nstart_plain_ns %lld\nstart_fresh_ns %lld\n",
-              kScripts, kHistoryFiles, Median(plain), Median(fresh));
+  std::printf("scripts %d\nhistory_files %d\nstart_plain_ns %lld\nstart_fresh_ns %lld\n", kScripts,
+              kHistoryFiles, Median(plain), Median(fresh));
   std::printf("press_all_settings_n %d\npress_all_settings_ns %lld\n", session.MaxCount(),
               Median(press));
   return 0;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "generator/random_source.h"
 #include "generator/session.h"
 #include "platform/native_file_system.h"
@@ -30,13 +31,7 @@ std::unique_ptr<rovanta::FileSystem> g_fs;
 rovanta::MsvcRandom g_random;
 std::unique_ptr<rovanta::Session> g_session;
 
-bool WriteFile(const std::string& path, const std::string& contents) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return false;
-  const bool written =
-      write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
-  return close(fd) == 0 && written;
-}
+using rovanta::bench::WriteFile;
 
 // An engine folder of `kScripts` scripts with paths and titles as long as real ones: folders
 // named in Japanese (UTF-8 on disk, code page 932 in the catalogue), titles in code page 932.

@@ -187,21 +187,24 @@ std::wstring DescribeFatal(const Status& fatal, const StartFacts& facts, TextFro
   return out + Explain(fatal, L"ファイル：", text);
 }
 
-std::wstring DescribeWriteError(const Status& error, const StartFacts& facts, TextFromBytes text) {
+// Whether a failure is about the output folder, named with its separator or without it.
+bool IsAboutOutputFolder(const Status& error, const StartFacts& facts) {
   const std::string& output = facts.paths.output_folder;
+  return !output.empty() && (error.path() == output || error.path() + output.back() == output);
+}
+
+std::wstring DescribeWriteError(const Status& error, const StartFacts& facts, TextFromBytes text) {
   if (error.path() == facts.paths.list_file) {
     return L"list.txt を書き込めませんでした。\n" + Explain(error, L"ファイル：", text);
   }
-  if (!output.empty() && (error.path() == output || error.path() + output.back() == output)) {
+  if (IsAboutOutputFolder(error, facts)) {
     return L"出力フォルダーを作成できませんでした。\n" + Explain(error, L"フォルダー：", text);
   }
   return L"書き込めませんでした。\n" + Explain(error, L"ファイル：", text);
 }
 
 bool IsOutputFolderMissing(const Status& error, const StartFacts& facts) {
-  const std::string& output = facts.paths.output_folder;
-  return !output.empty() && error.kind() == ErrorKind::kNotFound &&
-         (error.path() == output || error.path() + output.back() == output);
+  return error.kind() == ErrorKind::kNotFound && IsAboutOutputFolder(error, facts);
 }
 
 std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const StartFacts& facts,

@@ -16,28 +16,18 @@
 
 #include "generator/play_history.h"
 #include "tests/catalogue_lists.h"
+#include "tests/fuzz/fuzz_model.h"
 #include "tests/support/memory_file_system.h"
 
 namespace {
 
+using fuzz_model::Fail;
+using fuzz_model::kChained;
+using fuzz_model::kHeader;
+using fuzz_model::OnBoundary;
+
 using rovanta::HistoryVerdict;
 using rovanta::LeadByteTable;
-
-constexpr std::string_view kHeader = "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97";
-constexpr std::string_view kChained = "\x98\x41\x91\xB1\x8D\xC4\x90\xB6";
-
-void Fail(const char* what, const std::string& detail) {
-  std::fprintf(stderr, "invariant broken: %s (%s)\n", what, detail.c_str());
-  std::abort();
-}
-
-bool OnBoundary(std::string_view line, std::string_view needle) {
-  const LeadByteTable& lead = LeadByteTable::CodePage932();
-  for (std::size_t i = 0; i + needle.size() <= line.size(); i += lead.IsLead(line[i]) ? 2 : 1) {
-    if (line.substr(i, needle.size()) == needle) return true;
-  }
-  return false;
-}
 
 // Shift-JIS: pairs of a lead byte (81-9F, E0-FC) and a trail byte (40-7E, 80-FC), and single
 // bytes other than 80, A0 and FD-FF.

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "catalogue/script_check.h"
-#include "platform/windows_names.h"
 #include "platform/posix_file_system.h"
+#include "platform/windows_names.h"
 
 namespace {
 

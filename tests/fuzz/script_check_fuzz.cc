@@ -13,35 +13,25 @@
 
 #include "catalogue/script_check.h"
 #include "platform/line_reader.h"
+#include "tests/fuzz/fuzz_model.h"
 #include "tests/support/memory_file_system.h"
 
 namespace {
+
+using fuzz_model::Fail;
+using fuzz_model::kChained;
+using fuzz_model::kHeader;
+using fuzz_model::OnBoundary;
 
 using rovanta::LeadByteTable;
 using rovanta::LineReader;
 using rovanta::MemoryFileSystem;
 using rovanta::ScanReason;
 
-constexpr std::string_view kHeader = "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97";
-constexpr std::string_view kChained = "\x98\x41\x91\xB1\x8D\xC4\x90\xB6";
 constexpr std::string_view kHeaderUtf8 =
     "#\xE6\x9D\xB1\xE6\x96\xB9\xE5\xBC\xBE\xE5\xB9\x95\xE9\xA2\xA8";
 constexpr std::string_view kHeaderUtf16Le{"#\0\x71\x67\xB9\x65\x3E\x5F\x55\x5E\xA8\x98", 12};
 constexpr std::string_view kHeaderUtf16Be{"\0#\x67\x71\x65\xB9\x5F\x3E\x5E\x55\x98\xA8", 12};
-
-void Fail(const char* what, const std::string& detail) {
-  std::fprintf(stderr, "invariant broken: %s (%s)\n", what, detail.c_str());
-  std::abort();
-}
-
-// Whether `needle` occurs in `line` at a position where a code page 932 character starts.
-bool OnBoundary(std::string_view line, std::string_view needle) {
-  const LeadByteTable& lead = LeadByteTable::CodePage932();
-  for (std::size_t i = 0; i + needle.size() <= line.size(); i += lead.IsLead(line[i]) ? 2 : 1) {
-    if (line.substr(i, needle.size()) == needle) return true;
-  }
-  return false;
-}
 
 struct Expected {
   ScanReason verdict;

@@ -11,17 +11,15 @@
 #include <vector>
 
 #include "generator/settings_file.h"
+#include "tests/fuzz/fuzz_model.h"
 #include "tests/support/memory_file_system.h"
 
 namespace {
 
+using fuzz_model::Fail;
+
 using rovanta::DrawSettings;
 using rovanta::SettingsProblem;
-
-void Fail(const char* what, const std::string& detail) {
-  std::fprintf(stderr, "invariant broken: %s (%s)\n", what, detail.c_str());
-  std::abort();
-}
 
 std::string Write(const DrawSettings& s) {
   std::string out = "[Rovanta]\r\n";
