@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "bench/bench_files.h"
-#include "catalogue/engine_folder.h"
+#include "engine/engine_folder.h"
 #include "generator/random_source.h"
-#include "generator/session.h"
+#include "app/session.h"
 #include "platform/native_file_system.h"
 
 namespace {

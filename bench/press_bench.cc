@@ -19,7 +19,7 @@
 
 #include "bench/bench_files.h"
 #include "generator/random_source.h"
-#include "generator/session.h"
+#include "app/session.h"
 #include "platform/native_file_system.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "generator/random_source.h"
-#include "generator/session.h"
+#include "app/session.h"
 #include "platform/native_file_system.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "engine/catalogue.h"
 #include "catalogue/script_check.h"
 #include "platform/file_system.h"
 

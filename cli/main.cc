@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/scan_progress.h"
+#include "app/progress_pace.h"
 #include "cli/terminal.h"
 #include "generator/play_history.h"
 #include "generator/random_source.h"
-#include "generator/session.h"
-#include "generator/settings_file.h"
-#include "generator/start_seed.h"
+#include "app/session.h"
+#include "app/settings_file.h"
+#include "app/start_seed.h"
 #include "platform/native_file_system.h"
 #include "rovanta_version.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "engine/catalogue.h"
 #include "generator/draw_settings.h"
 #include "generator/random_source.h"
 #include "platform/status.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "engine/catalogue.h"
 
 namespace rovanta {
 

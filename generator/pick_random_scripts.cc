@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/engine_folder.h"
+#include "engine/engine_folder.h"
 
 namespace rovanta {
 

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "catalogue/script_check.h"
-#include "generator/read_file_front.h"
+#include "platform/read_file_front.h"
 #include "platform/multibyte.h"
 
 namespace rovanta {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "engine/catalogue.h"
 #include "platform/file_system.h"
 
 namespace rovanta {

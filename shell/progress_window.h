@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "catalogue/scan_progress.h"
+#include "app/progress_pace.h"
 
 namespace rovanta {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "catalogue/exe_folder.h"
-#include "generator/settings_file.h"
-#include "generator/start_seed.h"
+#include "app/exe_folder.h"
+#include "app/settings_file.h"
+#include "app/start_seed.h"
 #include "platform/native_file_system.h"
 #include "resources/resource.h"
 #include "shell/dialog_fit.h"

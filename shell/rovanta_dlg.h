@@ -4,7 +4,7 @@
 #include <string>
 
 #include "generator/random_source.h"
-#include "generator/session.h"
+#include "app/session.h"
 #include "platform/file_system.h"
 #include "shell/win/dialog.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/settings_file.h"
+#include "app/settings_file.h"
 
 namespace rovanta {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "catalogue/catalogue_build.h"
-#include "generator/create_plural_script.h"
+#include "app/catalogue_build.h"
+#include "app/press.h"
 
 namespace rovanta {
 

@@ -1,8 +1,9 @@
-#include "catalogue/catalogue_build.h"
+#include "app/catalogue_build.h"
 
 #include <gtest/gtest.h>
 
-#include "catalogue/exe_folder.h"
+#include "app/exe_folder.h"
+#include "platform/path_probe.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/test_files.h"

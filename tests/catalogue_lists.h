@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "engine/catalogue.h"
 
 namespace rovanta::testing {
 

@@ -11,7 +11,7 @@
 
 #include "generator/pick_random_scripts.h"
 #include "generator/play_history.h"
-#include "generator/plural_script.h"
+#include "engine/plural_script.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
 

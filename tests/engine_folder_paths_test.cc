@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "generator/create_plural_script.h"
+#include "app/press.h"
 #include "generator/random_source.h"
-#include "generator/session.h"
+#include "app/session.h"
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"

@@ -13,9 +13,9 @@
 
 #include "generator/draw_scripts.h"
 #include "generator/pick_random_scripts.h"
-#include "generator/plural_script.h"
-#include "generator/session.h"
-#include "generator/settings_file.h"
+#include "engine/plural_script.h"
+#include "app/session.h"
+#include "app/settings_file.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"

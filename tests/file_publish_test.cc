@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-#include "generator/session.h"
+#include "app/session.h"
 #include "tests/support/memory_file_system.h"
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"

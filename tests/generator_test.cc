@@ -2,10 +2,10 @@
 
 #include <deque>
 
-#include "generator/create_plural_script.h"
+#include "app/press.h"
 #include "generator/pick_random_scripts.h"
-#include "generator/plural_script.h"
-#include "generator/session.h"
+#include "engine/plural_script.h"
+#include "app/session.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/test_files.h"

@@ -4,8 +4,8 @@
 
 #include "tests/catalogue_lists.h"
 
-#include "generator/plural_script.h"
-#include "generator/read_file_front.h"
+#include "engine/plural_script.h"
+#include "platform/read_file_front.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "generator/session.h"
+#include "app/session.h"
 #include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 

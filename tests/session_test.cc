@@ -1,10 +1,10 @@
 // The session: one start-up, then presses that draw from what it built.
-#include "generator/session.h"
+#include "app/session.h"
 
 #include <gtest/gtest.h>
 
 #include "generator/pick_random_scripts.h"
-#include "generator/plural_script.h"
+#include "engine/plural_script.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"

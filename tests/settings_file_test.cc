@@ -1,4 +1,4 @@
-#include "generator/settings_file.h"
+#include "app/settings_file.h"
 
 #include <gtest/gtest.h>
 

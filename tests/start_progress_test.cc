@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/scan_progress.h"
+#include "app/progress_pace.h"
 #include "catalogue/script_search.h"
 #include "shell/ui_text.h"
 #include "tests/support/memory_file_system.h"

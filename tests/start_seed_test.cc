@@ -1,4 +1,4 @@
-#include "generator/start_seed.h"
+#include "app/start_seed.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalogue/script_check.h"
-#include "generator/session.h"
+#include "app/session.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/catalogue.h"
-#include "generator/plural_script.h"
+#include "engine/catalogue.h"
+#include "engine/plural_script.h"
 
 namespace rovanta::testing {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "catalogue/script_check.h"
-#include "generator/session.h"
+#include "app/session.h"
 #include "platform/win32_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/test_files.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "generator/settings_file.h"
+#include "app/settings_file.h"
 #include "tests/fuzz/fuzz_model.h"
 #include "tests/support/memory_file_system.h"
 

@@ -1,8 +1,8 @@
-#include "catalogue/engine_folder.h"
+#include "engine/engine_folder.h"
 
 #include <algorithm>
 
-#include "catalogue/exe_folder.h"
+#include "platform/path_probe.h"
 
 namespace rovanta {
 

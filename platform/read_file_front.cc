@@ -1,4 +1,4 @@
-#include "generator/read_file_front.h"
+#include "platform/read_file_front.h"
 
 #include <algorithm>
 #include <memory>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "engine/catalogue.h"
 #include "generator/random_source.h"
 #include "platform/file_system.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
-#include "catalogue/catalogue_build.h"
-#include "catalogue/engine_folder.h"
-#include "generator/create_plural_script.h"
+#include "engine/catalogue.h"
+#include "app/catalogue_build.h"
+#include "engine/engine_folder.h"
+#include "app/press.h"
 #include "generator/draw_settings.h"
 #include "generator/play_history.h"
 #include "generator/random_source.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalogue/catalogue.h"
-#include "catalogue/engine_folder.h"
+#include "engine/catalogue.h"
+#include "engine/engine_folder.h"
 #include "catalogue/script_search.h"
 #include "platform/file_system.h"
 
@@ -36,12 +36,6 @@ enum class StartOutcome : std::uint8_t {
   kFolderTooLong,   ///< BuildReport::fatal says why; nothing was written.
   kNoScriptFolder,  ///< Only with require_script_folder; nothing was written.
 };
-
-/// Removes what runs that were killed mid-write left: this program's temporary files beside
-/// list.txt and in the output folder that were last written more than an hour ago (so that
-/// no run still writing loses one). Never any other file; a file that cannot be looked at or
-/// removed stays, and the run goes on.
-void RemoveStaleTemporaryFiles(FileSystem& fs, const ProgramPaths& paths);
 
 /// The start-up build: checks the program folder, makes sure the output folder exists,
 /// removes stale temporary files (RemoveStaleTemporaryFiles), scans the script folder and

@@ -1,10 +1,10 @@
-#include "generator/create_plural_script.h"
+#include "app/press.h"
 
 #include <vector>
 
-#include "catalogue/engine_folder.h"
+#include "engine/engine_folder.h"
 #include "generator/pick_random_scripts.h"
-#include "generator/plural_script.h"
+#include "engine/plural_script.h"
 
 namespace rovanta {
 

@@ -1,6 +1,6 @@
-#include "generator/settings_file.h"
+#include "app/settings_file.h"
 
-#include "generator/read_file_front.h"
+#include "platform/read_file_front.h"
 #include "platform/multibyte.h"
 
 namespace rovanta {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/engine_folder.h"
+#include "engine/engine_folder.h"
 #include "generator/draw_settings.h"
 #include "platform/file_system.h"
 

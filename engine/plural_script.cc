@@ -1,4 +1,4 @@
-#include "generator/plural_script.h"
+#include "engine/plural_script.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "generator/session.h"
+#include "app/session.h"
 
 #include "generator/draw_scripts.h"
 #include "generator/path_pattern.h"
