@@ -30,7 +30,7 @@ class CRovantaDlg : public rovanta::win::ModalDialog {
   /// the template gives; moves nothing where everything fits.
   void FitLayoutToTexts();
 
-  /// Shows what the start-up build met, once the dialog is on the screen.
+  /// Shows what the start met, once the dialog is on the screen.
   void OnShowStartupProblems();
 
   HICON m_hIcon;
