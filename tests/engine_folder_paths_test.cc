@@ -13,6 +13,7 @@
 #include "app/press.h"
 #include "generator/random_source.h"
 #include "app/session.h"
+#include "generator/pick_random_scripts.h"
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
@@ -564,11 +565,11 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
     });
   }
   // The longest press needs the largest catalogue, which a session on this folder lacks: the
-  // press's writing part, given every script of one, once each.
+  // plain draw of all of one, then the press's writing part.
   Catalogue catalogue;
   catalogue.entries.assign(kMaxRequestCount, {"script\\a.txt", "A"});
-  std::vector<int> selection(kMaxRequestCount);
-  for (int i = 0; i < kMaxRequestCount; ++i) selection[i] = i;
+  std::vector<int> selection;
+  ASSERT_TRUE(PickRandomScripts(kMaxRequestCount, catalogue.size(), random, &selection).ok());
   const PressResult press =
       WritePluralScript(p.fs(), output + p.separator(), catalogue, selection, random);
   ASSERT_EQ(press.outcome, PressOutcome::kWritten) << press.status.message();
