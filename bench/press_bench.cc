@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
 #include "bench/bench_files.h"
 #include "generator/random_source.h"
-#include "app/session.h"
 #include "platform/native_file_system.h"
 
 namespace {

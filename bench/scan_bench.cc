@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "generator/random_source.h"
 #include "app/session.h"
+#include "generator/random_source.h"
 #include "platform/native_file_system.h"
 
 namespace {

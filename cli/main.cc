@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/progress_pace.h"
+#include "app/session.h"
+#include "app/start_seed.h"
 #include "cli/terminal.h"
 #include "generator/play_history.h"
 #include "generator/random_source.h"
-#include "app/session.h"
-#include "app/start_seed.h"
 #include "platform/native_file_system.h"
 #include "platform/process.h"
 #include "rovanta_version.h"
@@ -297,9 +297,9 @@ int RunCreate(FileSystem& fs, const Arguments& args) {
   }
   // A history that cannot be listed draws as if nothing had been played: worth a word.
   if (!report.history.listing_error.ok()) {
-    Print(stderr, "rovanta-cli: warning: " +
-                      NativeTextForTerminal(report.history.listing_error.message()) +
-                      "; drawing as if nothing had been played\n");
+    Print(stderr,
+          "rovanta-cli: warning: " + NativeTextForTerminal(report.history.listing_error.message()) +
+              "; drawing as if nothing had been played\n");
   }
 
   const int count = static_cast<int>(*args.count);

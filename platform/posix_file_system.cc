@@ -323,7 +323,8 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 
 PosixFileSystem::PosixFileSystem()
     : FileSystem(ThisProcess().Id()),
-      converter_(std::make_unique<Utf8NameConverter>()), listing_(std::make_unique<Listing>()) {}
+      converter_(std::make_unique<Utf8NameConverter>()),
+      listing_(std::make_unique<Listing>()) {}
 PosixFileSystem::~PosixFileSystem() = default;
 
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "generator/random_source.h"
 #include "app/session.h"
+#include "generator/random_source.h"
 #include "platform/file_system.h"
 #include "shell/win/dialog.h"
 

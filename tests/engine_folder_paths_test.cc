@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/press.h"
-#include "generator/random_source.h"
 #include "app/session.h"
 #include "generator/pick_random_scripts.h"
+#include "generator/random_source.h"
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"

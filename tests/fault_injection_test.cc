@@ -11,11 +11,11 @@
 #include <map>
 #include <set>
 
-#include "generator/draw_scripts.h"
-#include "generator/pick_random_scripts.h"
-#include "engine/plural_script.h"
 #include "app/session.h"
 #include "engine/engine_folder.h"
+#include "engine/plural_script.h"
+#include "generator/draw_scripts.h"
+#include "generator/pick_random_scripts.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"

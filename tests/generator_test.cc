@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "app/press.h"
-#include "generator/pick_random_scripts.h"
-#include "engine/plural_script.h"
 #include "app/session.h"
-#include "tests/support/memory_file_system.h"
+#include "engine/plural_script.h"
+#include "generator/pick_random_scripts.h"
 #include "tests/catalogue_lists.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {

@@ -5,9 +5,9 @@
 #include "app/exe_folder.h"
 #include "app/session.h"
 #include "platform/path_probe.h"
+#include "tests/catalogue_lists.h"
 #include "tests/support/fake_process.h"
 #include "tests/support/memory_file_system.h"
-#include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 
 namespace rovanta {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "generator/pick_random_scripts.h"
 #include "engine/plural_script.h"
-#include "tests/support/fake_process.h"
+#include "generator/pick_random_scripts.h"
 #include "tests/catalogue_lists.h"
+#include "tests/support/fake_process.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
@@ -212,9 +212,9 @@ TEST_F(SessionTest, TheSettingsAreTheFilesWithTheOverridesOverThem) {
 
 // The history is read for fresh draws, and for looking when asked; else not at all.
 TEST_F(SessionTest, TheHistoryIsReadWhenTheDrawsAreFreshOrWhenAsked) {
-  fs_.AddFile("/game/script/random/1_5.txt", FormatPluralScript({1}, testing::CatalogueOf(
-                                                                         {"", "script\\stage1\\b.c"},
-                                                                         {"", "B"})));
+  fs_.AddFile(
+      "/game/script/random/1_5.txt",
+      FormatPluralScript({1}, testing::CatalogueOf({"", "script\\stage1\\b.c"}, {"", "B"})));
   struct Case {
     const char* what;
     bool fresh, read_history;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/script_check.h"
 #include "app/session.h"
+#include "catalogue/script_check.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/script_check.h"
 #include "app/session.h"
+#include "catalogue/script_check.h"
 #include "platform/win32_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
