@@ -18,8 +18,8 @@ using rovanta::win::ModalDialog;
 
 namespace {
 
-// Posted to itself at start-up, so that problems are told over the dialog, not before it.
-constexpr UINT kShowStartupProblems = WM_APP + 1;
+// Posted to itself at start, so that problems are told over the dialog, not before it.
+constexpr UINT kShowStartProblems = WM_APP + 1;
 
 CRovantaDlg& Self(ModalDialog& dialog) { return static_cast<CRovantaDlg&>(dialog); }
 
@@ -83,9 +83,9 @@ const MessageMapEntry CRovantaDlg::kMessageMap[] = {
        Self(d).OnBnClickedCreate();
        return true;
      }},
-    {kShowStartupProblems, 0, 0,
+    {kShowStartProblems, 0, 0,
      [](ModalDialog& d, WPARAM, LPARAM, INT_PTR*) {
-       Self(d).OnShowStartupProblems();
+       Self(d).OnShowStartProblems();
        return true;
      }},
     {0, 0, 0, nullptr},
@@ -132,12 +132,12 @@ BOOL CRovantaDlg::OnInitDialog() {
   m_spinCount.SetPos(0);
   FitLayoutToTexts();
 
-  startup_problems_ = rovanta::DescribeSettingsProblems(report.settings_problems);
-  const std::wstring start_problems =
+  start_problems_ = rovanta::DescribeSettingsProblems(report.settings_problems);
+  const std::wstring found =
       rovanta::DescribeStartProblems(report, rovanta::win::WideFromCodePage932);
-  if (!startup_problems_.empty() && !start_problems.empty()) startup_problems_ += L"\n";
-  startup_problems_ += start_problems;
-  if (!startup_problems_.empty()) PostMessageW(hwnd(), kShowStartupProblems, 0, 0);
+  if (!start_problems_.empty() && !found.empty()) start_problems_ += L"\n";
+  start_problems_ += found;
+  if (!start_problems_.empty()) PostMessageW(hwnd(), kShowStartProblems, 0, 0);
   return TRUE;
 }
 
@@ -192,8 +192,8 @@ void CRovantaDlg::FitLayoutToTexts() {
   }
 }
 
-void CRovantaDlg::OnShowStartupProblems() {
-  rovanta::win::ShowMessageBox(hwnd(), startup_problems_, MB_OK | MB_ICONWARNING);
+void CRovantaDlg::OnShowStartProblems() {
+  rovanta::win::ShowMessageBox(hwnd(), start_problems_, MB_OK | MB_ICONWARNING);
 }
 
 bool CRovantaDlg::OnPaint() {

@@ -31,15 +31,15 @@ class CRovantaDlg : public rovanta::win::ModalDialog {
   void FitLayoutToTexts();
 
   /// Shows what the start met, once the dialog is on the screen.
-  void OnShowStartupProblems();
+  void OnShowStartProblems();
 
   HICON m_hIcon;
   rovanta::win::SpinButton m_spinCount;
 
   std::unique_ptr<rovanta::FileSystem> file_system_;
-  /// The one random sequence of the run: seeded once at start-up, drawn by every press.
+  /// The one random sequence of the run: seeded once at the start, drawn by every press.
   rovanta::MsvcRandom random_;
   /// The catalogue and the presses; started once, in OnInitDialog.
   rovanta::Session session_;
-  std::wstring startup_problems_;
+  std::wstring start_problems_;
 };

@@ -112,7 +112,7 @@ StartReport Started(int size = 5) {
 }
 
 // The check every message here goes through finds the English a message once embedded.
-TEST(StartupMessageTest, TheJapaneseCheckFindsEnglishWords) {
+TEST(StartMessageTest, TheJapaneseCheckFindsEnglishWords) {
   const std::wstring old =
       L"書き込めませんでした：\ncannot write C:\\game\\list.txt: ディスクがいっぱいです。";
   EXPECT_EQ(StrayAsciiWords(old, {L"C:\\game\\list.txt"}),
@@ -122,7 +122,7 @@ TEST(StartupMessageTest, TheJapaneseCheckFindsEnglishWords) {
 }
 
 // A failure to write list.txt, as each kind of refusal words it.
-TEST(StartupMessageTest, AListFileThatCannotBeWrittenSaysWhyInJapanese) {
+TEST(StartMessageTest, AListFileThatCannotBeWrittenSaysWhyInJapanese) {
   const std::string list = kProgram + "list.txt";
   struct Case {
     const char* name;
@@ -163,7 +163,7 @@ TEST(StartupMessageTest, AListFileThatCannotBeWrittenSaysWhyInJapanese) {
   }
 }
 
-TEST(StartupMessageTest, AFolderWithoutScriptFolderSaysWhereRovantaBelongs) {
+TEST(StartMessageTest, AFolderWithoutScriptFolderSaysWhereRovantaBelongs) {
   MemoryFileSystem fs('\\');
   fs.AddFolder("C:\\game");
   const StartReport report = Start(fs, kProgram, ScanOptions());
@@ -184,7 +184,7 @@ TEST(StartupMessageTest, AFolderWithoutScriptFolderSaysWhereRovantaBelongs) {
   ExpectLinesFit(text, {L"C:\\game\\"});
 }
 
-TEST(StartupMessageTest, AnEmptyCatalogueIsExplainedWithTheFilesLookedAt) {
+TEST(StartMessageTest, AnEmptyCatalogueIsExplainedWithTheFilesLookedAt) {
   MemoryFileSystem fs('\\');
   fs.AddFile("C:\\game\\script\\notes.txt", "memo\r\n");
   fs.AddFile("C:\\game\\script\\sub\\enemy.c", "int main;\r\n");
@@ -208,7 +208,7 @@ TEST(StartupMessageTest, AnEmptyCatalogueIsExplainedWithTheFilesLookedAt) {
   EXPECT_EQ(DescribeStartProblems(more, FromUtf8), L"");
 }
 
-TEST(StartupMessageTest, ScriptsSavedAsUtf8OrUtf16AreToldWithWhatToDo) {
+TEST(StartMessageTest, ScriptsSavedAsUtf8OrUtf16AreToldWithWhatToDo) {
   MemoryFileSystem fs('\\');
   fs.AddFile("C:\\game\\script\\a.txt", testing::TitledScript("A"));
   fs.AddFile("C:\\game\\script\\u8.txt", "\xEF\xBB\xBF#\xE6\x9D\xB1\r\n#ScriptVersion[2]\r\n");
@@ -233,7 +233,7 @@ TEST(StartupMessageTest, ScriptsSavedAsUtf8OrUtf16AreToldWithWhatToDo) {
 }
 
 // Each reason in Japanese; the scan's details, which are English, never shown.
-TEST(StartupMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
+TEST(StartMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
   const std::string long_folder = kProgram + "script\\" + std::string(60, 'f') + "\\";
   struct Case {
     ScanProblem problem;
@@ -302,7 +302,7 @@ TEST(StartupMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
   }
 }
 
-TEST(StartupMessageTest, NamesTheCodePageCannotHoldAreToldToBeRenamed) {
+TEST(StartMessageTest, NamesTheCodePageCannotHoldAreToldToBeRenamed) {
   StartReport report = Started();
   report.scan.problems.push_back(
       {kProgram + "script\\?.txt", ScanReason::kNameNotRepresentable,
@@ -317,7 +317,7 @@ TEST(StartupMessageTest, NamesTheCodePageCannotHoldAreToldToBeRenamed) {
 }
 
 // The first ten problems the walk met, each under its reason, and how many more there are.
-TEST(StartupMessageTest, TheFirstProblemsAreListedUnderTheirReasons) {
+TEST(StartMessageTest, TheFirstProblemsAreListedUnderTheirReasons) {
   StartReport report = Started();
   for (int i = 0; i < 12; ++i) {
     const ScanReason reason = i % 3 == 1 ? ScanReason::kUnreadable : ScanReason::kSavedAsUtf8;
@@ -340,7 +340,7 @@ TEST(StartupMessageTest, TheFirstProblemsAreListedUnderTheirReasons) {
 
 #ifndef _WIN32
 // The words follow the scan's own detail: a name this system's names cannot be read in.
-TEST(StartupMessageTest, ARealNameTheEngineCannotHoldIsToldAsSuch) {
+TEST(StartMessageTest, ARealNameTheEngineCannotHoldIsToldAsSuch) {
   char pattern[] = "/tmp/rovanta-ui-text.XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string root = std::string(pattern) + "/";
@@ -356,7 +356,7 @@ TEST(StartupMessageTest, ARealNameTheEngineCannotHoldIsToldAsSuch) {
 }
 #endif
 
-TEST(StartupMessageTest, AStartThatCannotBeMadeSaysWhyInJapanese) {
+TEST(StartMessageTest, AStartThatCannotBeMadeSaysWhyInJapanese) {
   MemoryFileSystem fs('\\');
   fs.SetMaxPathBytes(60);
   const std::string deep = "C:\\" + std::string(40, 'd') + "\\";
@@ -405,7 +405,7 @@ TEST(StartupMessageTest, AStartThatCannotBeMadeSaysWhyInJapanese) {
 
 // Each failure to write is told once, under its own words: the output folder's, then
 // list.txt's.
-TEST(StartupMessageTest, TheOutputFolderAndListTxtAreEachToldUnderTheirOwnWords) {
+TEST(StartMessageTest, TheOutputFolderAndListTxtAreEachToldUnderTheirOwnWords) {
   StartReport report = Started();
   const std::string output = kProgram + "script\\random";
   const std::string list = kProgram + "list.txt";
