@@ -248,9 +248,9 @@ int StartSession(Session& session, const Arguments& args, StartKind kind, Progre
   for (const SettingsProblem& problem : report->settings_problems) {
     std::string line = "rovanta-cli: warning: " + NativeTextForTerminal(report->settings_file);
     if (problem.line > 0) line += " line " + std::to_string(problem.line);
-    if (!problem.key.empty()) line += ": " + EngineTextForTerminal(problem.key);
-    if (!problem.value.empty()) line += "=" + EngineTextForTerminal(problem.value);
-    line += ": ignored; expected " + NativeTextForTerminal(problem.allowed) + "\n";
+    if (!problem.key.empty()) line.append(": ").append(EngineTextForTerminal(problem.key));
+    if (!problem.value.empty()) line.append("=").append(EngineTextForTerminal(problem.value));
+    line.append(": ignored; expected ").append(NativeTextForTerminal(problem.allowed)).append("\n");
     Print(stderr, line);
   }
   switch (report->outcome) {
