@@ -2,9 +2,9 @@
 
 namespace rovanta {
 
-Status GetExeFolder(FileSystem& fs, std::string* folder_out) {
+Status GetExeFolder(const Process& process, const FileSystem& fs, std::string* folder_out) {
   std::string executable;
-  Status status = fs.ExecutablePath(&executable);
+  Status status = process.ExecutablePath(&executable);
   if (!status.ok()) return status;
   const SplitPathParts parts = SplitPath(executable, fs.NameLeadBytes());
   folder_out->assign(parts.drive).append(parts.folder);

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "engine/engine_folder.h"
-#include "generator/pick_random_scripts.h"
 #include "engine/plural_script.h"
 
 namespace rovanta {
@@ -24,14 +23,6 @@ PressResult Ended(PressOutcome outcome, Status status) {
 }
 
 }  // namespace
-
-PressResult CreatePluralScript(FileSystem& fs, const std::string& output_folder,
-                               const Catalogue& catalogue, int count, RandomSource& random) {
-  std::vector<int> selection;
-  Status drawn = PickRandomScripts(count, catalogue.size(), random, &selection);
-  if (!drawn.ok()) return Ended(PressOutcome::kRefused, drawn);
-  return WritePluralScript(fs, output_folder, catalogue, selection, random);
-}
 
 PressResult WritePluralScript(FileSystem& fs, const std::string& output_folder,
                               const Catalogue& catalogue, const std::vector<int>& selection,

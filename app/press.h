@@ -25,16 +25,10 @@ struct PressResult {
   std::string written_path;  ///< Native path of the file written; empty when none was.
 };
 
-/// Writes one plural script of `count` scripts of `catalogue` into `output_folder` (native,
-/// ending in the separator): draws them, finds a free name "N_S.txt" (S one rand() per try,
-/// after the draws) and writes it there, complete or not at all and never over an existing
-/// entry. A count the catalogue cannot meet is refused before anything is drawn.
-PressResult CreatePluralScript(FileSystem& fs, const std::string& output_folder,
-                               const Catalogue& catalogue, int count, RandomSource& random);
-
 /// Writes the plural script of `selection` (catalogue indices, in play order, at least one)
-/// into `output_folder` as CreatePluralScript does once it has drawn: the name "N_S.txt" with
-/// N the selection's size.
+/// into `output_folder` (native, ending in the separator), the press's part once it has
+/// drawn: finds a free name "N_S.txt", N the selection's size and S one rand() per try, and
+/// writes it there, complete or not at all and never over an existing entry.
 PressResult WritePluralScript(FileSystem& fs, const std::string& output_folder,
                               const Catalogue& catalogue, const std::vector<int>& selection,
                               RandomSource& random);

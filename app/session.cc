@@ -1,23 +1,80 @@
 #include "app/session.h"
 
+#include "app/exe_folder.h"
+#include "app/output_folder.h"
+#include "catalogue/list_file.h"
 #include "generator/draw_scripts.h"
 #include "generator/path_pattern.h"
 #include "generator/pick_random_scripts.h"
 
 namespace rovanta {
 
-StartOutcome Session::Start(const std::string& program_folder, const StartSettings& settings,
-                            const DrawSettings& draw, BuildReport* report) {
-  paths_ = MakeProgramPaths(fs_, program_folder);
+StartReport Session::Start(const StartRequest& request) {
+  StartReport report;
+  output_folder_.clear();
   catalogue_ = Catalogue();
-  draw_ = draw;
+  settings_ = DrawSettings();
   pool_.clear();
   history_ = PlayHistory();
-  const StartOutcome outcome = BuildCatalogue(fs_, paths_, settings, &catalogue_, report);
-  if (outcome != StartOutcome::kStarted) return outcome;
-  pool_ = FilterPool(catalogue_, draw_.only, draw_.exclude);
-  if (draw_.fresh) history_ = ReadPlayHistory(fs_, paths_.output_folder, catalogue_);
-  return outcome;
+
+  std::string folder = request.program_folder;
+  if (request.executable_of != nullptr) {
+    report.refusal = GetExeFolder(*request.executable_of, fs_, &folder);
+    if (!report.refusal.ok()) {
+      report.outcome = report.refusal.kind() == ErrorKind::kNotRepresentable
+                           ? StartOutcome::kNotSpellable
+                           : StartOutcome::kProgramFolderUnknown;
+      return report;
+    }
+  }
+  const ProgramPaths paths = MakeProgramPaths(fs_, std::move(folder));
+  report.program_folder = paths.program_folder;
+
+  // The settings are read before anything is checked, so that what the file holds is told
+  // whatever else the start meets.
+  if (request.use_settings_file) {
+    report.settings_file = SettingsFilePath(paths);
+    bool present = false;
+    LoadSettingsFile(fs_, report.settings_file, &settings_, &report.settings_problems, &present);
+  }
+  request.overrides.ApplyTo(&settings_);
+
+  report.refusal = ProgramFolderFits(fs_, paths);
+  if (!report.refusal.ok()) {
+    report.outcome = StartOutcome::kFolderTooLong;
+    report.folder_bytes = paths.program_folder.size();
+    report.folder_room = ProgramFolderRoom(fs_);
+    return report;
+  }
+  const bool has_script_folder = HasScriptFolder(fs_, paths);
+  if (!has_script_folder && request.require_script_folder) {
+    report.outcome = StartOutcome::kNoScriptFolder;
+    return report;
+  }
+
+  const bool write = request.kind == StartKind::kWrite;
+  if (write) {
+    report.output_folder_error = MakeOutputFolder(fs_, paths);
+    RemoveStaleTemporaryFiles(fs_, paths);
+  }
+  // The scan gives each path in the engine's form, relative to the program folder, straight
+  // away: the program folder's own bytes, whatever they are, never enter a catalogued path.
+  SearchScripts(fs_, paths.script_folder, paths.engine_script_folder, &catalogue_, request.scan,
+                &report.scan);
+  if (write) report.list_file_error = WriteListFile(fs_, paths.list_file, catalogue_);
+
+  output_folder_ = paths.output_folder;
+  pool_ = FilterPool(catalogue_, settings_.only, settings_.exclude);
+  if (settings_.fresh || request.read_history) {
+    history_ = ReadPlayHistory(fs_, paths.output_folder, catalogue_);
+    report.history = history_;
+  }
+  // Only the fresh draws go by the history.
+  if (!settings_.fresh) history_ = PlayHistory();
+  report.catalogue_size = catalogue_.size();
+  report.pool = pool_;
+  report.outcome = has_script_folder ? StartOutcome::kStarted : StartOutcome::kNoScriptFolder;
+  return report;
 }
 
 // A start that failed leaves the pool empty, so that it offers no count at all.
@@ -28,16 +85,16 @@ PressResult Session::Press(int count) {
   std::vector<int> selection;
   // The draw refuses, before drawing, any count from which MaxCount keeps the player; without
   // settings it draws exactly as the plain draw does.
-  Status drawn = DrawScripts(catalogue_, draw_.fresh ? &history_.play_counts : nullptr, pool_,
-                             draw_, count, random_, &selection);
+  Status drawn = DrawScripts(catalogue_, settings_.fresh ? &history_.play_counts : nullptr, pool_,
+                             settings_, count, random_, &selection);
   if (!drawn.ok()) {
     PressResult refused;
     refused.outcome = PressOutcome::kRefused;
     refused.status = std::move(drawn);
     return refused;
   }
-  PressResult press = WritePluralScript(fs_, paths_.output_folder, catalogue_, selection, random_);
-  if (press.outcome == PressOutcome::kWritten && draw_.fresh) {
+  PressResult press = WritePluralScript(fs_, output_folder_, catalogue_, selection, random_);
+  if (press.outcome == PressOutcome::kWritten && settings_.fresh) {
     CountPlayed(selection, &history_.play_counts);
     ++history_.files_counted;
   }

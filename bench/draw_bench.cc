@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
 #include "bench/bench_files.h"
 #include "engine/engine_folder.h"
 #include "generator/random_source.h"
-#include "app/session.h"
 #include "platform/native_file_system.h"
 
 namespace {
@@ -86,11 +86,10 @@ long long Median(std::vector<long long> values) {
 bool TimedStart(rovanta::FileSystem& fs, const std::string& dir, bool fresh, long long* ns) {
   rovanta::MsvcRandom random(1);
   rovanta::Session session(fs, random);
-  rovanta::DrawSettings draw;
-  draw.fresh = fresh;
-  rovanta::BuildReport report;
+  rovanta::StartRequest request{.program_folder = dir};
+  request.overrides.fresh = fresh;
   const Clock::time_point start = Clock::now();
-  const rovanta::StartOutcome outcome = session.Start(dir, rovanta::StartSettings(), draw, &report);
+  const rovanta::StartOutcome outcome = session.Start(request).outcome;
   *ns = Nanoseconds(Clock::now() - start);
   if (outcome != rovanta::StartOutcome::kStarted || session.catalogue().size() != kScripts) {
     return false;
@@ -129,12 +128,10 @@ int main(int argc, char** argv) {
   // Presses of the whole catalogue with every draw setting on, the history read.
   rovanta::MsvcRandom random(20240601);
   rovanta::Session session(*fs, random);
-  rovanta::DrawSettings draw;
-  draw.fresh = draw.even = draw.spread = true;
-  draw.even_by = rovanta::GroupBy::kFolder;
-  rovanta::BuildReport report;
-  if (session.Start(dir, rovanta::StartSettings(), draw, &report) !=
-      rovanta::StartOutcome::kStarted) {
+  rovanta::StartRequest request{.program_folder = dir};
+  request.overrides.fresh = request.overrides.even = request.overrides.spread = true;
+  request.overrides.even_by = rovanta::GroupBy::kFolder;
+  if (session.Start(request).outcome != rovanta::StartOutcome::kStarted) {
     std::fprintf(stderr, "rovanta-bench-draw: the start in %s failed\n", dir.c_str());
     return 1;
   }

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
 #include "bench/bench_files.h"
 #include "generator/random_source.h"
-#include "app/session.h"
 #include "platform/native_file_system.h"
 
 namespace {
@@ -110,10 +110,9 @@ int main(int argc, char** argv) {
   }
   g_fs = rovanta::MakeNativeFileSystem();
   g_session = std::make_unique<rovanta::Session>(*g_fs, g_random);
-  rovanta::BuildReport report;
-  if (g_session->Start(g_dir, rovanta::StartSettings(), &report) !=
-          rovanta::StartOutcome::kStarted ||
-      !report.write_errors.empty()) {
+  const rovanta::StartReport report = g_session->Start({.program_folder = g_dir});
+  if (report.outcome != rovanta::StartOutcome::kStarted || !report.output_folder_error.ok() ||
+      !report.list_file_error.ok()) {
     std::fprintf(stderr, "rovanta-bench-press: the start in %s failed\n", g_dir.c_str());
     return 1;
   }

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "generator/random_source.h"
 #include "app/session.h"
+#include "generator/random_source.h"
 #include "platform/native_file_system.h"
 
 namespace {
@@ -69,13 +69,13 @@ int main(int argc, char** argv) {
   const long long start = NowNs();
   std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
   Session session(*fs, random);
-  StartSettings settings;
-  settings.kind = build ? StartKind::kBuild : StartKind::kScanOnly;
-  BuildReport report;
-  session.Start(root, settings, &report);
+  const StartReport report = session.Start(
+      {.program_folder = root, .kind = build ? StartKind::kWrite : StartKind::kLookOnly});
   const long long ns = NowNs() - start;
   const std::size_t problems = report.scan.problems.size();
-  const std::size_t write_errors = report.write_errors.size() + (report.fatal.ok() ? 0 : 1);
+  const std::size_t write_errors = (report.output_folder_error.ok() ? 0 : 1) +
+                                   (report.list_file_error.ok() ? 0 : 1) +
+                                   (report.outcome == StartOutcome::kStarted ? 0 : 1);
   const Catalogue& catalogue = session.catalogue();
 
   // FNV-1a over every path and title, each closed by a NUL.

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "app/progress_pace.h"
+#include "app/session.h"
+#include "app/start_seed.h"
 #include "cli/terminal.h"
 #include "generator/play_history.h"
 #include "generator/random_source.h"
-#include "app/session.h"
-#include "app/settings_file.h"
-#include "app/start_seed.h"
 #include "platform/native_file_system.h"
+#include "platform/process.h"
 #include "rovanta_version.h"
 
 namespace rovanta {
@@ -76,10 +76,7 @@ struct Arguments {
   std::optional<std::uint32_t> seed;
   unsigned long repeat = 1;
   // What the command line says of the draw; what it leaves unsaid the settings file may say.
-  std::optional<bool> fresh, spread;
-  std::optional<bool> even;
-  GroupBy even_by = GroupBy::kFolder;
-  std::optional<std::vector<std::string>> only, exclude;
+  DrawSettingsPatch draw;
   bool no_settings = false;
   bool help = false;
   bool version = false;
@@ -135,20 +132,24 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
       }
       args->repeat = static_cast<unsigned long>(number);
     } else if (arg == "--fresh" || arg == "--no-fresh") {
-      args->fresh = arg == "--fresh";
+      args->draw.fresh = arg == "--fresh";
     } else if (arg == "--spread" || arg == "--no-spread") {
-      args->spread = arg == "--spread";
+      args->draw.spread = arg == "--spread";
     } else if (arg == "--no-settings") {
       args->no_settings = true;
     } else if (arg == "--even-by") {
       if (!value(&text) || (text != "folder" && text != "parent" && text != "off")) {
         return UsageError("--even-by needs folder, parent or off.");
       }
-      args->even = text != "off";
-      args->even_by = text == "parent" ? GroupBy::kParent : GroupBy::kFolder;
+      args->draw.even = text != "off";
+      if (text == "off") {
+        args->draw.even_by.reset();  // Off leaves the file's group as it is.
+      } else {
+        args->draw.even_by = text == "parent" ? GroupBy::kParent : GroupBy::kFolder;
+      }
     } else if (arg == "--only" || arg == "--exclude") {
       std::optional<std::vector<std::string>>& patterns =
-          arg == "--only" ? args->only : args->exclude;
+          arg == "--only" ? args->draw.only : args->draw.exclude;
       std::string pattern;
       if (!value(&text) || text.empty()) {
         return UsageError(std::string(arg) + " needs a PATTERN.");
@@ -226,56 +227,44 @@ void Fail(const Status& status) {
   Print(stderr, "rovanta-cli: error: " + NativeTextForTerminal(status.message()) + "\n");
 }
 
-// The draw settings: the settings file's, unless told to ignore it, with what the command
-// line says over them. The file's problems are told as warnings, and change nothing.
-DrawSettings MakeDrawSettings(FileSystem& fs, const Arguments& args) {
-  DrawSettings draw;
-  if (!args.no_settings) {
-    const std::string path = SettingsFilePath(MakeProgramPaths(fs, args.root));
-    std::vector<SettingsProblem> problems;
-    bool present = false;
-    LoadSettingsFile(fs, path, &draw, &problems, &present);
-    for (const SettingsProblem& problem : problems) {
-      std::string line = "rovanta-cli: warning: " + NativeTextForTerminal(path);
-      if (problem.line > 0) line += " line " + std::to_string(problem.line);
-      if (!problem.key.empty()) line += ": " + EngineTextForTerminal(problem.key);
-      if (!problem.value.empty()) line += "=" + EngineTextForTerminal(problem.value);
-      line += ": ignored; expected " + NativeTextForTerminal(problem.allowed) + "\n";
-      Print(stderr, line);
-    }
-  }
-  if (args.fresh) draw.fresh = *args.fresh;
-  if (args.spread) draw.spread = *args.spread;
-  if (args.even) {
-    draw.even = *args.even;
-    if (draw.even) draw.even_by = args.even_by;
-  }
-  if (args.only) draw.only = *args.only;
-  if (args.exclude) draw.exclude = *args.exclude;
-  return draw;
-}
-
-// Starts `session` on the folder the user named; kExitOk when it started, else the exit
-// status, after saying why.
+// Starts `session` on the folder the user named, as `command` asks: kExitOk when it started,
+// else the exit status, after saying why. What Rovanta.ini held that was not understood is
+// told as warnings, and changes nothing.
 int StartSession(Session& session, const Arguments& args, StartKind kind, Progress& progress,
-                 BuildReport* report, const DrawSettings& draw) {
-  StartSettings settings;
-  settings.kind = kind;
-  settings.require_script_folder = true;
-  settings.scan.record_rejections = args.command == "check";
-  settings.scan.progress = [&](std::size_t folders, std::size_t files, std::size_t) {
+                 StartReport* report) {
+  StartRequest request;
+  request.program_folder = args.root;
+  request.kind = kind;
+  request.use_settings_file = !args.no_settings;
+  request.overrides = args.draw;
+  request.require_script_folder = true;
+  // The history is looked at whether or not the draws are fresh: check is for looking.
+  request.read_history = args.command == "check";
+  request.scan.record_rejections = args.command == "check";
+  request.scan.progress = [&](std::size_t folders, std::size_t files, std::size_t) {
     progress.Update(folders, files);
   };
-  switch (session.Start(args.root, settings, draw, report)) {
+  *report = session.Start(request);
+  for (const SettingsProblem& problem : report->settings_problems) {
+    std::string line = "rovanta-cli: warning: " + NativeTextForTerminal(report->settings_file);
+    if (problem.line > 0) line += " line " + std::to_string(problem.line);
+    if (!problem.key.empty()) line.append(": ").append(EngineTextForTerminal(problem.key));
+    if (!problem.value.empty()) line.append("=").append(EngineTextForTerminal(problem.value));
+    line.append(": ignored; expected ").append(NativeTextForTerminal(problem.allowed)).append("\n");
+    Print(stderr, line);
+  }
+  switch (report->outcome) {
     case StartOutcome::kStarted:
       return kExitOk;
-    case StartOutcome::kFolderTooLong:
-      Fail(report->fatal);
-      return kExitFailure;
     case StartOutcome::kNoScriptFolder:
       // Else a mistyped --root would pass for an engine without scripts; the folder is named
       // as the user typed it, which is the name they know it by.
       Print(stderr, "rovanta-cli: " + NativeTextForTerminal(args.root) + " has no script folder\n");
+      return kExitFailure;
+    case StartOutcome::kFolderTooLong:
+    case StartOutcome::kProgramFolderUnknown:
+    case StartOutcome::kNotSpellable:
+      Fail(report->refusal);
       return kExitFailure;
   }
   return kExitFailure;
@@ -290,27 +279,27 @@ std::string DescribeNote(const HistoryNote& note) {
 }
 
 int RunCreate(FileSystem& fs, const Arguments& args) {
-  const DrawSettings draw = MakeDrawSettings(fs, args);
   Progress progress;
-  const std::uint32_t seed = args.seed ? *args.seed : StartSeed(fs.ProcessId());
+  const std::uint32_t seed = args.seed ? *args.seed : StartSeed(ThisProcess().Id());
   MsvcRandom random(seed);
   Session session(fs, random);
-  BuildReport report;
-  const int started = StartSession(session, args, StartKind::kBuild, progress, &report, draw);
+  StartReport report;
+  const int started = StartSession(session, args, StartKind::kWrite, progress, &report);
   if (started != kExitOk) return started;
   // So that a run can be repeated exactly, on the same folder, with --seed.
   if (!args.seed) Print(stderr, "seed " + std::to_string(seed) + "\n");
   Warn(report.scan);
   bool failed = false;
-  for (const Status& error : report.write_errors) {
-    Fail(error);
+  for (const Status* error : {&report.output_folder_error, &report.list_file_error}) {
+    if (error->ok()) continue;
+    Fail(*error);
     failed = true;
   }
   // A history that cannot be listed draws as if nothing had been played: worth a word.
-  if (!session.history().listing_error.ok()) {
-    Print(stderr, "rovanta-cli: warning: " +
-                      NativeTextForTerminal(session.history().listing_error.message()) +
-                      "; drawing as if nothing had been played\n");
+  if (!report.history.listing_error.ok()) {
+    Print(stderr,
+          "rovanta-cli: warning: " + NativeTextForTerminal(report.history.listing_error.message()) +
+              "; drawing as if nothing had been played\n");
   }
 
   const int count = static_cast<int>(*args.count);
@@ -327,23 +316,19 @@ int RunCreate(FileSystem& fs, const Arguments& args) {
 }
 
 int RunScan(FileSystem& fs, const Arguments& args) {
-  const DrawSettings draw = MakeDrawSettings(fs, args);
   Progress progress;
-  // A scan-only start draws nothing.
+  // A start for looking draws nothing.
   MsvcRandom random;
   Session session(fs, random);
-  BuildReport report;
-  const int started = StartSession(session, args, StartKind::kScanOnly, progress, &report, draw);
+  StartReport report;
+  const int started = StartSession(session, args, StartKind::kLookOnly, progress, &report);
   if (started != kExitOk) return started;
   const Catalogue& catalogue = session.catalogue();
-  const std::vector<int>& pool = session.pool();
+  const std::vector<int>& pool = report.pool;
   const std::vector<ScanProblem>& problems = report.scan.problems;
   if (args.command == "check") {
     for (const ScanProblem& problem : problems) Print(stdout, DescribeProblem(problem) + "\n");
-    // The history is looked at whether or not the draws are fresh: check is for looking.
-    const PlayHistory history = draw.fresh
-                                    ? session.history()
-                                    : ReadPlayHistory(fs, session.paths().output_folder, catalogue);
+    const PlayHistory& history = report.history;
     for (const HistoryNote& note : history.notes) Print(stdout, DescribeNote(note) + "\n");
     if (!history.listing_error.ok()) Fail(history.listing_error);
     std::string summary = std::to_string(catalogue.size()) + " scripts catalogued, " +

@@ -14,7 +14,7 @@ struct CatalogueEntry {
   bool operator==(const CatalogueEntry&) const = default;
 };
 
-/// The scripts a start-up found, in the order the scan met them. Entry i is one script, its
+/// The scripts a start found, in the order the scan met them. Entry i is one script, its
 /// path and its title together; the catalogue does not change once built.
 struct Catalogue {
   std::vector<CatalogueEntry> entries;

@@ -31,14 +31,6 @@ bool IsPluralScriptName(std::string_view name) {
          IsDecimal(name.substr(underscore + 1));
 }
 
-void MakeRelativePath(const std::string& path, const std::string& prefix, std::string* out) {
-  if (path.size() <= prefix.size()) {
-    out->clear();
-  } else {
-    out->assign(path, prefix.size());
-  }
-}
-
 ProgramPaths MakeProgramPaths(const FileSystem& fs, std::string program_folder) {
   const char sep = fs.Separator();
   // "表" ends in the byte of a backslash, and is no folder with a separator after it.
@@ -63,9 +55,13 @@ std::size_t LongestPathBelowProgramFolder() {
   return std::max(output, kListFileName.size()) + LongestTemporarySuffix();
 }
 
-Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths) {
+std::size_t ProgramFolderRoom(const FileSystem& fs) {
   const std::size_t below = LongestPathBelowProgramFolder();
-  const std::size_t room = fs.MaxPathBytes() > below ? fs.MaxPathBytes() - below : 0;
+  return fs.MaxPathBytes() > below ? fs.MaxPathBytes() - below : 0;
+}
+
+Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths) {
+  const std::size_t room = ProgramFolderRoom(fs);
   if (paths.program_folder.size() <= room) return Status::Ok();
   return Status(ErrorKind::kInvalidArgument, "use the program folder", paths.program_folder,
                 "it is " + std::to_string(paths.program_folder.size()) +

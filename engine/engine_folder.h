@@ -20,10 +20,6 @@ std::string PluralScriptName(int count, int suffix);
 /// Whether `name` is one that PluralScriptName gives (for some count and suffix).
 bool IsPluralScriptName(std::string_view name);
 
-/// `path` without its first `prefix.size()` bytes (which are not compared); empty when the
-/// path is shorter.
-void MakeRelativePath(const std::string& path, const std::string& prefix, std::string* out);
-
 /// The engine folder's layout, formed once from the program folder: every folder and file
 /// name the program uses is fixed relative to it.
 struct ProgramPaths {
@@ -45,8 +41,12 @@ std::string WithoutLastSeparator(const std::string& folder);
 /// the longest plural script name and the longest temporary name beside it.
 std::size_t LongestPathBelowProgramFolder();
 
-/// An error when the program folder leaves no room for LongestPathBelowProgramFolder within
-/// the platform's longest path: then some press could never succeed, and nothing is written.
+/// The most bytes the program folder (with its separator) may take on this file system:
+/// what the platform's longest path leaves beside LongestPathBelowProgramFolder.
+std::size_t ProgramFolderRoom(const FileSystem& fs);
+
+/// An error when the program folder is longer than ProgramFolderRoom: then some press could
+/// never succeed, and nothing is written.
 Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths);
 
 /// Whether the program folder holds a script folder (a link to one counts). Without one the

@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/catalogue_build.h"
 #include "generator/pick_random_scripts.h"
 #include "platform/multibyte.h"
 

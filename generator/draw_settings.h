@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,26 @@ struct DrawSettings {
   std::vector<std::string> exclude;
 
   bool operator==(const DrawSettings&) const = default;
+};
+
+/// What the command line says of the draw settings, over what the settings file says: each
+/// field given replaces the file's, each left empty keeps it.
+struct DrawSettingsPatch {
+  std::optional<bool> fresh{};
+  std::optional<bool> even{};
+  std::optional<GroupBy> even_by{};
+  std::optional<bool> spread{};
+  std::optional<std::vector<std::string>> only{};
+  std::optional<std::vector<std::string>> exclude{};
+
+  void ApplyTo(DrawSettings* settings) const {
+    if (fresh) settings->fresh = *fresh;
+    if (even) settings->even = *even;
+    if (even_by) settings->even_by = *even_by;
+    if (spread) settings->spread = *spread;
+    if (only) settings->only = *only;
+    if (exclude) settings->exclude = *exclude;
+  }
 };
 
 }  // namespace rovanta

@@ -89,7 +89,7 @@ Status FileSystem::WriteTemporary(const std::string& path, const ContentWriter& 
   std::unique_ptr<FileWriter> writer;
   Status status;
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    *temp = TemporaryPathFor(path, ProcessId(), attempt);
+    *temp = TemporaryPathFor(path, temporary_name_id(), attempt);
     status = CreateNewFile(*temp, &writer);
     if (status.kind() != ErrorKind::kAlreadyExists) break;
   }

@@ -102,9 +102,6 @@ class FileSystem {
   /// Lead bytes of the encoding native names are in, for splitting paths.
   virtual const LeadByteTable& NameLeadBytes() const = 0;
 
-  /// The full native path of the running executable.
-  virtual Status ExecutablePath(std::string* path) = 0;
-
   /// Checks a native entry name and gives the bytes the engine reads for it. A name the engine
   /// could not open on Windows is refused on every platform (see WholeNameVerdict).
   virtual NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const = 0;
@@ -160,8 +157,9 @@ class FileSystem {
   /// negative for a file from the future.
   virtual Status FileAge(const std::string& path, std::int64_t* seconds) = 0;
 
-  /// The id of the running process, which the names of its temporary files carry.
-  virtual std::uint32_t ProcessId() const = 0;
+  /// The number the names of this file system's temporary files carry (TemporaryPathFor):
+  /// the id of the process that writes through it, given at construction.
+  std::uint32_t temporary_name_id() const { return temporary_name_id_; }
 
   /// Whether the last character of `path` is a separator, a trail byte never being one.
   bool EndsInSeparator(std::string_view path) const {
@@ -186,7 +184,15 @@ class FileSystem {
   /// ReplaceWholeFile with contents that `write` produces.
   Status ReplaceWholeFile(const std::string& path, const ContentWriter& write);
 
+ protected:
+  /// `process_id` is that of the process writing through this file system (Process::Id), so
+  /// that runs writing side by side never meet in a temporary name.
+  explicit FileSystem(std::uint32_t process_id) : temporary_name_id_(process_id) {}
+  void set_temporary_name_id(std::uint32_t process_id) { temporary_name_id_ = process_id; }
+
  private:
+  std::uint32_t temporary_name_id_;
+
   /// Writes `contents` into a fresh temporary file beside `path`; gives its name.
   Status WriteTemporary(const std::string& path, const ContentWriter& write, std::string* temp);
 };

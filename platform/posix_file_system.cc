@@ -2,6 +2,7 @@
 
 #include "platform/native_file_system.h"
 #include "platform/posix_name_conversion.h"
+#include "platform/process.h"
 #include "platform/windows_listing_order.h"
 #include "platform/windows_names.h"
 
@@ -321,7 +322,9 @@ struct PosixFileSystem::Listing {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 
 PosixFileSystem::PosixFileSystem()
-    : converter_(std::make_unique<Utf8NameConverter>()), listing_(std::make_unique<Listing>()) {}
+    : FileSystem(ThisProcess().Id()),
+      converter_(std::make_unique<Utf8NameConverter>()),
+      listing_(std::make_unique<Listing>()) {}
 PosixFileSystem::~PosixFileSystem() = default;
 
 namespace {
@@ -343,20 +346,6 @@ std::size_t PosixFileSystem::MaxPathBytes() const {
 const LeadByteTable& PosixFileSystem::NameLeadBytes() const {
   // UTF-8 never hides a separator or a dot inside a character.
   return LeadByteTable::SingleByte();
-}
-
-Status PosixFileSystem::ExecutablePath(std::string* path) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return ErrnoStatus("find", "/proc/self/exe", errno);
-    if (static_cast<std::size_t>(n) < buffer.size()) {
-      buffer.resize(static_cast<std::size_t>(n));
-      *path = std::move(buffer);
-      return Status::Ok();
-    }
-    buffer.resize(buffer.size() * 2);
-  }
 }
 
 NameVerdict PosixFileSystem::EngineName(std::string_view native_name,
@@ -566,7 +555,33 @@ Status PosixFileSystem::FileAge(const std::string& path, std::int64_t* seconds) 
   return Status::Ok();
 }
 
-std::uint32_t PosixFileSystem::ProcessId() const { return static_cast<std::uint32_t>(getpid()); }
+namespace {
+
+class PosixProcess final : public Process {
+ public:
+  std::uint32_t Id() const override { return static_cast<std::uint32_t>(getpid()); }
+
+  Status ExecutablePath(std::string* path) const override {
+    std::string buffer(256, '\0');
+    for (;;) {
+      const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+      if (n < 0) return ErrnoStatus("find", "/proc/self/exe", errno);
+      if (static_cast<std::size_t>(n) < buffer.size()) {
+        buffer.resize(static_cast<std::size_t>(n));
+        *path = std::move(buffer);
+        return Status::Ok();
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+};
+
+}  // namespace
+
+const Process& ThisProcess() {
+  static const PosixProcess process;
+  return process;
+}
 
 std::unique_ptr<FileSystem> MakeNativeFileSystem() { return std::make_unique<PosixFileSystem>(); }
 

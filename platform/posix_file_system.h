@@ -21,7 +21,6 @@ class PosixFileSystem final : public FileSystem {
   char Separator() const override { return '/'; }
   std::size_t MaxPathBytes() const override;
   const LeadByteTable& NameLeadBytes() const override;
-  Status ExecutablePath(std::string* path) override;
   NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const override;
   ProbeResult Probe(const std::string& path) override;
   Status MakeFolder(const std::string& path) override;
@@ -35,7 +34,6 @@ class PosixFileSystem final : public FileSystem {
   Status RenameNoReplace(const std::string& from, const std::string& to) override;
   Status RemoveFile(const std::string& path) override;
   Status FileAge(const std::string& path, std::int64_t* seconds) override;
-  std::uint32_t ProcessId() const override;
 
  private:
   struct Listing;

@@ -21,49 +21,52 @@ enum class ErrorKind {
   kInUse,
   kDiskFull,
   kInvalidArgument,
+  /// A name holds a character that code page 932, the engine's, cannot spell.
+  kNotRepresentable,
   kOther,
 };
 
 /// The one result convention of the platform layer and the core: a kind to branch on and a
-/// message for people, shaped "what(path): reason".
+/// message for people. A failure of an operation on a file keeps what it is made of, the
+/// operation, the file and the reason, and words its message from them when asked, so that
+/// the message and the path can never name two files.
 class Status {
  public:
   Status() = default;
-  Status(ErrorKind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
-  /// A failure of an operation on a file: the message reads "cannot <what> <path>: <reason>",
-  /// and the path and the reason stay at hand for a caller that words it otherwise.
+  /// A failure about no file in particular: `message` is the whole of what it says.
+  Status(ErrorKind kind, std::string message) : kind_(kind), reason_(std::move(message)) {}
+  /// A failure of an operation on a file: the message reads "cannot <what> <path>: <reason>".
   Status(ErrorKind kind, std::string_view what, std::string path, std::string reason)
-      : kind_(kind),
-        message_("cannot " + std::string(what) + " " + path + ": " + reason),
-        path_(std::move(path)),
-        reason_(std::move(reason)) {}
+      : kind_(kind), what_(what), path_(std::move(path)), reason_(std::move(reason)) {}
 
   static Status Ok() { return Status(); }
 
   bool ok() const { return kind_ == ErrorKind::kNone; }
   ErrorKind kind() const { return kind_; }
-  const std::string& message() const { return message_; }
+  /// For people: "cannot <what> <path>: <reason>", or the whole message of a failure about
+  /// no file; empty when all went well.
+  std::string message() const {
+    if (what_.empty()) return reason_;
+    return "cannot " + what_ + " " + path_ + ": " + reason_;
+  }
   /// The file a failure is about; empty when it is about none.
   const std::string& path() const { return path_; }
-  /// Why the operation failed, as the system says it; empty when there is no file.
+  /// Why the operation failed, as the system says it; for a failure about no file, its
+  /// whole message.
   const std::string& reason() const { return reason_; }
 
-  /// The same failure told about `path` instead of `instead_of` (a temporary file).
-  Status ForPath(const std::string& instead_of, const std::string& path) const;
+  /// The same failure told about `path` where it is about `instead_of` (a temporary file).
+  Status ForPath(const std::string& instead_of, const std::string& path) const {
+    Status moved = *this;
+    if (moved.path_ == instead_of) moved.path_ = path;
+    return moved;
+  }
 
  private:
   ErrorKind kind_ = ErrorKind::kNone;
-  std::string message_;
+  std::string what_;
   std::string path_;
   std::string reason_;
 };
-
-inline Status Status::ForPath(const std::string& instead_of, const std::string& path) const {
-  Status moved = *this;
-  const std::size_t at = moved.message_.find(instead_of);
-  if (at != std::string::npos) moved.message_.replace(at, instead_of.size(), path);
-  if (moved.path_ == instead_of) moved.path_ = path;
-  return moved;
-}
 
 }  // namespace rovanta

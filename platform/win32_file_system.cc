@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/native_file_system.h"
+#include "platform/process.h"
 #include "platform/windows_names.h"
 
 namespace rovanta {
@@ -197,34 +198,7 @@ class Win32Writer final : public FileWriter {
 
 const LeadByteTable& Win32FileSystem::NameLeadBytes() const { return LeadByteTable::CodePage932(); }
 
-Status Win32FileSystem::ExecutablePath(std::string* path) {
-  // Wide, so that a folder code page 932 can only spell by a best fit is an error rather than
-  // the path of some other folder.
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD size = static_cast<DWORD>(buffer.size());
-    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), size);
-    if (n == 0) return Win32Status("find", "the executable's path", GetLastError());
-    // A result that fills the buffer was cut short (and, before Vista, is not terminated).
-    if (n < size) {
-      buffer.resize(n);
-      break;
-    }
-    if (size >= kMaxModulePath) {
-      return Win32Status("find", "the executable's path", ERROR_FILENAME_EXCED_RANGE);
-    }
-    buffer.resize(std::min<DWORD>(size * 2, kMaxModulePath));
-  }
-  std::string bytes;
-  if (!To932(buffer.data(), static_cast<int>(buffer.size()), &bytes)) {
-    return Status(ErrorKind::kInvalidArgument,
-                  "cannot use the executable's path " + bytes +
-                      ": code page 932 cannot hold some of its characters, so the engine could "
-                      "not open it");
-  }
-  *path = std::move(bytes);
-  return Status::Ok();
-}
+Win32FileSystem::Win32FileSystem() : FileSystem(ThisProcess().Id()) {}
 
 NameVerdict Win32FileSystem::EngineName(std::string_view native_name,
                                         std::string* engine_name) const {
@@ -445,7 +419,48 @@ Status Win32FileSystem::FileAge(const std::string& path, std::int64_t* seconds) 
   return Status::Ok();
 }
 
-std::uint32_t Win32FileSystem::ProcessId() const { return GetCurrentProcessId(); }
+namespace {
+
+class Win32Process final : public Process {
+ public:
+  std::uint32_t Id() const override { return GetCurrentProcessId(); }
+
+  Status ExecutablePath(std::string* path) const override {
+    // Wide, so that a folder code page 932 can only spell by a best fit is an error rather than
+    // the path of some other folder.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD size = static_cast<DWORD>(buffer.size());
+      const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), size);
+      if (n == 0) return Win32Status("find", "the executable's path", GetLastError());
+      // A result that fills the buffer was cut short (and, before Vista, is not terminated).
+      if (n < size) {
+        buffer.resize(n);
+        break;
+      }
+      if (size >= kMaxModulePath) {
+        return Win32Status("find", "the executable's path", ERROR_FILENAME_EXCED_RANGE);
+      }
+      buffer.resize(std::min<DWORD>(size * 2, kMaxModulePath));
+    }
+    std::string bytes;
+    if (!To932(buffer.data(), static_cast<int>(buffer.size()), &bytes)) {
+      return Status(ErrorKind::kNotRepresentable,
+                    "cannot use the executable's path " + bytes +
+                        ": code page 932 cannot hold some of its characters, so the engine could "
+                        "not open it");
+    }
+    *path = std::move(bytes);
+    return Status::Ok();
+  }
+};
+
+}  // namespace
+
+const Process& ThisProcess() {
+  static const Win32Process process;
+  return process;
+}
 
 std::unique_ptr<FileSystem> MakeNativeFileSystem() { return std::make_unique<Win32FileSystem>(); }
 

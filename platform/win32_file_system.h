@@ -18,10 +18,11 @@ class Win32FileSystem final : public FileSystem {
   /// MAX_PATH less the terminating NUL.
   static constexpr std::size_t kMaxPathBytes = 259;
 
+  Win32FileSystem();
+
   char Separator() const override { return '\\'; }
   std::size_t MaxPathBytes() const override { return kMaxPathBytes; }
   const LeadByteTable& NameLeadBytes() const override;
-  Status ExecutablePath(std::string* path) override;
   NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const override;
   ProbeResult Probe(const std::string& path) override;
   Status MakeFolder(const std::string& path) override;
@@ -37,7 +38,6 @@ class Win32FileSystem final : public FileSystem {
   Status RenameNoReplace(const std::string& from, const std::string& to) override;
   Status RemoveFile(const std::string& path) override;
   Status FileAge(const std::string& path, std::int64_t* seconds) override;
-  std::uint32_t ProcessId() const override;
 
  private:
   /// ListFolderFiltered; `keep` null keeps every entry.

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "app/exe_folder.h"
-#include "app/settings_file.h"
 #include "app/start_seed.h"
 #include "platform/native_file_system.h"
+#include "platform/process.h"
 #include "resources/resource.h"
 #include "shell/dialog_fit.h"
 #include "shell/icon_position.h"
@@ -19,8 +18,8 @@ using rovanta::win::ModalDialog;
 
 namespace {
 
-// Posted to itself at start-up, so that problems are told over the dialog, not before it.
-constexpr UINT kShowStartupProblems = WM_APP + 1;
+// Posted to itself at start, so that problems are told over the dialog, not before it.
+constexpr UINT kShowStartProblems = WM_APP + 1;
 
 CRovantaDlg& Self(ModalDialog& dialog) { return static_cast<CRovantaDlg&>(dialog); }
 
@@ -84,9 +83,9 @@ const MessageMapEntry CRovantaDlg::kMessageMap[] = {
        Self(d).OnBnClickedCreate();
        return true;
      }},
-    {kShowStartupProblems, 0, 0,
+    {kShowStartProblems, 0, 0,
      [](ModalDialog& d, WPARAM, LPARAM, INT_PTR*) {
-       Self(d).OnShowStartupProblems();
+       Self(d).OnShowStartProblems();
        return true;
      }},
     {0, 0, 0, nullptr},
@@ -111,49 +110,34 @@ BOOL CRovantaDlg::OnInitDialog() {
   ModalDialog::OnInitDialog();
   SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-  random_.Seed(rovanta::StartSeed(file_system_->ProcessId()));
+  const rovanta::Process& process = rovanta::ThisProcess();
+  random_.Seed(rovanta::StartSeed(process.Id()));
 
-  rovanta::BuildReport report;
-  std::string program_folder;
-  report.fatal = rovanta::GetExeFolder(*file_system_, &program_folder);
-  rovanta::StartFacts facts;
-  facts.program_folder_known = report.fatal.ok();
-  facts.max_path_bytes = file_system_->MaxPathBytes();
-  // Rovanta.ini beside the program, when there is one, sets how the presses draw; without
-  // one they draw as they always have.
-  rovanta::DrawSettings draw;
-  std::vector<rovanta::SettingsProblem> settings_problems;
-  if (report.fatal.ok()) {
-    bool present = false;
-    rovanta::LoadSettingsFile(
-        *file_system_,
-        rovanta::SettingsFilePath(rovanta::MakeProgramPaths(*file_system_, program_folder)), &draw,
-        &settings_problems, &present);
-    rovanta::StartSettings settings;
-    // A script saved in another encoding is no usable one, but its player wants to hear why.
-    settings.scan.record_encodings = true;
-    // A start that takes long tells how far it has come; it is over before the dialog shows.
-    rovanta::StartProgressWindow progress;
-    settings.scan.progress = [&progress](std::size_t, std::size_t files, std::size_t scripts) {
-      progress.Update(files, scripts);
-    };
-    session_.Start(program_folder, settings, draw, &report);
-    progress.Close();
-    facts.paths = session_.paths();
-    facts.has_script_folder = rovanta::HasScriptFolder(*file_system_, facts.paths);
-  }
-  facts.catalogue_size = session_.catalogue().size();
+  // The engine folder is the one the program sits in; Rovanta.ini beside it, when there is
+  // one, sets how the presses draw.
+  rovanta::StartRequest request;
+  request.executable_of = &process;
+  request.use_settings_file = true;
+  // A script saved in another encoding is no usable one, but its player wants to hear why.
+  request.scan.record_encodings = true;
+  // A start that takes long tells how far it has come; it is over before the dialog shows.
+  rovanta::StartProgressWindow progress;
+  request.scan.progress = [&progress](std::size_t, std::size_t files, std::size_t scripts) {
+    progress.Update(files, scripts);
+  };
+  const rovanta::StartReport report = session_.Start(request);
+  progress.Close();
   // The box offers no count that the pool, or the generator, could not meet.
   m_spinCount.SetRange(0, session_.MaxCount());
   m_spinCount.SetPos(0);
   FitLayoutToTexts();
 
-  startup_problems_ = rovanta::DescribeSettingsProblems(settings_problems);
-  const std::wstring build_problems =
-      rovanta::DescribeBuildProblems(report, facts, rovanta::win::WideFromCodePage932);
-  if (!startup_problems_.empty() && !build_problems.empty()) startup_problems_ += L"\n";
-  startup_problems_ += build_problems;
-  if (!startup_problems_.empty()) PostMessageW(hwnd(), kShowStartupProblems, 0, 0);
+  start_problems_ = rovanta::DescribeSettingsProblems(report.settings_problems);
+  const std::wstring found =
+      rovanta::DescribeStartProblems(report, rovanta::win::WideFromCodePage932);
+  if (!start_problems_.empty() && !found.empty()) start_problems_ += L"\n";
+  start_problems_ += found;
+  if (!start_problems_.empty()) PostMessageW(hwnd(), kShowStartProblems, 0, 0);
   return TRUE;
 }
 
@@ -208,8 +192,8 @@ void CRovantaDlg::FitLayoutToTexts() {
   }
 }
 
-void CRovantaDlg::OnShowStartupProblems() {
-  rovanta::win::ShowMessageBox(hwnd(), startup_problems_, MB_OK | MB_ICONWARNING);
+void CRovantaDlg::OnShowStartProblems() {
+  rovanta::win::ShowMessageBox(hwnd(), start_problems_, MB_OK | MB_ICONWARNING);
 }
 
 bool CRovantaDlg::OnPaint() {

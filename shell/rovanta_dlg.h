@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "generator/random_source.h"
 #include "app/session.h"
+#include "generator/random_source.h"
 #include "platform/file_system.h"
 #include "shell/win/dialog.h"
 
@@ -30,16 +30,16 @@ class CRovantaDlg : public rovanta::win::ModalDialog {
   /// the template gives; moves nothing where everything fits.
   void FitLayoutToTexts();
 
-  /// Shows what the start-up build met, once the dialog is on the screen.
-  void OnShowStartupProblems();
+  /// Shows what the start met, once the dialog is on the screen.
+  void OnShowStartProblems();
 
   HICON m_hIcon;
   rovanta::win::SpinButton m_spinCount;
 
   std::unique_ptr<rovanta::FileSystem> file_system_;
-  /// The one random sequence of the run: seeded once at start-up, drawn by every press.
+  /// The one random sequence of the run: seeded once at the start, drawn by every press.
   rovanta::MsvcRandom random_;
   /// The catalogue and the presses; started once, in OnInitDialog.
   rovanta::Session session_;
-  std::wstring startup_problems_;
+  std::wstring start_problems_;
 };

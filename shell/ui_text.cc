@@ -86,9 +86,8 @@ std::wstring ReasonInJapanese(const ScanProblem& problem) {
 }
 
 // The path as the player finds it from the program's own folder, where that is its start.
-std::wstring ShownPath(const std::string& path, const StartFacts& facts, TextFromBytes text) {
-  const std::string& folder = facts.paths.program_folder;
-  if (facts.program_folder_known && !folder.empty() && path.size() > folder.size() &&
+std::wstring ShownPath(const std::string& path, const std::string& folder, TextFromBytes text) {
+  if (!folder.empty() && path.size() > folder.size() &&
       path.compare(0, folder.size(), folder) == 0) {
     return text(path.substr(folder.size()));
   }
@@ -97,9 +96,10 @@ std::wstring ShownPath(const std::string& path, const StartFacts& facts, TextFro
 
 // One problem's path on one line, indented under its reason, shortened in the middle where
 // it is too long.
-std::wstring ProblemLine(const ScanProblem& problem, const StartFacts& facts, TextFromBytes text) {
+std::wstring ProblemLine(const ScanProblem& problem, const std::string& folder,
+                         TextFromBytes text) {
   const std::wstring indent = L"\u3000";
-  return indent + ShortenMiddle(ShownPath(problem.path, facts, text),
+  return indent + ShortenMiddle(ShownPath(problem.path, folder, text),
                                 kMessageLineColumns - TextColumns(indent));
 }
 
@@ -162,52 +162,29 @@ std::wstring Explain(const Status& status, const std::wstring& label, TextFromBy
   return out + Remedy(status.kind());
 }
 
-std::wstring DescribeFatal(const Status& fatal, const StartFacts& facts, TextFromBytes text) {
+// A start that could not be made at all: why, and what to do.
+std::wstring DescribeRefusal(const StartReport& report, TextFromBytes text) {
   std::wstring out = L"起動時の準備ができませんでした。\n";
-  if (!facts.program_folder_known) {
-    out += L"Rovanta.exe の場所がわかりません。\n";
-    // The one refusal of a folder the system did find: a name the code page cannot spell.
-    if (fatal.kind() == ErrorKind::kInvalidArgument && fatal.reason().empty()) {
+  switch (report.outcome) {
+    case StartOutcome::kNotSpellable:
       return out +
+             L"Rovanta.exe の場所がわかりません。\n"
              L"パスに Shift-JIS で表せない文字があり、\n"
              L"エンジンもそのフォルダーを使えません。\n"
              L"その文字のない名前に変えてください。\n";
-    }
-    return out + L"理由：" + ReasonWords(fatal, text) + L"\n";
+    case StartOutcome::kFolderTooLong:
+      return out + L"エンジンのフォルダーのパスが長すぎます。\nフォルダー：" +
+             text(report.program_folder) + L"\nこのパスは " + std::to_wstring(report.folder_bytes) +
+             L" バイトですが、\n" + std::to_wstring(report.folder_room) +
+             L" バイトまでしか使えません。\n"
+             L"エンジンを、もっと短いパスの\nフォルダーに移してください。\n";
+    default:
+      return out + L"Rovanta.exe の場所がわかりません。\n理由：" +
+             ReasonWords(report.refusal, text) + L"\n";
   }
-  if (fatal.kind() == ErrorKind::kInvalidArgument && fatal.path() == facts.paths.program_folder) {
-    const std::size_t below = LongestPathBelowProgramFolder();
-    const std::size_t room = facts.max_path_bytes > below ? facts.max_path_bytes - below : 0;
-    return out + L"エンジンのフォルダーのパスが長すぎます。\nフォルダー：" + text(fatal.path()) +
-           L"\nこのパスは " + std::to_wstring(fatal.path().size()) + L" バイトですが、\n" +
-           std::to_wstring(room) +
-           L" バイトまでしか使えません。\n"
-           L"エンジンを、もっと短いパスの\nフォルダーに移してください。\n";
-  }
-  return out + Explain(fatal, L"ファイル：", text);
 }
 
-// Whether a failure is about the output folder, named with its separator or without it.
-bool IsAboutOutputFolder(const Status& error, const StartFacts& facts) {
-  const std::string& output = facts.paths.output_folder;
-  return !output.empty() && (error.path() == output || error.path() + output.back() == output);
-}
-
-std::wstring DescribeWriteError(const Status& error, const StartFacts& facts, TextFromBytes text) {
-  if (error.path() == facts.paths.list_file) {
-    return L"list.txt を書き込めませんでした。\n" + Explain(error, L"ファイル：", text);
-  }
-  if (IsAboutOutputFolder(error, facts)) {
-    return L"出力フォルダーを作成できませんでした。\n" + Explain(error, L"フォルダー：", text);
-  }
-  return L"書き込めませんでした。\n" + Explain(error, L"ファイル：", text);
-}
-
-bool IsOutputFolderMissing(const Status& error, const StartFacts& facts) {
-  return error.kind() == ErrorKind::kNotFound && IsAboutOutputFolder(error, facts);
-}
-
-std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const StartFacts& facts,
+std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const std::string& folder,
                               TextFromBytes text) {
   std::wstring out = L"次のスクリプトは一覧に入っていません：\n";
   // The first problems the walk met, each under its reason, the reasons in the order they
@@ -220,7 +197,7 @@ std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const St
     out += reason + L"：\n";
     for (std::size_t j = i; j < shown; ++j) {
       if (told[j] || ReasonInJapanese(problems[j]) != reason) continue;
-      out += ProblemLine(problems[j], facts, text) + L"\n";
+      out += ProblemLine(problems[j], folder, text) + L"\n";
       told[j] = true;
     }
   }
@@ -276,25 +253,37 @@ int TextColumns(const std::wstring& text) {
 
 const wchar_t kCreatedMessage[] = L"作成しますた。";
 
-std::wstring DescribeBuildProblems(const BuildReport& report, const StartFacts& facts,
-                                   TextFromBytes text) {
+std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text) {
   std::vector<std::wstring> parts;
-  if (!report.fatal.ok()) {
-    parts.push_back(DescribeFatal(report.fatal, facts, text));
-  } else if (!facts.has_script_folder) {
-    parts.push_back(
-        L"script フォルダーが見つかりません。\n"
-        L"Rovanta.exe は、script フォルダーのある\n"
-        L"エンジンのフォルダーに置いてください。\n"
-        L"探したフォルダー：" +
-        text(facts.paths.program_folder) + L"\n");
+  switch (report.outcome) {
+    case StartOutcome::kStarted:
+      break;
+    case StartOutcome::kProgramFolderUnknown:
+    case StartOutcome::kNotSpellable:
+    case StartOutcome::kFolderTooLong:
+      parts.push_back(DescribeRefusal(report, text));
+      break;
+    case StartOutcome::kNoScriptFolder:
+      parts.push_back(
+          L"script フォルダーが見つかりません。\n"
+          L"Rovanta.exe は、script フォルダーのある\n"
+          L"エンジンのフォルダーに置いてください。\n"
+          L"探したフォルダー：" +
+          text(report.program_folder) + L"\n");
+      break;
   }
-  for (const Status& error : report.write_errors) {
-    // Without a script folder the output folder below it cannot be made: that is told above.
-    if (!facts.has_script_folder && IsOutputFolderMissing(error, facts)) continue;
-    parts.push_back(DescribeWriteError(error, facts, text));
+  const Status& output = report.output_folder_error;
+  // Without a script folder the output folder below it cannot be made: that is told above.
+  if (!output.ok() &&
+      !(report.outcome == StartOutcome::kNoScriptFolder && output.kind() == ErrorKind::kNotFound)) {
+    parts.push_back(L"出力フォルダーを作成できませんでした。\n" +
+                    Explain(output, L"フォルダー：", text));
   }
-  if (report.fatal.ok() && facts.has_script_folder && facts.catalogue_size == 0) {
+  if (!report.list_file_error.ok()) {
+    parts.push_back(L"list.txt を書き込めませんでした。\n" +
+                    Explain(report.list_file_error, L"ファイル：", text));
+  }
+  if (report.outcome == StartOutcome::kStarted && report.catalogue_size == 0) {
     parts.push_back(
         L"script フォルダーに使えるスクリプトが\nありません。\n"
         L"調べた .txt と .c のファイル：" +
@@ -306,7 +295,7 @@ std::wstring DescribeBuildProblems(const BuildReport& report, const StartFacts& 
         L"#ScriptVersion[2] のあるものです。\n");
   }
   if (!report.scan.problems.empty()) {
-    parts.push_back(DescribeProblems(report.scan.problems, facts, text));
+    parts.push_back(DescribeProblems(report.scan.problems, report.program_folder, text));
   }
   std::wstring out;
   for (const std::wstring& part : parts) out += (out.empty() ? L"" : L"\n") + part;

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "app/catalogue_build.h"
 #include "app/press.h"
+#include "app/session.h"
 
 namespace rovanta {
 
@@ -21,25 +21,14 @@ inline constexpr int kMessageLineColumns = 40;
 /// The columns `text` takes on the screen.
 int TextColumns(const std::wstring& text);
 
-/// What the start-up learnt besides the build's report, which the words for the player need.
-struct StartFacts {
-  /// Whether the program folder could be told at all; `paths` are empty when not.
-  bool program_folder_known = false;
-  ProgramPaths paths;
-  bool has_script_folder = false;
-  int catalogue_size = 0;
-  /// The platform's longest path, which the program folder's length rule is measured by.
-  std::size_t max_path_bytes = 0;
-};
-
 /// The completion message of a press.
 extern const wchar_t kCreatedMessage[];
 
-/// What the dialog tells at start-up, all in Japanese: a start that could not be made, a
-/// folder that is no engine's, failures to write, an empty catalogue, and the scripts left out
-/// that the player can put right. Empty when there is nothing to tell.
-std::wstring DescribeBuildProblems(const BuildReport& report, const StartFacts& facts,
-                                   TextFromBytes text);
+/// What the dialog tells at start besides Rovanta.ini's lines (DescribeSettingsProblems), all
+/// in Japanese: a start that could not be made, a folder that is no engine's, failures to
+/// write, an empty catalogue, and the scripts left out that the player can put right. Empty
+/// when there is nothing to tell.
+std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text);
 
 /// What the dialog tells when a press for `count` scripts could not write its file.
 std::wstring DescribePressFailure(const PressResult& press, int count, TextFromBytes text);

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "app/press.h"
-#include "generator/random_source.h"
 #include "app/session.h"
+#include "generator/pick_random_scripts.h"
+#include "generator/random_source.h"
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
@@ -409,11 +410,11 @@ TEST_P(EngineFolderPathsTest, CataloguesAndPressesBelowFoldersEndingInTheByteOfA
     const std::string given = c.trailing_separator ? program + p.separator() : program;
     MsvcRandom random(2024);
     Session session(p.fs(), random);
-    BuildReport report;
-    session.Start(given, StartSettings(), &report);
+    const StartReport report = session.Start({.program_folder = given});
     const std::vector<std::string> paths = testing::PathsOf(session.catalogue());
-    ASSERT_TRUE(report.fatal.ok()) << report.fatal.message();
-    for (const Status& e : report.write_errors) ADD_FAILURE() << e.message();
+    ASSERT_EQ(report.outcome, StartOutcome::kStarted) << report.refusal.message();
+    EXPECT_TRUE(report.output_folder_error.ok()) << report.output_folder_error.message();
+    EXPECT_TRUE(report.list_file_error.ok()) << report.list_file_error.message();
     for (const ScanProblem& problem : report.scan.problems) {
       ADD_FAILURE() << problem.path << ": " << ScanReasonText(problem.reason) << " "
                     << problem.detail;
@@ -424,12 +425,10 @@ TEST_P(EngineFolderPathsTest, CataloguesAndPressesBelowFoldersEndingInTheByteOfA
     EXPECT_EQ(Lines(p.Read(p.At(program, {"list.txt"}))), expected);
     // What the walk reports names the entry by its native path.
     p.MakeFile(p.At(program, {"script", kDaihyou, "notes.txt"}), "not a script\r\n");
-    StartSettings checking;
-    checking.kind = StartKind::kScanOnly;
+    StartRequest checking{.program_folder = given, .kind = StartKind::kLookOnly};
     checking.scan.record_rejections = true;
     Session checker(p.fs(), random);
-    BuildReport checked;
-    checker.Start(given, checking, &checked);
+    const StartReport checked = checker.Start(checking);
     ASSERT_EQ(checked.scan.problems.size(), 1u);
     EXPECT_EQ(checked.scan.problems[0].path, p.At(program, {"script", kDaihyou, "notes.txt"}));
     EXPECT_EQ(checked.scan.problems[0].reason, ScanReason::kNoHeader);
@@ -487,10 +486,10 @@ TEST_P(EngineFolderPathsTest, TheBuildRemovesItsOwnStaleTemporaryFilesAndNothing
   }
   MsvcRandom random;
   Session session(p.fs(), random);
-  BuildReport report;
-  session.Start(program, StartSettings(), &report);
-  ASSERT_TRUE(report.fatal.ok()) << report.fatal.message();
-  EXPECT_TRUE(report.write_errors.empty());
+  const StartReport report = session.Start({.program_folder = program});
+  ASSERT_EQ(report.outcome, StartOutcome::kStarted) << report.refusal.message();
+  EXPECT_TRUE(report.output_folder_error.ok()) << report.output_folder_error.message();
+  EXPECT_TRUE(report.list_file_error.ok()) << report.list_file_error.message();
   for (const auto& f : files) {
     EXPECT_EQ(p.Exists(f.path), !f.removed) << f.path;
     if (!f.removed) {
@@ -535,20 +534,21 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
   // One byte more is refused at start, and nothing is written.
   LongestPressRandom random;
   Session too_long(p.fs(), random);
-  BuildReport refused;
-  EXPECT_EQ(too_long.Start(one_more, StartSettings(), &refused), StartOutcome::kFolderTooLong);
-  EXPECT_FALSE(refused.fatal.ok());
-  EXPECT_NE(refused.fatal.message().find(std::to_string(room + 1) + " bytes long"),
+  const StartReport refused = too_long.Start({.program_folder = one_more});
+  EXPECT_EQ(refused.outcome, StartOutcome::kFolderTooLong);
+  EXPECT_EQ(refused.folder_bytes, room + 1);
+  EXPECT_EQ(refused.folder_room, room);
+  EXPECT_NE(refused.refusal.message().find(std::to_string(room + 1) + " bytes long"),
             std::string::npos)
-      << refused.fatal.message();
+      << refused.refusal.message();
   EXPECT_EQ(p.Names(one_more), std::vector<std::string>{"script"});
   EXPECT_EQ(p.Names(p.At(one_more, {"script"})), std::vector<std::string>{"a.txt"});
 
   Session session(p.fs(), random);
-  BuildReport report;
-  session.Start(program, StartSettings(), &report);
-  ASSERT_TRUE(report.fatal.ok()) << report.fatal.message();
-  ASSERT_TRUE(report.write_errors.empty()) << report.write_errors[0].message();
+  const StartReport report = session.Start({.program_folder = program});
+  ASSERT_EQ(report.outcome, StartOutcome::kStarted) << report.refusal.message();
+  ASSERT_TRUE(report.output_folder_error.ok()) << report.output_folder_error.message();
+  ASSERT_TRUE(report.list_file_error.ok()) << report.list_file_error.message();
   EXPECT_EQ(testing::PathsOf(session.catalogue()), std::vector<std::string>{"script\\a.txt"});
 
   // Earlier runs of this process id left temporary files under the first names tried, so
@@ -556,7 +556,7 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
   const std::string output = p.At(program, {"script", "random"});
   const std::string name = PluralScriptName(kMaxRequestCount, kMaxNameSuffix);
   for (int k = 0; k + 1 < kTemporaryNameAttempts; ++k) {
-    p.MakeFile(TemporaryPathFor(output + p.separator() + name, p.fs().ProcessId(), k), "");
+    p.MakeFile(TemporaryPathFor(output + p.separator() + name, p.fs().temporary_name_id(), k), "");
   }
   std::size_t longest = 0;
   if (auto* memory = dynamic_cast<MemoryPlace*>(&p)) {
@@ -564,11 +564,14 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
       longest = std::max(longest, path.size());
     });
   }
-  // The longest press needs the largest catalogue, which a session on this folder lacks.
+  // The longest press needs the largest catalogue, which a session on this folder lacks: the
+  // plain draw of all of one, then the press's writing part.
   Catalogue catalogue;
   catalogue.entries.assign(kMaxRequestCount, {"script\\a.txt", "A"});
-  const PressResult press = CreatePluralScript(p.fs(), session.paths().output_folder, catalogue,
-                                               kMaxRequestCount, random);
+  std::vector<int> selection;
+  ASSERT_TRUE(PickRandomScripts(kMaxRequestCount, catalogue.size(), random, &selection).ok());
+  const PressResult press =
+      WritePluralScript(p.fs(), output + p.separator(), catalogue, selection, random);
   ASSERT_EQ(press.outcome, PressOutcome::kWritten) << press.status.message();
   EXPECT_EQ(press.written_path, output + p.separator() + name);
   EXPECT_NE(p.Read(press.written_path).find("#Title[random - 32767]"), std::string::npos);

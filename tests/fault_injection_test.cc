@@ -1,4 +1,4 @@
-// Fails the platform operations of one start-up build and one press, one operation at a time,
+// Fails the platform operations of one start and one press, one operation at a time,
 // in every way that operation can fail, and holds each run to what a player is promised:
 // success, or an error that names the file; list.txt either its old bytes or the whole new
 // list; in script/random nothing but the old files, untouched, and at most one new plural
@@ -11,11 +11,11 @@
 #include <map>
 #include <set>
 
+#include "app/session.h"
+#include "engine/engine_folder.h"
+#include "engine/plural_script.h"
 #include "generator/draw_scripts.h"
 #include "generator/pick_random_scripts.h"
-#include "engine/plural_script.h"
-#include "app/session.h"
-#include "app/settings_file.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
@@ -77,8 +77,7 @@ void MakeEngine(MemoryFileSystem& fs, const Engine& engine, const std::string& t
 struct Outcome {
   Catalogue catalogue;
   std::vector<std::string> paths, titles;
-  BuildReport build;
-  std::vector<SettingsProblem> settings_problems;
+  StartReport start;
   DrawSettings draw;
   std::vector<int> pool;
   PlayHistory history;
@@ -86,20 +85,18 @@ struct Outcome {
   PressResult press;
 };
 
-// The build judges the files on the walking thread alone (0), or hands each to a reader
+// The start judges the files on the walking thread alone (0), or hands each to a reader
 // thread (8): the two must never differ.
 Outcome StartAndPress(MemoryFileSystem& fs, int reader_threads = 0) {
   Outcome run;
   MsvcRandom random(kSeed);
   Session session(fs, random);
-  bool present = false;
-  LoadSettingsFile(fs, SettingsFilePath(MakeProgramPaths(fs, "/game/")), &run.draw,
-                   &run.settings_problems, &present);
-  StartSettings settings;
-  settings.scan.reader_threads = reader_threads;
-  session.Start("/game/", settings, run.draw, &run.build);
-  run.pool = session.pool();
-  run.history = session.history();
+  StartRequest request{.program_folder = "/game/", .use_settings_file = true};
+  request.scan.reader_threads = reader_threads;
+  run.start = session.Start(request);
+  run.draw = session.settings();
+  run.pool = run.start.pool;
+  run.history = run.start.history;
   run.catalogue = session.catalogue();
   run.paths = testing::PathsOf(run.catalogue);
   run.titles = testing::TitlesOf(run.catalogue);
@@ -128,9 +125,18 @@ std::string ExpectedPlural(const Outcome& run) {
 // Whether the start met nothing worth telling: no failure, no problem, no file of the history
 // left out or read in part.
 bool Quiet(const Outcome& run) {
-  return run.build.write_errors.empty() && run.build.scan.problems.empty() &&
-         run.settings_problems.empty() && run.history.notes.empty() &&
+  const StartReport& start = run.start;
+  return start.outcome == StartOutcome::kStarted && start.output_folder_error.ok() &&
+         start.list_file_error.ok() && start.scan.problems.empty() &&
+         start.settings_problems.empty() && run.history.notes.empty() &&
          run.history.listing_error.ok();
+}
+
+// Whether `path` is the file or folder a player knows by that name: never a temporary file.
+bool NamesNoTemporary(const std::string& path) {
+  std::string_view target;
+  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  return !IsTemporaryName(name, &target) && path.find(".tmp") == std::string::npos;
 }
 
 std::string ListOf(const std::vector<std::string>& paths) {
@@ -235,36 +241,48 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
     const std::map<std::string, std::string> after = Files(fs);
     ASSERT_EQ(run.paths.size(), run.titles.size());
 
-    // Every error names the file or folder it is about: the player's, not a temporary one.
-    bool list_failed = false;
-    for (const Status& error : run.build.write_errors) {
-      const bool list = error.message().find("/game/list.txt:") != std::string::npos;
-      list_failed |= list;
-      EXPECT_TRUE(list || error.message().find("/game/script/random") != std::string::npos)
-          << error.message();
-      EXPECT_EQ(error.message().find(".tmp"), std::string::npos) << error.message();
+    // Every error names the file or folder it is about, in its path and in its message alike:
+    // the player's, never a temporary one.
+    const StartReport& start = run.start;
+    auto expect_about = [](const Status& error, const std::string& path) {
+      EXPECT_EQ(error.path(), path) << error.message();
+      EXPECT_NE(error.message().find(path + ":"), std::string::npos) << error.message();
+      EXPECT_TRUE(NamesNoTemporary(error.message())) << error.message();
+    };
+    const bool list_failed = !start.list_file_error.ok();
+    if (list_failed) expect_about(start.list_file_error, "/game/list.txt");
+    if (!start.output_folder_error.ok()) {
+      expect_about(start.output_folder_error, "/game/script/random");
     }
-    for (const ScanProblem& problem : run.build.scan.problems) {
+    EXPECT_TRUE(start.refusal.ok()) << start.refusal.message();
+    for (const ScanProblem& problem : start.scan.problems) {
       EXPECT_EQ(problem.path.rfind("/game/script/", 0), 0u) << problem.path;
+      EXPECT_TRUE(NamesNoTemporary(problem.path)) << problem.path;
       EXPECT_NE(problem.detail.find(problem.path), std::string::npos) << problem.detail;
     }
-    for (const SettingsProblem& problem : run.settings_problems) {
+    for (const SettingsProblem& problem : start.settings_problems) {
       EXPECT_NE(problem.allowed.find(kSettingsFile), std::string::npos) << problem.allowed;
     }
     for (const HistoryNote& note : run.history.notes) {
       EXPECT_EQ(note.path.rfind("/game/script/random/", 0), 0u) << note.path;
+      EXPECT_TRUE(NamesNoTemporary(note.path)) << note.path;
       EXPECT_EQ(note.verdict, HistoryVerdict::kUnreadable) << note.path;
       EXPECT_NE(note.detail.find(note.path), std::string::npos) << note.detail;
     }
     if (!run.history.listing_error.ok()) {
-      EXPECT_NE(run.history.listing_error.message().find("/game/script/random"), std::string::npos)
-          << run.history.listing_error.message();
+      expect_about(run.history.listing_error, "/game/script/random/");
     }
     if (!run.press.status.ok()) {
-      EXPECT_NE(run.press.status.message().find("/game/script/random/"), std::string::npos)
-          << run.press.status.message();
-      EXPECT_EQ(run.press.status.message().find(".tmp"), std::string::npos)
-          << run.press.status.message();
+      const Status& failed = run.press.status;
+      if (run.press.outcome == PressOutcome::kNoFreeName) {
+        expect_about(failed, "/game/script/random/");
+      } else {
+        // The plural script the press meant to write, by its own name.
+        const std::string& path = failed.path();
+        EXPECT_EQ(path.rfind("/game/script/random/", 0), 0u) << failed.message();
+        EXPECT_TRUE(IsPluralScriptName(path.substr(path.rfind('/') + 1))) << failed.message();
+        expect_about(failed, path);
+      }
       EXPECT_TRUE(run.press.written_path.empty());
     }
 
@@ -357,11 +375,12 @@ std::string Describe(const Outcome& run, const MemoryFileSystem& fs) {
   for (std::size_t i = 0; i < run.paths.size(); ++i) {
     text += "script " + run.paths[i] + " | " + run.titles[i] + "\n";
   }
-  for (const ScanProblem& p : run.build.scan.problems) {
+  for (const ScanProblem& p : run.start.scan.problems) {
     text += "problem " + p.path + " | " + ScanReasonText(p.reason) + " | " + p.detail + "\n";
   }
-  for (const Status& e : run.build.write_errors) text += "write error " + e.message() + "\n";
-  text += "fatal " + run.build.fatal.message() + "\n";
+  text += "outcome " + std::to_string(static_cast<int>(run.start.outcome)) + "\n";
+  text += "output folder " + run.start.output_folder_error.message() + "\n";
+  text += "list.txt " + run.start.list_file_error.message() + "\n";
   text += "press " + run.press.status.message() + " | " + run.press.written_path + "\n";
   for (const auto& [path, bytes] : Files(fs)) text += "file " + path + " | " + bytes + "\n";
   return text;

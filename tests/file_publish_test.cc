@@ -17,9 +17,9 @@
 #endif
 
 #include "app/session.h"
-#include "tests/support/memory_file_system.h"
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -33,6 +33,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 void ExpectReadOnlyRefusal(const Status& status, const std::string& path) {
   EXPECT_EQ(status.kind(), ErrorKind::kReadOnly) << status.message();
+  EXPECT_EQ(status.path(), path);
   EXPECT_NE(status.message().find("cannot replace " + path + ": "), std::string::npos)
       << status.message();
   EXPECT_NE(status.message().find("read-only"), std::string::npos) << status.message();
@@ -49,12 +50,11 @@ TEST(MemoryReadOnlyList, IsLeftAsItIsAndTheCatalogueIsStillUsed) {
 
   MsvcRandom random(7);
   Session session(fs, random);
-  BuildReport report;
-  session.Start("/game/", StartSettings(), &report);
+  const StartReport report = session.Start({.program_folder = "/game/"});
   EXPECT_EQ(testing::PathsOf(session.catalogue()),
             (std::vector<std::string>{"script\\a.txt", "script\\b.txt"}));
-  ASSERT_EQ(report.write_errors.size(), 1u);
-  ExpectReadOnlyRefusal(report.write_errors[0], "/game/list.txt");
+  EXPECT_TRUE(report.output_folder_error.ok()) << report.output_folder_error.message();
+  ExpectReadOnlyRefusal(report.list_file_error, "/game/list.txt");
   EXPECT_EQ(fs.Contents("/game/list.txt"), kOldList);
   EXPECT_TRUE(fs.IsReadOnly("/game/list.txt"));
 
@@ -68,9 +68,7 @@ TEST(MemoryReadOnlyList, IsLeftAsItIsAndTheCatalogueIsStillUsed) {
   // The mark taken off, the next start replaces it as usual.
   fs.SetReadOnly("/game/list.txt", false);
   Session next(fs, random);
-  BuildReport again;
-  next.Start("/game/", StartSettings(), &again);
-  EXPECT_TRUE(again.write_errors.empty());
+  EXPECT_TRUE(next.Start({.program_folder = "/game/"}).list_file_error.ok());
   EXPECT_EQ(fs.Contents("/game/list.txt"), "script\\a.txt\r\nscript\\b.txt\r\n");
 }
 
@@ -230,11 +228,10 @@ TEST_F(NativePublishTest, TheBuildKeepsAReadOnlyListAndStillCatalogues) {
 
   MsvcRandom random(3);
   Session session(*fs_, random);
-  BuildReport report;
-  session.Start(root_, StartSettings(), &report);
+  const StartReport report = session.Start({.program_folder = root_});
   EXPECT_EQ(testing::PathsOf(session.catalogue()), std::vector<std::string>{"script\\a.txt"});
-  ASSERT_EQ(report.write_errors.size(), 1u);
-  ExpectReadOnlyRefusal(report.write_errors[0], At("list.txt"));
+  EXPECT_TRUE(report.output_folder_error.ok()) << report.output_folder_error.message();
+  ExpectReadOnlyRefusal(report.list_file_error, At("list.txt"));
   EXPECT_TRUE(IsMarkedReadOnly(At("list.txt")));
 
   const PressResult press = session.Press(1);

@@ -47,8 +47,8 @@ class NativeBackend {
     const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
-        ("rovanta-contract-" + std::to_string(fs_->ProcessId()) + "-" + std::to_string(tick) + "-" +
-         std::to_string(++made));
+        ("rovanta-contract-" + std::to_string(fs_->temporary_name_id()) + "-" +
+         std::to_string(tick) + "-" + std::to_string(++made));
     std::filesystem::create_directory(folder);
     root_ = folder.string();
   }

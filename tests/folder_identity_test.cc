@@ -12,6 +12,7 @@
 
 #include "catalogue/script_search.h"
 #include "platform/posix_file_system.h"
+#include "platform/process.h"
 #include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
 
@@ -24,7 +25,8 @@ namespace fsys = std::filesystem;
 // are looked at.
 class LinkRuleFileSystem final : public FileSystem {
  public:
-  explicit LinkRuleFileSystem(bool only_through_links) : only_through_links_(only_through_links) {}
+  explicit LinkRuleFileSystem(bool only_through_links)
+      : FileSystem(ThisProcess().Id()), only_through_links_(only_through_links) {}
 
   std::map<std::string, int> identified;
 
@@ -37,7 +39,6 @@ class LinkRuleFileSystem final : public FileSystem {
   char Separator() const override { return real_.Separator(); }
   std::size_t MaxPathBytes() const override { return real_.MaxPathBytes(); }
   const LeadByteTable& NameLeadBytes() const override { return real_.NameLeadBytes(); }
-  Status ExecutablePath(std::string* path) override { return real_.ExecutablePath(path); }
   NameVerdict EngineName(std::string_view native, std::string* engine) const override {
     return real_.EngineName(native, engine);
   }
@@ -62,7 +63,6 @@ class LinkRuleFileSystem final : public FileSystem {
   Status FileAge(const std::string& path, std::int64_t* seconds) override {
     return real_.FileAge(path, seconds);
   }
-  std::uint32_t ProcessId() const override { return real_.ProcessId(); }
 
  private:
   PosixFileSystem real_;

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "app/press.h"
-#include "generator/pick_random_scripts.h"
-#include "engine/plural_script.h"
 #include "app/session.h"
-#include "tests/support/memory_file_system.h"
+#include "engine/plural_script.h"
+#include "generator/pick_random_scripts.h"
 #include "tests/catalogue_lists.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -152,18 +154,35 @@ TEST(FormatPluralScriptTest, OneScriptAndOddTitles) {
   EXPECT_NE(two.find("#Text[x \x81\xA8 ] \x81\xA8 ]\r\n"), std::string::npos);
 }
 
-class CreatePluralScriptTest : public ::testing::Test {
+// Presses through a session on an engine folder whose catalogue is the worked example's.
+class PressTest : public ::testing::Test {
  protected:
-  void SetUp() override { fs_.AddFolder("/game/script/random"); }
-
-  PressResult Press(int count, RandomSource& random) {
-    return CreatePluralScript(fs_, "/game/script/random/", kCatalogue, count, random);
+  static void MakeEngine(MemoryFileSystem& fs) {
+    for (std::size_t i = 0; i < kPaths.size(); ++i) {
+      std::string path = "/game/" + kPaths[i];
+      std::replace(path.begin(), path.end(), '\\', '/');
+      fs.AddFile(path, testing::TitledScript(kTitles[i]));
+    }
   }
+
+  void SetUp() override { MakeEngine(fs_); }
+
+  // A start on `fs`, which draws nothing, then one press of `count`.
+  static PressResult Press(MemoryFileSystem& fs, int count, RandomSource& random,
+                           const std::function<void()>& after_start = nullptr) {
+    Session session(fs, random);
+    session.Start({.program_folder = "/game/"});
+    EXPECT_EQ(testing::PathsOf(session.catalogue()), kPaths);
+    EXPECT_EQ(testing::TitlesOf(session.catalogue()), kTitles);
+    if (after_start) after_start();
+    return session.Press(count);
+  }
+  PressResult Press(int count, RandomSource& random) { return Press(fs_, count, random); }
 
   MemoryFileSystem fs_;
 };
 
-TEST_F(CreatePluralScriptTest, WritesTheDrawnScriptsUnderTheNextRandomSuffix) {
+TEST_F(PressTest, WritesTheDrawnScriptsUnderTheNextRandomSuffix) {
   // The draws pick 0, then 0 again (a repeat, drawn anew), 1 and 2; then comes the suffix.
   ScriptedRandom random({0, 0, 16383, 32766, 4711});
   const PressResult press = Press(3, random);
@@ -175,7 +194,7 @@ TEST_F(CreatePluralScriptTest, WritesTheDrawnScriptsUnderTheNextRandomSuffix) {
             std::vector<std::string>{"/game/script/random/3_4711.txt"});
 }
 
-TEST_F(CreatePluralScriptTest, NeverTakesANameThatIsInUse) {
+TEST_F(PressTest, NeverTakesANameThatIsInUse) {
   fs_.AddFile("/game/script/random/1_100.txt", "keep me");
   fs_.AddFolder("/game/script/random/1_200.txt");
   fs_.AddFile("/game/script/random/2_300.txt", "other count");
@@ -197,8 +216,9 @@ TEST_F(CreatePluralScriptTest, NeverTakesANameThatIsInUse) {
   EXPECT_EQ(fs_.PathsBelow("/game/script/random").size(), 5u) << "no temporary file is left";
 }
 
-TEST_F(CreatePluralScriptTest, SaysSoWhenEveryNameIsTaken) {
-  for (int s = 0; s < 32768; ++s) {
+// Every name for the count taken is an outcome of its own, about the output folder.
+TEST_F(PressTest, SaysSoWhenEveryNameIsTaken) {
+  for (int s = 0; s <= kMaxNameSuffix; ++s) {
     fs_.AddFile("/game/script/random/1_" + std::to_string(s) + ".txt", "");
   }
   ScriptedRandom random;
@@ -211,15 +231,16 @@ TEST_F(CreatePluralScriptTest, SaysSoWhenEveryNameIsTaken) {
   EXPECT_TRUE(press.written_path.empty());
 }
 
-TEST_F(CreatePluralScriptTest, AFailedWriteLeavesNothingBehind) {
+TEST_F(PressTest, AFailedWriteLeavesNothingBehind) {
   for (Op op : {Op::kCreateNewFile, Op::kWrite, Op::kClose, Op::kRenameNoReplace}) {
     MemoryFileSystem fs;
-    fs.AddFolder("/game/script/random");
-    fs.FailOn(op, "", ErrorKind::kDiskFull);
+    MakeEngine(fs);
     ScriptedRandom random({0, 77});
-    const PressResult press = CreatePluralScript(fs, "/game/script/random/", kCatalogue, 1, random);
+    const PressResult press =
+        Press(fs, 1, random, [&] { fs.FailOn(op, "", ErrorKind::kDiskFull); });
     EXPECT_EQ(press.outcome, PressOutcome::kFailed);
     EXPECT_EQ(press.status.kind(), ErrorKind::kDiskFull);
+    EXPECT_EQ(press.status.path(), "/game/script/random/1_77.txt");
     EXPECT_NE(press.status.message().find("/game/script/random/1_77.txt:"), std::string::npos)
         << press.status.message();
     EXPECT_TRUE(press.written_path.empty());
@@ -227,23 +248,25 @@ TEST_F(CreatePluralScriptTest, AFailedWriteLeavesNothingBehind) {
   }
 }
 
-TEST_F(CreatePluralScriptTest, AMissingOutputFolderIsAClearError) {
+TEST_F(PressTest, AMissingOutputFolderIsAClearError) {
   MemoryFileSystem fs;
-  fs.AddFolder("/game/script");
+  MakeEngine(fs);
+  // The start could not make it.
+  fs.FailOn(Op::kMakeFolder, "/game/script/random", ErrorKind::kAccessDenied);
   ScriptedRandom random;
-  const PressResult press = CreatePluralScript(fs, "/game/script/random/", kCatalogue, 2, random);
+  const PressResult press = Press(fs, 2, random);
   EXPECT_EQ(press.outcome, PressOutcome::kFailed);
   EXPECT_EQ(press.status.kind(), ErrorKind::kNotFound);
   EXPECT_NE(press.status.message().find("/game/script/random/2_"), std::string::npos);
-  EXPECT_TRUE(fs.PathsBelow("/game/script").empty());
+  EXPECT_FALSE(fs.Exists("/game/script/random"));
 }
 
-TEST_F(CreatePluralScriptTest, OneSeedGivesTheSameFile) {
+TEST_F(PressTest, OneSeedGivesTheSameFile) {
   MsvcRandom a(7), b(7);
   const PressResult first = Press(2, a);
   MemoryFileSystem other;
-  other.AddFolder("/game/script/random");
-  const PressResult second = CreatePluralScript(other, "/game/script/random/", kCatalogue, 2, b);
+  MakeEngine(other);
+  const PressResult second = Press(other, 2, b);
   ASSERT_TRUE(first.status.ok());
   ASSERT_TRUE(second.status.ok());
   EXPECT_EQ(first.written_path, second.written_path);

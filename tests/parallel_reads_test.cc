@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue_build.h"
+#include "app/session.h"
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
@@ -25,16 +25,14 @@ struct Result {
 
 Result Scan(FileSystem& fs, const std::string& root, int readers, bool rejections) {
   Result result;
-  StartSettings settings;
-  settings.kind = StartKind::kScanOnly;
-  settings.scan.reader_threads = readers;
-  settings.scan.record_rejections = rejections;
-  Catalogue catalogue;
-  BuildReport report;
-  BuildCatalogue(fs, MakeProgramPaths(fs, root), settings, &catalogue, &report);
-  result.paths = testing::PathsOf(catalogue);
-  result.titles = testing::TitlesOf(catalogue);
-  result.report = report.scan;
+  StartRequest request{.program_folder = root, .kind = StartKind::kLookOnly};
+  request.scan.reader_threads = readers;
+  request.scan.record_rejections = rejections;
+  MsvcRandom random;
+  Session session(fs, random);
+  result.report = session.Start(request).scan;
+  result.paths = testing::PathsOf(session.catalogue());
+  result.titles = testing::TitlesOf(session.catalogue());
   return result;
 }
 
@@ -115,7 +113,7 @@ TEST(ParallelReads, TheSameOnARealFolder) {
   const char sep = fs->Separator();
   std::string root = std::filesystem::temp_directory_path().string();
   if (root.empty() || root.back() != sep) root.push_back(sep);
-  root += "rovanta-parallel-" + std::to_string(fs->ProcessId());
+  root += "rovanta-parallel-" + std::to_string(ThisProcess().Id());
   ASSERT_TRUE(fs->MakeFolder(root).ok()) << root;
   MakeTree(30, [&](std::string path, const std::string& bytes) {
     for (char& c : path) c = c == '/' ? sep : c;

@@ -148,8 +148,7 @@ TEST_F(PosixFileSystemTest, CataloguesARealTreeWithoutHangingOrLooping) {
 
   MsvcRandom random;
   Session session(fs_, random);
-  BuildReport report;
-  session.Start(root_, StartSettings(), &report);
+  const StartReport report = session.Start({.program_folder = root_});
   const int size = session.catalogue().size();
   const std::vector<std::string> paths = testing::PathsOf(session.catalogue());
   std::vector<std::string> expected_paths = {"script\\a.txt", "script\\sub\\b.c",
@@ -160,7 +159,8 @@ TEST_F(PosixFileSystemTest, CataloguesARealTreeWithoutHangingOrLooping) {
   std::string list;
   for (const std::string& p : expected_paths) list += p + "\r\n";
   EXPECT_EQ(Read("list.txt"), list);
-  EXPECT_TRUE(report.write_errors.empty());
+  EXPECT_TRUE(report.output_folder_error.ok()) << report.output_folder_error.message();
+  EXPECT_TRUE(report.list_file_error.ok()) << report.list_file_error.message();
 
   std::vector<std::pair<std::string, ScanReason>> problems;
   for (const ScanProblem& p : report.scan.problems) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/script_check.h"
 #include "app/session.h"
+#include "catalogue/script_check.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
@@ -138,13 +138,13 @@ class StaleTemporaryFilesTest : public ::testing::TestWithParam<char> {
     fs_.AddFile(PathOf("script/random/3_1.txt.~0.tmp", "keep.txt"), "");
   }
 
-  BuildReport Build() {
+  StartReport Start() {
     MsvcRandom random;
     Session session(fs_, random);
-    BuildReport report;
-    session.Start(program_, StartSettings(), &report);
-    EXPECT_TRUE(report.fatal.ok()) << report.fatal.message();
-    EXPECT_TRUE(report.write_errors.empty());
+    const StartReport report = session.Start({.program_folder = program_});
+    EXPECT_EQ(report.outcome, StartOutcome::kStarted) << report.refusal.message();
+    EXPECT_TRUE(report.output_folder_error.ok()) << report.output_folder_error.message();
+    EXPECT_TRUE(report.list_file_error.ok()) << report.list_file_error.message();
     EXPECT_EQ(session.catalogue().size(), 1);
     return report;
   }
@@ -153,8 +153,8 @@ class StaleTemporaryFilesTest : public ::testing::TestWithParam<char> {
   std::string program_;
 };
 
-TEST_P(StaleTemporaryFilesTest, TheBuildRemovesOnlyItsOwnStaleTemporaryFiles) {
-  Build();
+TEST_P(StaleTemporaryFilesTest, TheStartRemovesOnlyItsOwnStaleTemporaryFiles) {
+  Start();
   for (const Leftover& l : kLeftovers) {
     EXPECT_EQ(fs_.Exists(PathOf(l.where, l.name)), !l.removed) << l.where << " " << l.name;
   }
@@ -165,10 +165,7 @@ TEST_P(StaleTemporaryFilesTest, TheBuildRemovesOnlyItsOwnStaleTemporaryFiles) {
 TEST_P(StaleTemporaryFilesTest, ListingAndCheckingRemoveNothing) {
   MsvcRandom random;
   Session session(fs_, random);
-  StartSettings settings;
-  settings.kind = StartKind::kScanOnly;
-  BuildReport report;
-  session.Start(program_, settings, &report);
+  session.Start({.program_folder = program_, .kind = StartKind::kLookOnly});
   EXPECT_EQ(session.catalogue().size(), 1);
   for (const Leftover& l : kLeftovers) {
     EXPECT_TRUE(fs_.Exists(PathOf(l.where, l.name))) << l.where << " " << l.name;
@@ -180,7 +177,7 @@ TEST_P(StaleTemporaryFilesTest, AFileThatCannotBeAgedOrRemovedStaysAndTheRunGoes
   const std::string stuck = PathOf("script/random", "3_4711.txt.~0.tmp");
   fs_.FailOn(Op::kFileAge, unaged, ErrorKind::kAccessDenied);
   fs_.FailOn(Op::kRemoveFile, stuck, ErrorKind::kAccessDenied);
-  Build();
+  Start();
   EXPECT_TRUE(fs_.Exists(unaged));
   EXPECT_TRUE(fs_.Exists(stuck));
   EXPECT_FALSE(fs_.Exists(PathOf("", "list.txt.rovanta-77-3.tmp")));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
 #include "platform/native_file_system.h"
 #include "tests/japanese_words.h"
 #include "tests/support/memory_file_system.h"
@@ -93,28 +94,25 @@ void ExpectLinesFit(const std::wstring& text, const std::vector<std::wstring>& p
 
 const std::string kProgram = "C:\\game\\";
 
-// A start-up build as the dialog runs it; gives the catalogue size.
-int Build(FileSystem& fs, const std::string& program_folder, const ScanOptions& options,
-          BuildReport* report) {
-  StartSettings settings;
-  settings.scan = options;
-  Catalogue catalogue;
-  BuildCatalogue(fs, MakeProgramPaths(fs, program_folder), settings, &catalogue, report);
-  return catalogue.size();
+// A start as the dialog makes it, on the folder `program_folder`.
+StartReport Start(FileSystem& fs, const std::string& program_folder, const ScanOptions& options) {
+  MsvcRandom random;
+  Session session(fs, random);
+  StartRequest request{.program_folder = program_folder};
+  request.scan = options;
+  return session.Start(request);
 }
 
-StartFacts FactsOf(const MemoryFileSystem& fs, int size = 5) {
-  StartFacts facts;
-  facts.program_folder_known = true;
-  facts.paths = MakeProgramPaths(fs, kProgram);
-  facts.has_script_folder = true;
-  facts.catalogue_size = size;
-  facts.max_path_bytes = 259;
-  return facts;
+// A start on kProgram that met nothing but what the test puts in.
+StartReport Started(int size = 5) {
+  StartReport report;
+  report.program_folder = kProgram;
+  report.catalogue_size = size;
+  return report;
 }
 
 // The check every message here goes through finds the English a message once embedded.
-TEST(StartupMessageTest, TheJapaneseCheckFindsEnglishWords) {
+TEST(StartMessageTest, TheJapaneseCheckFindsEnglishWords) {
   const std::wstring old =
       L"書き込めませんでした：\ncannot write C:\\game\\list.txt: ディスクがいっぱいです。";
   EXPECT_EQ(StrayAsciiWords(old, {L"C:\\game\\list.txt"}),
@@ -124,7 +122,7 @@ TEST(StartupMessageTest, TheJapaneseCheckFindsEnglishWords) {
 }
 
 // A failure to write list.txt, as each kind of refusal words it.
-TEST(StartupMessageTest, AListFileThatCannotBeWrittenSaysWhyInJapanese) {
+TEST(StartMessageTest, AListFileThatCannotBeWrittenSaysWhyInJapanese) {
   const std::string list = kProgram + "list.txt";
   struct Case {
     const char* name;
@@ -153,10 +151,9 @@ TEST(StartupMessageTest, AListFileThatCannotBeWrittenSaysWhyInJapanese) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem fs('\\');
-    BuildReport report;
-    report.write_errors.push_back(c.status);
-    const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
+    StartReport report = Started();
+    report.list_file_error = c.status;
+    const std::wstring text = DescribeStartProblems(report, FromUtf8);
     EXPECT_TRUE(Contains(text, L"list.txt を書き込めませんでした。\nファイル：")) << Narrow(text);
     EXPECT_TRUE(Contains(text, c.says)) << Narrow(text);
     EXPECT_EQ(Occurrences(text, FromUtf8(list)), 1u) << Narrow(text);
@@ -166,18 +163,15 @@ TEST(StartupMessageTest, AListFileThatCannotBeWrittenSaysWhyInJapanese) {
   }
 }
 
-TEST(StartupMessageTest, AFolderWithoutScriptFolderSaysWhereRovantaBelongs) {
+TEST(StartMessageTest, AFolderWithoutScriptFolderSaysWhereRovantaBelongs) {
   MemoryFileSystem fs('\\');
   fs.AddFolder("C:\\game");
-  StartFacts facts = FactsOf(fs, 0);
-  facts.has_script_folder = HasScriptFolder(fs, facts.paths);
-  EXPECT_FALSE(facts.has_script_folder);
-  BuildReport report;
-  Build(fs, kProgram, ScanOptions(), &report);
-  // The build met the missing folder too, as it could not make the output folder.
-  ASSERT_EQ(report.write_errors.size(), 1u);
+  const StartReport report = Start(fs, kProgram, ScanOptions());
+  EXPECT_EQ(report.outcome, StartOutcome::kNoScriptFolder);
+  // The start met the missing folder too, as it could not make the output folder.
+  ASSERT_EQ(report.output_folder_error.kind(), ErrorKind::kNotFound);
 
-  const std::wstring text = DescribeBuildProblems(report, facts, FromUtf8);
+  const std::wstring text = DescribeStartProblems(report, FromUtf8);
   EXPECT_TRUE(Contains(text, L"script フォルダーが見つかりません。")) << Narrow(text);
   EXPECT_TRUE(
       Contains(text, L"Rovanta.exe は、script フォルダーのある\nエンジンのフォルダーに置いて"))
@@ -190,16 +184,15 @@ TEST(StartupMessageTest, AFolderWithoutScriptFolderSaysWhereRovantaBelongs) {
   ExpectLinesFit(text, {L"C:\\game\\"});
 }
 
-TEST(StartupMessageTest, AnEmptyCatalogueIsExplainedWithTheFilesLookedAt) {
+TEST(StartMessageTest, AnEmptyCatalogueIsExplainedWithTheFilesLookedAt) {
   MemoryFileSystem fs('\\');
   fs.AddFile("C:\\game\\script\\notes.txt", "memo\r\n");
   fs.AddFile("C:\\game\\script\\sub\\enemy.c", "int main;\r\n");
   fs.AddFile("C:\\game\\script\\readme.md", testing::SingleScript());  // Not looked at.
-  BuildReport report;
-  const int size = Build(fs, kProgram, ScanOptions(), &report);
-  ASSERT_EQ(size, 0);
+  const StartReport report = Start(fs, kProgram, ScanOptions());
+  ASSERT_EQ(report.catalogue_size, 0);
   EXPECT_EQ(report.scan.candidates_seen, 2u);
-  const std::wstring text = DescribeBuildProblems(report, FactsOf(fs, size), FromUtf8);
+  const std::wstring text = DescribeStartProblems(report, FromUtf8);
   EXPECT_TRUE(Contains(text,
                        L"script フォルダーに使えるスクリプトが\nありません。\n"
                        L"調べた .txt と .c のファイル：2 件"))
@@ -210,23 +203,21 @@ TEST(StartupMessageTest, AnEmptyCatalogueIsExplainedWithTheFilesLookedAt) {
 
   // With a script in it, nothing at all is told.
   fs.AddFile("C:\\game\\script\\a.txt", testing::TitledScript("A"));
-  BuildReport more;
-  const int one = Build(fs, kProgram, ScanOptions(), &more);
-  EXPECT_EQ(one, 1);
-  EXPECT_EQ(DescribeBuildProblems(more, FactsOf(fs, one), FromUtf8), L"");
+  const StartReport more = Start(fs, kProgram, ScanOptions());
+  EXPECT_EQ(more.catalogue_size, 1);
+  EXPECT_EQ(DescribeStartProblems(more, FromUtf8), L"");
 }
 
-TEST(StartupMessageTest, ScriptsSavedAsUtf8OrUtf16AreToldWithWhatToDo) {
+TEST(StartMessageTest, ScriptsSavedAsUtf8OrUtf16AreToldWithWhatToDo) {
   MemoryFileSystem fs('\\');
   fs.AddFile("C:\\game\\script\\a.txt", testing::TitledScript("A"));
   fs.AddFile("C:\\game\\script\\u8.txt", "\xEF\xBB\xBF#\xE6\x9D\xB1\r\n#ScriptVersion[2]\r\n");
   fs.AddFile("C:\\game\\script\\u16.txt", std::string("\xFF\xFE#\0", 4));
   ScanOptions options;
   options.record_encodings = true;
-  BuildReport report;
-  const int size = Build(fs, kProgram, options, &report);
-  EXPECT_EQ(size, 1);
-  const std::wstring text = DescribeBuildProblems(report, FactsOf(fs, size), FromUtf8);
+  const StartReport report = Start(fs, kProgram, options);
+  EXPECT_EQ(report.catalogue_size, 1);
+  const std::wstring text = DescribeStartProblems(report, FromUtf8);
   EXPECT_TRUE(Contains(text,
                        L"UTF-8 で保存されています：\n\u3000script\\u8.txt\n"
                        L"UTF-16 で保存されています：\n\u3000script\\u16.txt\n"))
@@ -238,13 +229,11 @@ TEST(StartupMessageTest, ScriptsSavedAsUtf8OrUtf16AreToldWithWhatToDo) {
   ExpectLinesFit(text, {});
 
   // Without asking, the scan keeps them to itself, as the companion's scan wants it.
-  BuildReport quiet;
-  Build(fs, kProgram, ScanOptions(), &quiet);
-  EXPECT_TRUE(quiet.scan.problems.empty());
+  EXPECT_TRUE(Start(fs, kProgram, ScanOptions()).scan.problems.empty());
 }
 
 // Each reason in Japanese; the scan's details, which are English, never shown.
-TEST(StartupMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
+TEST(StartMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
   const std::string long_folder = kProgram + "script\\" + std::string(60, 'f') + "\\";
   struct Case {
     ScanProblem problem;
@@ -301,10 +290,9 @@ TEST(StartupMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem.path);
-    MemoryFileSystem fs('\\');
-    BuildReport report;
+    StartReport report = Started();
     report.scan.problems.push_back(c.problem);
-    const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
+    const std::wstring text = DescribeStartProblems(report, FromUtf8);
     EXPECT_TRUE(
         Contains(text, std::wstring(c.reason) + L"：\n\u3000" + std::wstring(c.shown) + L"\n"))
         << Narrow(text);
@@ -314,15 +302,14 @@ TEST(StartupMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
   }
 }
 
-TEST(StartupMessageTest, NamesTheCodePageCannotHoldAreToldToBeRenamed) {
-  MemoryFileSystem fs('\\');
-  BuildReport report;
+TEST(StartMessageTest, NamesTheCodePageCannotHoldAreToldToBeRenamed) {
+  StartReport report = Started();
   report.scan.problems.push_back(
       {kProgram + "script\\?.txt", ScanReason::kNameNotRepresentable,
        "the name has a character that code page 932 cannot hold, so the engine could not open "
        "it",
        NameVerdict::kNotRepresentable});
-  const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
+  const std::wstring text = DescribeStartProblems(report, FromUtf8);
   EXPECT_TRUE(Contains(text,
                        L"名前に Shift-JIS で表せない文字が\n"
                        L"あるものは、エンジンも開けません。\n名前を変えてください。"))
@@ -330,15 +317,14 @@ TEST(StartupMessageTest, NamesTheCodePageCannotHoldAreToldToBeRenamed) {
 }
 
 // The first ten problems the walk met, each under its reason, and how many more there are.
-TEST(StartupMessageTest, TheFirstProblemsAreListedUnderTheirReasons) {
-  MemoryFileSystem fs('\\');
-  BuildReport report;
+TEST(StartMessageTest, TheFirstProblemsAreListedUnderTheirReasons) {
+  StartReport report = Started();
   for (int i = 0; i < 12; ++i) {
     const ScanReason reason = i % 3 == 1 ? ScanReason::kUnreadable : ScanReason::kSavedAsUtf8;
     report.scan.problems.push_back(
         {kProgram + "script\\" + std::to_string(i) + ".txt", reason, ""});
   }
-  const std::wstring text = DescribeBuildProblems(report, FactsOf(fs), FromUtf8);
+  const std::wstring text = DescribeStartProblems(report, FromUtf8);
   EXPECT_TRUE(Contains(text,
                        L"次のスクリプトは一覧に入っていません：\n"
                        L"UTF-8 で保存されています：\n"
@@ -354,20 +340,15 @@ TEST(StartupMessageTest, TheFirstProblemsAreListedUnderTheirReasons) {
 
 #ifndef _WIN32
 // The words follow the scan's own detail: a name this system's names cannot be read in.
-TEST(StartupMessageTest, ARealNameTheEngineCannotHoldIsToldAsSuch) {
+TEST(StartMessageTest, ARealNameTheEngineCannotHoldIsToldAsSuch) {
   char pattern[] = "/tmp/rovanta-ui-text.XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string root = std::string(pattern) + "/";
   std::filesystem::create_directories(root + "script");
   std::ofstream(root + "script/\xFF.txt") << "x";
   std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
-  BuildReport report;
-  Build(*fs, root, ScanOptions(), &report);
-  StartFacts facts;
-  facts.program_folder_known = true;
-  facts.paths = MakeProgramPaths(*fs, root);
-  facts.has_script_folder = true;
-  const std::wstring text = DescribeBuildProblems(report, facts, FromUtf8);
+  const StartReport report = Start(*fs, root, ScanOptions());
+  const std::wstring text = DescribeStartProblems(report, FromUtf8);
   std::filesystem::remove_all(root);
   EXPECT_TRUE(Contains(text, L"名前を Shift-JIS で表せません：\n\u3000script/\uFFFD.txt\n"))
       << Narrow(text);
@@ -375,38 +356,72 @@ TEST(StartupMessageTest, ARealNameTheEngineCannotHoldIsToldAsSuch) {
 }
 #endif
 
-TEST(StartupMessageTest, AStartThatCannotBeMadeSaysWhyInJapanese) {
+TEST(StartMessageTest, AStartThatCannotBeMadeSaysWhyInJapanese) {
   MemoryFileSystem fs('\\');
   fs.SetMaxPathBytes(60);
   const std::string deep = "C:\\" + std::string(40, 'd') + "\\";
-  StartFacts facts = FactsOf(fs, 0);
-  facts.paths = MakeProgramPaths(fs, deep);
-  facts.max_path_bytes = 60;
-  BuildReport report;
-  Build(fs, deep, ScanOptions(), &report);
-  ASSERT_FALSE(report.fatal.ok());
-  const std::wstring text = DescribeBuildProblems(report, facts, FromUtf8);
-  const std::size_t room = 60 - LongestPathBelowProgramFolder();
+  const StartReport report = Start(fs, deep, ScanOptions());
+  ASSERT_EQ(report.outcome, StartOutcome::kFolderTooLong);
+  const std::wstring text = DescribeStartProblems(report, FromUtf8);
   EXPECT_TRUE(Contains(text, L"エンジンのフォルダーのパスが長すぎます。")) << Narrow(text);
-  EXPECT_TRUE(Contains(text, L"このパスは " + std::to_wstring(deep.size()) + L" バイトですが、\n" +
-                                 std::to_wstring(room) + L" バイトまで"))
-      << Narrow(text);
+  // 60 bytes less script\random\, the longest name and the longest temporary suffix: 5.
+  EXPECT_TRUE(Contains(text, L"このパスは 44 バイトですが、\n5 バイトまで")) << Narrow(text);
   EXPECT_TRUE(Contains(text, L"もっと短いパスの\nフォルダーに移して")) << Narrow(text);
   EXPECT_EQ(Occurrences(text, FromUtf8(deep)), 1u);
   EXPECT_EQ(StrayAsciiWords(text, {FromUtf8(deep)}), std::vector<std::wstring>{})
       << Narrow(Joined(StrayAsciiWords(text, {FromUtf8(deep)})));
 
-  // The program's own folder not found at all.
-  StartFacts unknown;
-  BuildReport lost;
-  lost.fatal = Status(ErrorKind::kInvalidArgument,
-                      "cannot use the executable's path C:\\?\\Rovanta.exe: the ANSI code page "
-                      "cannot represent some of its characters");
-  const std::wstring said = DescribeBuildProblems(lost, unknown, FromUtf8);
-  EXPECT_TRUE(Contains(said, L"パスに Shift-JIS で表せない文字があり")) << Narrow(said);
-  EXPECT_EQ(StrayAsciiWords(said, {}), std::vector<std::wstring>{})
-      << Narrow(Joined(StrayAsciiWords(said, {})));
-  ExpectLinesFit(said, {});
+  // The program's own folder not found at all: a name the code page cannot spell, or a
+  // failure of the system's, told in the system's words where they are its language's.
+  struct Case {
+    StartOutcome outcome;
+    Status refusal;
+    const wchar_t* says;
+  } cases[] = {
+      {StartOutcome::kNotSpellable,
+       Status(ErrorKind::kNotRepresentable,
+              "cannot use the executable's path C:\\?\\Rovanta.exe: code page 932 cannot hold "
+              "some of its characters, so the engine could not open it"),
+       L"Rovanta.exe の場所がわかりません。\nパスに Shift-JIS で表せない文字があり、\n"},
+      {StartOutcome::kProgramFolderUnknown,
+       Status(ErrorKind::kOther, "find", "the executable's path", "モジュールが見つかりません。"),
+       L"Rovanta.exe の場所がわかりません。\n理由：モジュールが見つかりません。\n"},
+      {StartOutcome::kProgramFolderUnknown,
+       Status(ErrorKind::kAccessDenied, "find", "the executable's path", "Access is denied"),
+       L"Rovanta.exe の場所がわかりません。\n理由：アクセスが拒否されました。\n"},
+  };
+  for (const Case& c : cases) {
+    StartReport lost;
+    lost.outcome = c.outcome;
+    lost.refusal = c.refusal;
+    const std::wstring said = DescribeStartProblems(lost, FromUtf8);
+    EXPECT_TRUE(said.starts_with(L"起動時の準備ができませんでした。\n" + std::wstring(c.says)))
+        << Narrow(said);
+    EXPECT_EQ(StrayAsciiWords(said, {}), std::vector<std::wstring>{})
+        << Narrow(Joined(StrayAsciiWords(said, {})));
+    ExpectLinesFit(said, {});
+  }
+}
+
+// Each failure to write is told once, under its own words: the output folder's, then
+// list.txt's.
+TEST(StartMessageTest, TheOutputFolderAndListTxtAreEachToldUnderTheirOwnWords) {
+  StartReport report = Started();
+  const std::string output = kProgram + "script\\random";
+  const std::string list = kProgram + "list.txt";
+  report.output_folder_error =
+      Status(ErrorKind::kAccessDenied, "create the folder", output, "Access is denied");
+  report.list_file_error = Status(ErrorKind::kReadOnly, "replace", list, "the file is read-only");
+  const std::wstring text = DescribeStartProblems(report, FromUtf8);
+  EXPECT_TRUE(text.starts_with(L"出力フォルダーを作成できませんでした。\nフォルダー：" +
+                               FromUtf8(output) + L"\n理由：アクセスが拒否されました。\n"))
+      << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"\n\nlist.txt を書き込めませんでした。\nファイル：" + FromUtf8(list) +
+                                 L"\n理由：読み取り専用になっています。\n"))
+      << Narrow(text);
+  EXPECT_EQ(Occurrences(text, FromUtf8(output)), 1u) << Narrow(text);
+  EXPECT_EQ(Occurrences(text, FromUtf8(list)), 1u) << Narrow(text);
+  ExpectLinesFit(text, {FromUtf8(output), FromUtf8(list)});
 }
 
 TEST(PressFailureMessageTest, NamesTheFileOnceAndTheCauseInJapanese) {

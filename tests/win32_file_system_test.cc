@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/native_file_system.h"
+#include "platform/process.h"
 #include "tests/win32_test_tree.h"
 
 namespace rovanta {
@@ -328,7 +329,7 @@ TEST_F(Win32FileSystemTest, WritesAreExclusiveAndLeaveNoTemporaryFiles) {
 
 TEST_F(Win32FileSystemTest, ExecutablePathAndFolderIdentities) {
   std::string exe;
-  ASSERT_TRUE(fs_.ExecutablePath(&exe).ok());
+  ASSERT_TRUE(ThisProcess().ExecutablePath(&exe).ok());
   ASSERT_GT(exe.size(), 7u);
   EXPECT_EQ(exe.substr(1, 2), ":\\") << exe;
   EXPECT_EQ(exe.substr(exe.size() - 4), ".exe") << exe;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/script_check.h"
 #include "app/session.h"
+#include "catalogue/script_check.h"
 #include "platform/win32_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
@@ -206,13 +206,13 @@ TEST_F(Win32NamesTest, JapaneseNamesAreCataloguedIn932WhateverTheSystemCodePage)
 
   MsvcRandom random;
   Session session(fs_, random);
-  BuildReport report;
-  session.Start(At(L"") + "\\", StartSettings(), &report);
+  const StartReport report = session.Start({.program_folder = At(L"") + "\\"});
   const int size = session.catalogue().size();
   const std::vector<std::string> paths = testing::PathsOf(session.catalogue());
   const std::vector<std::string> titles = testing::TitlesOf(session.catalogue());
-  EXPECT_TRUE(report.fatal.ok()) << report.fatal.message();
-  EXPECT_TRUE(report.write_errors.empty());
+  EXPECT_EQ(report.outcome, StartOutcome::kStarted) << report.refusal.message();
+  EXPECT_TRUE(report.output_folder_error.ok()) << report.output_folder_error.message();
+  EXPECT_TRUE(report.list_file_error.ok()) << report.list_file_error.message();
   EXPECT_TRUE(report.scan.problems.empty())
       << report.scan.problems[0].path << ": " << report.scan.problems[0].detail;
   ASSERT_EQ(size, 3);

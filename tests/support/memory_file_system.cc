@@ -26,6 +26,7 @@ const char* ReasonOf(ErrorKind kind) {
     case ErrorKind::kDiskFull:
       return "No space left";
     case ErrorKind::kInvalidArgument:
+    case ErrorKind::kNotRepresentable:
       return "Invalid argument";
     case ErrorKind::kOther:
       break;
@@ -45,8 +46,6 @@ const std::string kNoKey(1, '\0');
 
 const char* Verb(MemoryFileSystem::Op op) {
   switch (op) {
-    case MemoryFileSystem::Op::kExecutablePath:
-      return "find";
     case MemoryFileSystem::Op::kProbe:
     case MemoryFileSystem::Op::kIdentifyFolder:
       return "look at";
@@ -132,8 +131,7 @@ class MemoryWriter final : public FileWriter {
 };
 
 MemoryFileSystem::MemoryFileSystem(char separator)
-    : separator_(separator), root_(separator == '/' ? "/" : "") {
-  if (separator_ != '/') executable_path_ = "C:\\game\\Rovanta.exe";
+    : FileSystem(4242), separator_(separator), root_(separator == '/' ? "/" : "") {
   Node root;
   root.kind = Kind::kFolder;
   root.id = next_id_++;
@@ -333,12 +331,6 @@ std::vector<std::string> MemoryFileSystem::PathsBelow(const std::string& folder)
     }
   }
   return paths;
-}
-
-Status MemoryFileSystem::ExecutablePath(std::string* path) {
-  Status status = Check(Op::kExecutablePath, executable_path_);
-  if (status.ok()) *path = executable_path_;
-  return status;
 }
 
 NameVerdict MemoryFileSystem::EngineName(std::string_view native_name,

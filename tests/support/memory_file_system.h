@@ -20,7 +20,6 @@ namespace rovanta {
 class MemoryFileSystem final : public FileSystem {
  public:
   enum class Op {
-    kExecutablePath,
     kProbe,
     kMakeFolder,
     kListFolder,
@@ -50,10 +49,10 @@ class MemoryFileSystem final : public FileSystem {
   /// Marks an existing file read-only, or writable again; a read-only file is never
   /// replaced, as on the real systems.
   void SetReadOnly(const std::string& path, bool read_only);
-  void SetExecutablePath(std::string path) { executable_path_ = std::move(path); }
   /// Paths longer than this are refused by every operation, as the platform's calls do.
   void SetMaxPathBytes(std::size_t bytes) { max_path_bytes_ = bytes; }
-  void SetProcessId(std::uint32_t id) { process_id_ = id; }
+  /// The process id its temporary names carry; 4242 unless told otherwise.
+  void SetProcessId(std::uint32_t id) { set_temporary_name_id(id); }
   /// Makes the file at `path` last written `seconds` ago. Files are written "now" otherwise.
   void SetAge(const std::string& path, std::int64_t seconds);
 
@@ -92,7 +91,6 @@ class MemoryFileSystem final : public FileSystem {
   char Separator() const override { return separator_; }
   std::size_t MaxPathBytes() const override { return max_path_bytes_; }
   const LeadByteTable& NameLeadBytes() const override { return LeadByteTable::CodePage932(); }
-  Status ExecutablePath(std::string* path) override;
   NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const override;
   ProbeResult Probe(const std::string& path) override;
   Status MakeFolder(const std::string& path) override;
@@ -104,7 +102,6 @@ class MemoryFileSystem final : public FileSystem {
   Status RenameNoReplace(const std::string& from, const std::string& to) override;
   Status RemoveFile(const std::string& path) override;
   Status FileAge(const std::string& path, std::int64_t* seconds) override;
-  std::uint32_t ProcessId() const override { return process_id_; }
 
   /// Counts the operation and gives the failure planned for it, if any; for a read, also the
   /// most bytes it may give. Public for the readers and writers this file system hands out.
@@ -177,9 +174,7 @@ class MemoryFileSystem final : public FileSystem {
   mutable Lock lock_;
   std::size_t read_limit_ = static_cast<std::size_t>(-1);
   std::function<void(Op, const std::string&)> hook_;
-  std::string executable_path_ = "/game/Rovanta.exe";
   std::size_t max_path_bytes_ = static_cast<std::size_t>(-1);
-  std::uint32_t process_id_ = 4242;
   std::uint64_t operation_count_ = 0;
   std::uint64_t next_id_ = 1;
   int opened_for_reading_ = 0;  // Counted under lock_.

@@ -1,11 +1,13 @@
-#include "app/catalogue_build.h"
-
+// What a start writes and what it tells: the catalogue, list.txt, the output folder, and the
+// engine folder it is made on.
 #include <gtest/gtest.h>
 
 #include "app/exe_folder.h"
+#include "app/session.h"
 #include "platform/path_probe.h"
-#include "tests/support/memory_file_system.h"
 #include "tests/catalogue_lists.h"
+#include "tests/support/fake_process.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -18,17 +20,17 @@ struct Built {
   int size = 0;
   std::vector<std::string> paths;
   std::vector<std::string> titles;
-  BuildReport report;
+  StartReport report;
 };
 
-Built Build(MemoryFileSystem& fs, const std::string& program_folder = "/game/") {
+Built Start(MemoryFileSystem& fs, const std::string& program_folder = "/game/") {
   Built built;
-  Catalogue catalogue;
-  BuildCatalogue(fs, MakeProgramPaths(fs, program_folder), StartSettings(), &catalogue,
-                 &built.report);
-  built.size = catalogue.size();
-  built.paths = testing::PathsOf(catalogue);
-  built.titles = testing::TitlesOf(catalogue);
+  MsvcRandom random;
+  Session session(fs, random);
+  built.report = session.Start({.program_folder = program_folder});
+  built.size = session.catalogue().size();
+  built.paths = testing::PathsOf(session.catalogue());
+  built.titles = testing::TitlesOf(session.catalogue());
   return built;
 }
 
@@ -43,9 +45,9 @@ TEST(GetExeFolderTest, SplitsTheExecutablePath) {
   };
   for (const Case& c : cases) {
     MemoryFileSystem fs;
-    fs.SetExecutablePath(c.executable);
+    const FakeProcess process(c.executable);
     std::string folder;
-    ASSERT_TRUE(GetExeFolder(fs, &folder).ok());
+    ASSERT_TRUE(GetExeFolder(process, fs, &folder).ok());
     EXPECT_EQ(folder, c.folder);
   }
 }
@@ -66,12 +68,12 @@ TEST(PathProbeTest, TellsFoldersFromOtherEntries) {
   }
 }
 
-TEST(BuildCatalogueTest, WritesTheRelativePathsToTheListFile) {
+TEST(StartTest, WritesTheRelativePathsToTheListFile) {
   MemoryFileSystem fs;
   fs.AddFile("/game/script/a.txt", TitledScript("A"));
   fs.AddFile("/game/script/stage1/b.c", TitledScript("B"));
   fs.AddFile("/game/script/stage1/notes.txt", "just notes");
-  const Built built = Build(fs);
+  const Built built = Start(fs);
   EXPECT_EQ(built.size, 2);
   EXPECT_EQ(built.paths, (std::vector<std::string>{"script\\a.txt", "script\\stage1\\b.c"}));
   EXPECT_EQ(built.titles, (std::vector<std::string>{"A", "B"}));
@@ -79,66 +81,68 @@ TEST(BuildCatalogueTest, WritesTheRelativePathsToTheListFile) {
   EXPECT_EQ(list, "script\\a.txt\r\nscript\\stage1\\b.c\r\n");
   EXPECT_EQ(list.size(), 33u);
   EXPECT_TRUE(fs.IsFolder("/game/script/random"));
-  EXPECT_TRUE(built.report.write_errors.empty());
-  EXPECT_TRUE(built.report.fatal.ok());
+  EXPECT_EQ(built.report.outcome, StartOutcome::kStarted);
+  EXPECT_TRUE(built.report.output_folder_error.ok());
+  EXPECT_TRUE(built.report.list_file_error.ok());
 }
 
-TEST(BuildCatalogueTest, RemovesExactlyTheProgramFolderBytes) {
+TEST(StartTest, RemovesExactlyTheProgramFolderBytes) {
   // A program folder with double-byte characters: its bytes go, whatever they hold.
   MemoryFileSystem fs;
   const std::string folder = "/\x83\x51\x81\x5B\x83\x80/";
   fs.AddFile(folder + "script/a.txt", TitledScript("A"));
-  EXPECT_EQ(Build(fs, folder).paths, std::vector<std::string>{"script\\a.txt"});
-  std::string out = "old";
-  MakeRelativePath("ab", "abc", &out);
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(Start(fs, folder).paths, std::vector<std::string>{"script\\a.txt"});
 }
 
-TEST(BuildCatalogueTest, PluralScriptsOfEarlierRunsAreNotCatalogued) {
+TEST(StartTest, PluralScriptsOfEarlierRunsAreNotCatalogued) {
   MemoryFileSystem fs;
   fs.AddFile("/game/script/a.txt", TitledScript("A"));
   fs.AddFile("/game/script/random/1_5.txt",
              std::string(testing::kHeader) + "[Plural]\r\n#ScriptVersion[2]\r\n");
   fs.AddFile("/game/list.txt", "stale\r\n");
-  const Built built = Build(fs);
+  const Built built = Start(fs);
   EXPECT_EQ(built.paths, std::vector<std::string>{"script\\a.txt"});
   EXPECT_EQ(fs.Contents("/game/list.txt"), "script\\a.txt\r\n");
   EXPECT_EQ(fs.Contents("/game/script/random/1_5.txt").substr(0, 11), testing::kHeader);
 }
 
-TEST(BuildCatalogueTest, NoScriptFolderGivesAnEmptyListAndSaysTheOutputFolderFailed) {
+TEST(StartTest, NoScriptFolderGivesAnEmptyListAndSaysTheOutputFolderFailed) {
   MemoryFileSystem fs;
   fs.AddFolder("/game");
   fs.AddFile("/game/list.txt", "stale\r\n");
-  const Built built = Build(fs);
+  const Built built = Start(fs);
   EXPECT_EQ(built.size, 0);
   EXPECT_TRUE(fs.Exists("/game/list.txt"));
   EXPECT_EQ(fs.Contents("/game/list.txt"), "");
-  ASSERT_EQ(built.report.write_errors.size(), 1u);
-  EXPECT_NE(built.report.write_errors[0].message().find("/game/script/random"), std::string::npos);
+  EXPECT_EQ(built.report.outcome, StartOutcome::kNoScriptFolder);
+  EXPECT_TRUE(built.report.list_file_error.ok());
+  EXPECT_EQ(built.report.output_folder_error.path(), "/game/script/random");
+  EXPECT_NE(built.report.output_folder_error.message().find("/game/script/random"),
+            std::string::npos);
 }
 
-TEST(BuildCatalogueTest, AFailedListFileKeepsTheOldOneAndTheCatalogue) {
+TEST(StartTest, AFailedListFileKeepsTheOldOneAndTheCatalogue) {
   for (Op op : {Op::kCreateNewFile, Op::kWrite, Op::kClose, Op::kRenameReplacing}) {
     MemoryFileSystem fs;
     fs.AddFile("/game/script/a.txt", TitledScript("A"));
     fs.AddFile("/game/list.txt", "old\r\n");
     fs.FailOn(op, "", ErrorKind::kDiskFull);
-    const Built built = Build(fs);
+    const Built built = Start(fs);
     EXPECT_EQ(built.size, 1);
     EXPECT_EQ(built.paths, std::vector<std::string>{"script\\a.txt"});
     EXPECT_EQ(fs.Contents("/game/list.txt"), "old\r\n");
-    ASSERT_EQ(built.report.write_errors.size(), 1u);
+    EXPECT_TRUE(built.report.output_folder_error.ok());
     // The error names list.txt, not the temporary file behind it.
-    EXPECT_NE(built.report.write_errors[0].message().find("/game/list.txt:"), std::string::npos)
-        << built.report.write_errors[0].message();
+    EXPECT_EQ(built.report.list_file_error.path(), "/game/list.txt");
+    EXPECT_NE(built.report.list_file_error.message().find("/game/list.txt:"), std::string::npos)
+        << built.report.list_file_error.message();
     EXPECT_EQ(fs.PathsBelow("/game"),
               (std::vector<std::string>{"/game/list.txt", "/game/script", "/game/script/a.txt",
                                         "/game/script/random"}));
   }
 }
 
-TEST(BuildCatalogueTest, AProgramFolderTooLongForThePlatformIsAnError) {
+TEST(StartTest, AProgramFolderTooLongForThePlatformIsAnError) {
   MemoryFileSystem fs;
   fs.SetMaxPathBytes(259);
   // Room for script\random\, the longest plural script name and the longest temporary
@@ -148,16 +152,18 @@ TEST(BuildCatalogueTest, AProgramFolderTooLongForThePlatformIsAnError) {
   ASSERT_EQ(most, 204u);
   const std::string fits = "/" + std::string(most - 2, 'x') + "/";
   fs.AddFile(fits + "script/a.txt", TitledScript("A"));
-  EXPECT_EQ(Build(fs, fits).size, 1);
+  EXPECT_EQ(Start(fs, fits).size, 1);
   const std::string too_long = "/" + std::string(most - 1, 'x') + "/";
   fs.AddFile(too_long + "script/a.txt", TitledScript("A"));
-  const Built built = Build(fs, too_long);
+  const Built built = Start(fs, too_long);
   EXPECT_EQ(built.size, 0);
-  EXPECT_FALSE(built.report.fatal.ok());
-  EXPECT_NE(built.report.fatal.message().find("205 bytes long"), std::string::npos)
-      << built.report.fatal.message();
-  EXPECT_NE(built.report.fatal.message().find("at most 204 bytes"), std::string::npos)
-      << built.report.fatal.message();
+  EXPECT_EQ(built.report.outcome, StartOutcome::kFolderTooLong);
+  EXPECT_EQ(built.report.folder_bytes, 205u);
+  EXPECT_EQ(built.report.folder_room, 204u);
+  EXPECT_NE(built.report.refusal.message().find("205 bytes long"), std::string::npos)
+      << built.report.refusal.message();
+  EXPECT_NE(built.report.refusal.message().find("at most 204 bytes"), std::string::npos)
+      << built.report.refusal.message();
   EXPECT_FALSE(fs.Exists(too_long + "list.txt"));
   EXPECT_FALSE(fs.Exists(too_long + "script/random"));
 }
