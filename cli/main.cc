@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/progress_pace.h"
-#include "cli/terminal.h"
-#include "generator/play_history.h"
-#include "generator/random_source.h"
 #include "app/session.h"
 #include "app/settings_file.h"
 #include "app/start_seed.h"
+#include "cli/terminal.h"
+#include "generator/play_history.h"
+#include "generator/random_source.h"
 #include "platform/native_file_system.h"
 #include "rovanta_version.h"
 
@@ -211,7 +211,8 @@ class Progress {
 };
 
 std::string DescribeProblem(const ScanProblem& problem) {
-  std::string line = NativeTextForTerminal(problem.path) + ": " + ScanReasonText(problem.reason);
+  std::string line =
+      NativeTextForTerminal(problem.path) + ": " + ScanReasonText(problem.reason, problem.encoding);
   if (!problem.detail.empty()) line += " (" + NativeTextForTerminal(problem.detail) + ")";
   return line;
 }
@@ -283,8 +284,8 @@ int StartSession(Session& session, const Arguments& args, StartKind kind, Progre
 
 // What the history left out or read in part, as `check` and a fresh draw tell it.
 std::string DescribeNote(const HistoryNote& note) {
-  std::string line =
-      NativeTextForTerminal(note.path) + ": " + std::string(HistoryVerdictText(note.verdict));
+  std::string line = NativeTextForTerminal(note.path) + ": " +
+                     std::string(HistoryVerdictText(note.verdict, note.encoding));
   if (!note.detail.empty()) line += " (" + NativeTextForTerminal(note.detail) + ")";
   return line;
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/press.h"
-#include "generator/random_source.h"
 #include "app/session.h"
+#include "generator/random_source.h"
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
@@ -415,8 +415,8 @@ TEST_P(EngineFolderPathsTest, CataloguesAndPressesBelowFoldersEndingInTheByteOfA
     ASSERT_TRUE(report.fatal.ok()) << report.fatal.message();
     for (const Status& e : report.write_errors) ADD_FAILURE() << e.message();
     for (const ScanProblem& problem : report.scan.problems) {
-      ADD_FAILURE() << problem.path << ": " << ScanReasonText(problem.reason) << " "
-                    << problem.detail;
+      ADD_FAILURE() << problem.path << ": " << ScanReasonText(problem.reason, problem.encoding)
+                    << " " << problem.detail;
     }
     std::vector<std::string> sorted = paths;
     std::sort(sorted.begin(), sorted.end());

@@ -11,11 +11,11 @@
 #include <map>
 #include <set>
 
-#include "generator/draw_scripts.h"
-#include "generator/pick_random_scripts.h"
-#include "engine/plural_script.h"
 #include "app/session.h"
 #include "app/settings_file.h"
+#include "engine/plural_script.h"
+#include "generator/draw_scripts.h"
+#include "generator/pick_random_scripts.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
@@ -358,7 +358,8 @@ std::string Describe(const Outcome& run, const MemoryFileSystem& fs) {
     text += "script " + run.paths[i] + " | " + run.titles[i] + "\n";
   }
   for (const ScanProblem& p : run.build.scan.problems) {
-    text += "problem " + p.path + " | " + ScanReasonText(p.reason) + " | " + p.detail + "\n";
+    text += "problem " + p.path + " | " + ScanReasonText(p.reason, p.encoding) + " | " + p.detail +
+            "\n";
   }
   for (const Status& e : run.build.write_errors) text += "write error " + e.message() + "\n";
   text += "fatal " + run.build.fatal.message() + "\n";

@@ -42,7 +42,7 @@ std::string Describe(const Result& r) {
   std::string text;
   for (std::size_t i = 0; i < r.paths.size(); ++i) text += r.paths[i] + "|" + r.titles[i] + "\n";
   for (const ScanProblem& p : r.report.problems) {
-    text += p.path + "|" + ScanReasonText(p.reason) + "|" + p.detail + "\n";
+    text += p.path + "|" + ScanReasonText(p.reason, p.encoding) + "|" + p.detail + "\n";
   }
   text += std::to_string(r.report.folders_seen) + " folders, " +
           std::to_string(r.report.files_seen) + " files\n";
