@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/script_search.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
@@ -89,6 +90,12 @@ TEST(CheckScriptFileTest, JudgesTheFirstLine) {
     EXPECT_EQ(checked.encoding, c.encoding) << c.contents;
     EXPECT_EQ(checked.titles.size(), c.verdict == ScanReason::kAccepted ? 1u : 0u);
   }
+}
+
+// What `check` prints for a script saved in another encoding.
+TEST(ScanReasonTextTest, TellsTheEncodingAScriptWasSavedIn) {
+  EXPECT_STREQ(ScanReasonText(ScanReason::kWrongEncoding, TextEncoding::kUtf8), "saved as UTF-8");
+  EXPECT_STREQ(ScanReasonText(ScanReason::kWrongEncoding, TextEncoding::kUtf16), "saved as UTF-16");
 }
 
 TEST(CheckScriptFileTest, LooksForTheVersionLineInLinesTwoToEleven) {
