@@ -60,6 +60,8 @@ void MakeTree(int n, const Add& add) {
     add("script/top" + tag + ".c", testing::TitledScript("top " + tag));
     add(folder + "/plural" + tag + ".txt", std::string(kHeader) + "[Plural]\r\n");
     add(folder + "/none" + tag + ".txt", "no header\r\n");
+    add(folder + "/utf8" + tag + ".txt", "\xEF\xBB\xBF#\r\n");
+    add(folder + "/utf16" + tag + ".txt", std::string("\xFF\xFE#\0\r\0\n\0", 8));
     add(folder + "/long" + tag + ".txt",
         std::string(kHeader) + "\r\n" + std::string(70 * 1024, 'x') + "\r\n");
     add(folder + "/image" + tag + ".png", "png");
