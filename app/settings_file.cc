@@ -12,10 +12,6 @@ constexpr std::string_view kKeys = "Fresh, EvenBy, Spread, Only, Exclude";
 constexpr std::string_view kOnOff = "on, off";
 constexpr std::string_view kEvenBy = "off, folder, parent";
 
-// Blanks, '#', ';', '=' and '[' are below 0x40, the lowest trail byte: splitting and
-// trimming at them never cuts a double-byte character. ']' is not, so a section line's
-// closing bracket is looked at as a character.
-
 bool EqualsAsciiCaseBlind(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -94,6 +90,9 @@ void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
         {0, "", "", "code page 932 text, not UTF-8", SettingsProblemKind::kWrongEncoding, mark});
     bytes.remove_prefix(3);
   }
+  // Blanks, '#', ';', '=' and '[' are below 0x40, the lowest trail byte: splitting and
+  // trimming at them never cuts a double-byte character. ']' is not, so a section line's
+  // closing bracket is looked at as a character.
   bool in_section = false;
   int number = 0;
   ByteLines lines(bytes);

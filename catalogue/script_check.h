@@ -18,7 +18,7 @@ enum class ScanReason {
   kPlural,                ///< The first line marks a plural script.
   kNoVersionLine,         ///< No version line among lines 2 to 11.
   kCrOnlyLineEnds,        ///< Lines end in CR alone, so that the whole file is one line.
-  kWrongEncoding,         ///< No header in code page 932, but the bytes are UTF-8 or UTF-16.
+  kWrongEncoding,         ///< No header in code page 932, but in UTF-8 or UTF-16 (told apart).
   kLineTooLong,           ///< A line read is longer than LineReader::kMaxLineBytes.
   kUnreadable,            ///< The file could not be opened or read.
   kNotRegularFile,        ///< A FIFO, socket or device: never opened.
