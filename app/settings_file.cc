@@ -1,7 +1,7 @@
 #include "app/settings_file.h"
 
+#include "platform/line_reader.h"
 #include "platform/read_file_front.h"
-#include "platform/multibyte.h"
 
 namespace rovanta {
 
@@ -11,26 +11,6 @@ constexpr std::string_view kSection = "Rovanta";
 constexpr std::string_view kKeys = "Fresh, EvenBy, Spread, Only, Exclude";
 constexpr std::string_view kOnOff = "on, off";
 constexpr std::string_view kEvenBy = "off, folder, parent";
-
-// Blanks, '#', ';', '=' and '[' are below 0x40, the lowest trail byte: splitting and
-// trimming at them never cuts a double-byte character. ']' is not, so a section line's
-// closing bracket is looked at as a character.
-std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// Whether the last byte of `text` is a character of its own, not a trail byte.
-bool EndsInOwnCharacter(std::string_view text) {
-  const LeadByteTable& lead = LeadByteTable::CodePage932();
-  std::size_t i = 0, last = 0;
-  while (i < text.size()) {
-    last = i;
-    i += lead.IsLead(text[i]) ? 2 : 1;
-  }
-  return !text.empty() && last == text.size() - 1;
-}
 
 bool EqualsAsciiCaseBlind(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -98,25 +78,32 @@ bool ApplySetting(std::string_view key, std::string_view value, DrawSettings* se
 
 void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
                        std::vector<SettingsProblem>* problems) {
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+  const TextEncoding mark = SniffByteOrderMark(bytes);
+  if (mark == TextEncoding::kUtf16) {
     problems->push_back(
-        {0, "", "", "code page 932 text, not UTF-16", SettingsProblemKind::kSavedAsUtf16});
+        {0, "", "", "code page 932 text, not UTF-16", SettingsProblemKind::kWrongEncoding, mark});
     return;
   }
   // Keys and words are ASCII, so they read the same; patterns with Japanese would not.
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
+  if (mark == TextEncoding::kUtf8) {
     problems->push_back(
-        {0, "", "", "code page 932 text, not UTF-8", SettingsProblemKind::kSavedAsUtf8});
+        {0, "", "", "code page 932 text, not UTF-8", SettingsProblemKind::kWrongEncoding, mark});
     bytes.remove_prefix(3);
   }
+  // Blanks, '#', ';', '=' and '[' are below 0x40, the lowest trail byte: splitting and
+  // trimming at them never cuts a double-byte character. ']' is not, so a section line's
+  // closing bracket is looked at as a character.
   bool in_section = false;
   int number = 0;
-  while (!bytes.empty()) {
+  ByteLines lines(bytes);
+  std::string_view line;
+  while (lines.Next(&line)) {
     ++number;
-    const std::size_t lf = bytes.find('\n');
-    std::string_view line = bytes.substr(0, lf);
-    bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
-    line = TrimBlanks(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
+    // A CR at the very end of the file ends its last line too: the LF of a CR LF gone missing.
+    if (line.ends_with('\r') && lines.OffsetOf(line) + line.size() == bytes.size()) {
+      line.remove_suffix(1);
+    }
+    line = TrimBlanks(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
       if (line.size() >= 2 && line.back() == ']' && EndsInOwnCharacter(line)) {

@@ -8,6 +8,7 @@
 
 #include "engine/engine_folder.h"
 #include "generator/draw_settings.h"
+#include "platform/cp932_text.h"
 #include "platform/file_system.h"
 
 namespace rovanta {
@@ -25,14 +26,13 @@ inline constexpr std::size_t kMaxSettingsFileBytes = 64 * 1024;
 
 /// What was wrong with the settings file, or with one of its lines.
 enum class SettingsProblemKind : std::uint8_t {
-  kUnknownKey,    ///< A key the section has none of.
-  kBadValue,      ///< A value the key does not take.
-  kNotASetting,   ///< A line of the section that is no key=value.
-  kBadSection,    ///< A section line that does not end in ']'.
-  kSavedAsUtf16,  ///< The whole file: it is ignored.
-  kSavedAsUtf8,   ///< The whole file: read all the same, as its keys are ASCII.
-  kUnreadable,    ///< The whole file: `allowed` holds the failure; it is ignored.
-  kTooLarge,      ///< The whole file: it is ignored.
+  kUnknownKey,     ///< A key the section has none of.
+  kBadValue,       ///< A value the key does not take.
+  kNotASetting,    ///< A line of the section that is no key=value.
+  kBadSection,     ///< A section line that does not end in ']'.
+  kWrongEncoding,  ///< The whole file: UTF-16 is ignored, UTF-8 read all the same (keys are ASCII).
+  kUnreadable,     ///< The whole file: `allowed` holds the failure; it is ignored.
+  kTooLarge,       ///< The whole file: it is ignored.
 };
 
 /// A line of the settings file that was not understood, and so changed nothing.
@@ -42,6 +42,8 @@ struct SettingsProblem {
   std::string value;    ///< As written, blanks around it trimmed.
   std::string allowed;  ///< What the key, or the value of this key, may be.
   SettingsProblemKind kind = SettingsProblemKind::kBadValue;
+  /// What the file's bytes are, for kWrongEncoding.
+  TextEncoding encoding = TextEncoding::kShiftJis;
 };
 
 /// Applies the settings file's bytes (code page 932 text, lines ending in CR LF or LF) to

@@ -1,13 +1,12 @@
 #include "catalogue/script_check.h"
 
+#include "engine/plural_script.h"
+
 namespace rovanta {
 
 namespace {
 
 // Keywords, as the code page 932 bytes the engine's scripts hold.
-constexpr std::string_view kHeader = "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97";  // #東方弾幕風
-constexpr std::string_view kPlural = "Plural";
-constexpr std::string_view kChained = "\x98\x41\x91\xB1\x8D\xC4\x90\xB6";  // 連続再生
 constexpr std::string_view kTitle = "#Title";
 constexpr std::string_view kVersion = "#ScriptVersion[2]";
 
@@ -21,17 +20,20 @@ constexpr std::string_view kHeaderUtf16Be{"\0#\x67\x71\x65\xB9\x5F\x3E\x5E\x55\x
 constexpr int kLinesAfterFirst = 10;
 constexpr std::size_t kTitleFrontBytes = 7;  // "#Title[".
 
-ScanReason WhyNoHeader(std::string_view first_line) {
-  if (first_line.starts_with("\xFF\xFE") || first_line.starts_with("\xFE\xFF") ||
-      first_line.find(kHeaderUtf16Le) != std::string_view::npos ||
+ScanReason WhyNoHeader(std::string_view first_line, TextEncoding* encoding) {
+  const TextEncoding mark = SniffByteOrderMark(first_line);
+  TextEncoding found = TextEncoding::kShiftJis;
+  if (mark == TextEncoding::kUtf16 || first_line.find(kHeaderUtf16Le) != std::string_view::npos ||
       first_line.find(kHeaderUtf16Be) != std::string_view::npos) {
-    return ScanReason::kSavedAsUtf16;
+    found = TextEncoding::kUtf16;
+  } else if (mark == TextEncoding::kUtf8 ||
+             first_line.find(kHeaderUtf8) != std::string_view::npos) {
+    found = TextEncoding::kUtf8;
+  } else {
+    return ScanReason::kNoHeader;
   }
-  if (first_line.starts_with("\xEF\xBB\xBF") ||
-      first_line.find(kHeaderUtf8) != std::string_view::npos) {
-    return ScanReason::kSavedAsUtf8;
-  }
-  return ScanReason::kNoHeader;
+  if (encoding != nullptr) *encoding = found;
+  return ScanReason::kWrongEncoding;
 }
 
 // A file whose lines end in CR alone is one line to the engine, as it is to LineReader: a
@@ -56,25 +58,10 @@ bool HasExtension(std::string_view path, std::string_view extension, const LeadB
   const std::size_t dot = path.size() - extension.size();
   // SplitPath's walk begins after a drive, so a run of lead bytes stops there too.
   const std::size_t start = path.size() >= 2 && path[1] == ':' && !lead.IsLead(path[0]) ? 2 : 0;
-  if (dot < start) return false;
-  std::size_t i = dot;
-  while (i > start && lead.IsLead(path[i - 1])) --i;
-  return (dot - i) % 2 == 0;
-}
-
-// The boundary-aware search only where the bytes occur at all: most lines hold none of the
-// keywords, and a plain search rules them out far faster.
-bool Contains(std::string_view line, std::string_view keyword, const LeadByteTable& lead) {
-  return line.find(keyword) != std::string_view::npos && ContainsMultibyte(line, keyword, lead);
+  return dot >= start && StartsCharacter(path.substr(start), dot - start, lead);
 }
 
 }  // namespace
-
-bool IsPluralHeaderLine(std::string_view first_line) {
-  const LeadByteTable& lead = ScriptTextLeadBytes();
-  return Contains(first_line, kHeader, lead) &&
-         (Contains(first_line, kPlural, lead) || Contains(first_line, kChained, lead));
-}
 
 bool IsScriptCandidateName(std::string_view path, const LeadByteTable& name_lead) {
   return HasExtension(path, ".txt", name_lead) || HasExtension(path, ".c", name_lead);
@@ -88,7 +75,7 @@ std::string TrimTitleLine(std::string_view title_line) {
 }
 
 ScanReason CheckScriptFile(FileSystem& fs, const std::string& path, std::string* title_out,
-                           LineReader* reader, Status* error) {
+                           LineReader* reader, Status* error, TextEncoding* encoding) {
   if (!IsScriptCandidateName(path, fs.NameLeadBytes())) return ScanReason::kNotCandidate;
 
   std::unique_ptr<FileReader> file;
@@ -109,19 +96,15 @@ ScanReason CheckScriptFile(FileSystem& fs, const std::string& path, std::string*
     case LineReader::Result::kLineTooLong:
       // As a CR-only file of its size holds its header: said so rather than its length.
       line = lines.LongLineStart();
-      if (HoldsCr(line) && Contains(line, kHeader, lead)) {
-        return Contains(line, kPlural, lead) || Contains(line, kChained, lead)
-                   ? ScanReason::kPlural
-                   : ScanReason::kCrOnlyLineEnds;
+      if (HoldsCr(line) && ContainsMultibyte(line, kEngineHeader, lead)) {
+        return IsPluralHeaderLine(line) ? ScanReason::kPlural : ScanReason::kCrOnlyLineEnds;
       }
       return ScanReason::kLineTooLong;
     case LineReader::Result::kError:
       return Unreadable(lines.error(), error);
   }
-  if (!Contains(line, kHeader, lead)) return WhyNoHeader(line);
-  if (Contains(line, kPlural, lead) || Contains(line, kChained, lead)) {
-    return ScanReason::kPlural;
-  }
+  if (!ContainsMultibyte(line, kEngineHeader, lead)) return WhyNoHeader(line, encoding);
+  if (IsPluralHeaderLine(line)) return ScanReason::kPlural;
 
   const bool first_holds_cr = HoldsCr(line);
   std::string title_line;

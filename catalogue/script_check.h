@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp932_text.h"
 #include "platform/file_system.h"
 #include "platform/line_reader.h"
 
@@ -17,8 +18,7 @@ enum class ScanReason {
   kPlural,                ///< The first line marks a plural script.
   kNoVersionLine,         ///< No version line among lines 2 to 11.
   kCrOnlyLineEnds,        ///< Lines end in CR alone, so that the whole file is one line.
-  kSavedAsUtf8,           ///< No header in code page 932, but the bytes are UTF-8.
-  kSavedAsUtf16,          ///< No header in code page 932, but the bytes are UTF-16.
+  kWrongEncoding,         ///< No header in code page 932, but in UTF-8 or UTF-16 (told apart).
   kLineTooLong,           ///< A line read is longer than LineReader::kMaxLineBytes.
   kUnreadable,            ///< The file could not be opened or read.
   kNotRegularFile,        ///< A FIFO, socket or device: never opened.
@@ -35,13 +35,10 @@ bool IsScriptCandidateName(std::string_view path, const LeadByteTable& name_lead
 /// its first 11 lines at most, and nothing after the version line is read.
 ///
 /// `reader`, when given, is reused so that judging many files allocates little; `error`
-/// receives the failure behind kUnreadable.
+/// receives the failure behind kUnreadable, `encoding` the one behind kWrongEncoding.
 ScanReason CheckScriptFile(FileSystem& fs, const std::string& path, std::string* title,
-                           LineReader* reader = nullptr, Status* error = nullptr);
-
-/// Whether a first line marks a plural script, as the check tells one: the engine header and
-/// "Plural" or "連続再生", each starting on a character boundary.
-bool IsPluralHeaderLine(std::string_view first_line);
+                           LineReader* reader = nullptr, Status* error = nullptr,
+                           TextEncoding* encoding = nullptr);
 
 /// The title a title line gives: 7 bytes cut off its front, then 1 off its end.
 std::string TrimTitleLine(std::string_view title_line);

@@ -11,7 +11,7 @@
 
 namespace rovanta {
 
-const char* ScanReasonText(ScanReason reason) {
+const char* ScanReasonText(ScanReason reason, TextEncoding encoding) {
   switch (reason) {
     case ScanReason::kAccepted:
       return "catalogued";
@@ -25,10 +25,17 @@ const char* ScanReasonText(ScanReason reason) {
       return "no version line among lines 2 to 11";
     case ScanReason::kCrOnlyLineEnds:
       return "line ends are CR only";
-    case ScanReason::kSavedAsUtf8:
-      return "saved as UTF-8";
-    case ScanReason::kSavedAsUtf16:
-      return "saved as UTF-16";
+    case ScanReason::kWrongEncoding:
+      switch (encoding) {
+        case TextEncoding::kUtf8:
+          return "saved as UTF-8";
+        case TextEncoding::kUtf16:
+          return "saved as UTF-16";
+        case TextEncoding::kShiftJis:
+        case TextEncoding::kNotShiftJis:
+          return "not Shift-JIS text";
+      }
+      break;
     case ScanReason::kLineTooLong:
       return "line too long";
     case ScanReason::kUnreadable:
@@ -53,8 +60,7 @@ bool IsWarning(ScanReason reason) {
     case ScanReason::kPlural:
     case ScanReason::kNoVersionLine:
     case ScanReason::kCrOnlyLineEnds:
-    case ScanReason::kSavedAsUtf8:
-    case ScanReason::kSavedAsUtf16:
+    case ScanReason::kWrongEncoding:
       return false;
     default:
       return true;
@@ -203,15 +209,15 @@ class FolderScan {
     std::string path;         // The file's own path.
     std::string engine_path;  // The catalogue's path for it.
     ScanReason verdict = ScanReason::kUnreadable;
+    TextEncoding encoding = TextEncoding::kShiftJis;
     std::string title;
     Status error;
     ScanProblem problem;
   };
 
   bool Recorded(ScanReason reason) const {
-    const bool encoding = reason == ScanReason::kSavedAsUtf8 || reason == ScanReason::kSavedAsUtf16;
     return IsWarning(reason) || options_.record_rejections ||
-           (encoding && options_.record_encodings);
+           (reason == ScanReason::kWrongEncoding && options_.record_encodings);
   }
 
   void Report(const std::string& path, ScanReason reason, std::string detail,
@@ -234,10 +240,12 @@ class FolderScan {
     if (pool_ == nullptr && !StartReaders()) {
       const auto start = std::chrono::steady_clock::now();
       Status error;
-      const ScanReason verdict = CheckScriptFile(fs_, path, &reader_.title, &reader_.lines, &error);
+      TextEncoding encoding = TextEncoding::kShiftJis;
+      const ScanReason verdict =
+          CheckScriptFile(fs_, path, &reader_.title, &reader_.lines, &error, &encoding);
       inline_time_ += std::chrono::steady_clock::now() - start;
       ++inline_checks_;
-      Deliver(path, verdict, &reader_.title, error, engine_folder, engine_name);
+      Deliver(path, verdict, encoding, &reader_.title, error, engine_folder, engine_name);
       return;
     }
     {
@@ -307,8 +315,8 @@ class FolderScan {
   }
 
   void Judge(Pending& pending, Reader& reader) {
-    pending.verdict =
-        CheckScriptFile(fs_, pending.path, &reader.title, &reader.lines, &pending.error);
+    pending.verdict = CheckScriptFile(fs_, pending.path, &reader.title, &reader.lines,
+                                      &pending.error, &pending.encoding);
     if (pending.verdict == ScanReason::kAccepted) pending.title = std::move(reader.title);
   }
 
@@ -326,7 +334,8 @@ class FolderScan {
         ++delivered_;
         lock.unlock();
         if (done.check) {
-          Deliver(done.path, done.verdict, &done.title, done.error, done.engine_path, {});
+          Deliver(done.path, done.verdict, done.encoding, &done.title, done.error, done.engine_path,
+                  {});
         } else {
           report_->problems.push_back(std::move(done.problem));
         }
@@ -347,8 +356,9 @@ class FolderScan {
   }
 
   // Puts a judged file into the catalogue, or its problem into the report.
-  void Deliver(const std::string& file, ScanReason verdict, std::string* title, const Status& error,
-               const std::string& engine_folder, std::string_view engine_name) {
+  void Deliver(const std::string& file, ScanReason verdict, TextEncoding encoding,
+               std::string* title, const Status& error, const std::string& engine_folder,
+               std::string_view engine_name) {
     if (verdict == ScanReason::kAccepted) {
       CatalogueEntry& script = catalogue_->entries.emplace_back();
       script.path.reserve(engine_folder.size() + engine_name.size());
@@ -358,12 +368,14 @@ class FolderScan {
       AddProblem(file, ScanReason::kLineTooLong,
                  "a line is longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes");
     } else {
-      AddProblem(file, verdict, error.message());
+      AddProblem(file, verdict, error.message(), encoding);
     }
   }
 
-  void AddProblem(const std::string& path, ScanReason reason, std::string detail) {
-    if (Recorded(reason)) report_->problems.push_back({path, reason, std::move(detail)});
+  void AddProblem(const std::string& path, ScanReason reason, std::string detail,
+                  TextEncoding encoding = TextEncoding::kShiftJis) {
+    if (!Recorded(reason)) return;
+    report_->problems.push_back({path, reason, std::move(detail), NameVerdict::kOk, encoding});
   }
 
   // Looks at the folders on the walk's path that were not looked at yet.

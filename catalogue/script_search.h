@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/catalogue.h"
 #include "catalogue/script_check.h"
+#include "engine/catalogue.h"
 #include "platform/file_system.h"
 
 namespace rovanta {
 
-/// The words `check` shows for a reason.
-const char* ScanReasonText(ScanReason reason);
+/// The words `check` shows for a reason; `encoding` tells kWrongEncoding's.
+const char* ScanReasonText(ScanReason reason, TextEncoding encoding);
 
 /// A warning is a problem the player should hear of even when not asking (a file that could
 /// not be read, a name left out); the rest only say why a file is not a usable script.
@@ -24,6 +24,8 @@ struct ScanProblem {
   std::string detail;  ///< The failure behind it, when there is one.
   /// What is wrong with the name, for kNameNotRepresentable.
   NameVerdict name = NameVerdict::kOk;
+  /// What the bytes are, for kWrongEncoding.
+  TextEncoding encoding = TextEncoding::kShiftJis;
 };
 
 struct ScanOptions {

@@ -10,6 +10,7 @@
 
 #include "app/progress_pace.h"
 #include "app/session.h"
+#include "app/settings_file.h"
 #include "app/start_seed.h"
 #include "cli/terminal.h"
 #include "generator/play_history.h"
@@ -212,7 +213,8 @@ class Progress {
 };
 
 std::string DescribeProblem(const ScanProblem& problem) {
-  std::string line = NativeTextForTerminal(problem.path) + ": " + ScanReasonText(problem.reason);
+  std::string line =
+      NativeTextForTerminal(problem.path) + ": " + ScanReasonText(problem.reason, problem.encoding);
   if (!problem.detail.empty()) line += " (" + NativeTextForTerminal(problem.detail) + ")";
   return line;
 }
@@ -272,8 +274,8 @@ int StartSession(Session& session, const Arguments& args, StartKind kind, Progre
 
 // What the history left out or read in part, as `check` and a fresh draw tell it.
 std::string DescribeNote(const HistoryNote& note) {
-  std::string line =
-      NativeTextForTerminal(note.path) + ": " + std::string(HistoryVerdictText(note.verdict));
+  std::string line = NativeTextForTerminal(note.path) + ": " +
+                     std::string(HistoryVerdictText(note.verdict, note.encoding));
   if (!note.detail.empty()) line += " (" + NativeTextForTerminal(note.detail) + ")";
   return line;
 }

@@ -1,12 +1,15 @@
 #include "engine/plural_script.h"
 
-#include <string_view>
+#include "platform/line_reader.h"
+#include "platform/multibyte.h"
 
 namespace rovanta {
 
 namespace {
 
-constexpr std::string_view kHeader = "#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97[Plural]\r\n";
+constexpr std::string_view kPlural = "Plural";
+constexpr std::string_view kChained = "\x98\x41\x91\xB1\x8D\xC4\x90\xB6";  // 連続再生
+constexpr std::string_view kHeaderEnd = "[Plural]\r\n";
 constexpr std::string_view kArrow = " \x81\xA8 ";  // " → "
 constexpr std::string_view kMiddle =
     "]\r\n"
@@ -16,16 +19,20 @@ constexpr std::string_view kMiddle =
     "#ScriptVersion[2]\r\n"
     "#ScriptPathData\r\n";
 
+constexpr std::string_view kDataBegin = "#ScriptPathData";
+constexpr std::string_view kDataEnd = "#EndScriptPathData";
+constexpr std::string_view kPathFront = "#ScriptPath[";
+
 }  // namespace
 
 std::string FormatPluralScript(const std::vector<int>& selection, const Catalogue& catalogue) {
-  std::size_t size = kHeader.size() + 64 + kMiddle.size();
+  std::size_t size = kEngineHeader.size() + kHeaderEnd.size() + 64 + kMiddle.size();
   for (int index : selection) {
     size += catalogue[index].title.size() + catalogue[index].path.size() + 40;
   }
   std::string out;
   out.reserve(size);
-  out.append(kHeader);
+  out.append(kEngineHeader).append(kHeaderEnd);
   out.append("#Title[random - ").append(std::to_string(selection.size())).append("]\r\n");
   out.append("#Text[");
   for (std::size_t k = 0; k < selection.size(); ++k) {
@@ -39,6 +46,53 @@ std::string FormatPluralScript(const std::vector<int>& selection, const Catalogu
   }
   out.append("#EndScriptPathData\r\n");
   return out;
+}
+
+bool IsPluralHeaderLine(std::string_view first_line) {
+  const LeadByteTable& lead = ScriptTextLeadBytes();
+  return ContainsMultibyte(first_line, kEngineHeader, lead) &&
+         (ContainsMultibyte(first_line, kPlural, lead) ||
+          ContainsMultibyte(first_line, kChained, lead));
+}
+
+PluralScriptRead ReadPluralScriptPaths(std::string_view bytes, bool cut,
+                                       std::vector<std::string_view>* paths,
+                                       PluralScriptFault* fault) {
+  paths->clear();
+  const TextEncoding mark = SniffByteOrderMark(bytes);
+  if (mark != TextEncoding::kShiftJis) {
+    if (fault != nullptr) *fault = {mark, 0};
+    return PluralScriptRead::kWrongEncoding;
+  }
+  ByteLines lines(bytes, cut);
+  std::string_view line;
+  if (!lines.Next(&line) || !IsPluralHeaderLine(line)) return PluralScriptRead::kNotPlural;
+  auto not_shift_jis = [&](std::string_view text) {
+    const std::size_t bad = FindNonShiftJis(text);
+    if (bad == std::string_view::npos) return false;
+    if (fault != nullptr) *fault = {TextEncoding::kNotShiftJis, lines.OffsetOf(text) + bad};
+    paths->clear();
+    return true;
+  };
+  if (not_shift_jis(line)) return PluralScriptRead::kWrongEncoding;
+
+  bool in_data = false;
+  while (lines.Next(&line)) {
+    const std::string_view text = TrimBlanks(line);
+    if (!in_data) {
+      in_data = text == kDataBegin;
+      continue;
+    }
+    if (not_shift_jis(line)) return PluralScriptRead::kWrongEncoding;
+    if (text == kDataEnd) return PluralScriptRead::kWhole;
+    if (text.size() > kPathFront.size() && text.starts_with(kPathFront) && text.ends_with(']') &&
+        EndsInOwnCharacter(text)) {
+      const std::string_view path =
+          text.substr(kPathFront.size(), text.size() - kPathFront.size() - 1);
+      if (!path.empty()) paths->push_back(path);
+    }
+  }
+  return PluralScriptRead::kCutShort;
 }
 
 }  // namespace rovanta

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/catalogue.h"
+#include "platform/cp932_text.h"
 #include "platform/file_system.h"
 
 namespace rovanta {
@@ -16,13 +17,11 @@ inline constexpr std::size_t kMaxHistoryFileBytes = std::size_t{1} << 20;
 
 /// What a file in the output folder counts for as history.
 enum class HistoryVerdict {
-  kCounted,       ///< A plural script read to its end of path data.
-  kCutShort,      ///< A plural script that stops early: its whole lines are counted.
-  kNotPlural,     ///< The first line lacks the plural header (or there is no line).
-  kSavedAsUtf8,   ///< The bytes begin with the UTF-8 byte order mark.
-  kSavedAsUtf16,  ///< The bytes begin with a UTF-16 byte order mark.
-  kNotShiftJis,   ///< A line that decides it holds bytes that are no Shift-JIS.
-  kUnreadable,    ///< The file could not be opened or read.
+  kCounted,        ///< A plural script read to its end of path data.
+  kCutShort,       ///< A plural script that stops early: its whole lines are counted.
+  kNotPlural,      ///< The first line lacks the plural header (or there is no line).
+  kWrongEncoding,  ///< Saved as UTF-8 or UTF-16, or bytes no Shift-JIS holds where they decide.
+  kUnreadable,     ///< The file could not be opened or read.
 };
 
 /// Whether a file with this verdict adds to the play counts.
@@ -30,33 +29,16 @@ inline bool IsCounted(HistoryVerdict verdict) {
   return verdict == HistoryVerdict::kCounted || verdict == HistoryVerdict::kCutShort;
 }
 
-/// Words for a verdict, for `check`: why a file was skipped or counted in part.
-std::string_view HistoryVerdictText(HistoryVerdict verdict);
-
-/// Reads the bytes of one file as a plural script. The first line decides, by the rule the
-/// walk uses: it holds the header and "Plural" or "連続再生", each on a character boundary.
-/// Then `paths` receives, in file order, what the `#ScriptPath[...]` lines between
-/// `#ScriptPathData` and `#EndScriptPathData` name (views into `bytes`); nothing after the end
-/// line is looked at. Lines end in LF or CR LF.
-///
-/// `cut` tells that `bytes` is only the front of the file (it reached kMaxHistoryFileBytes):
-/// then a last line without a line end is not whole and is left out. A file whose path data
-/// does not end is kCutShort and counts with what it holds. The first line and the lines of
-/// the path data must be Shift-JIS (code page 932) text, else the file counts for nothing;
-/// `bad_at`, when given, receives the offset of the first offending byte.
-HistoryVerdict ReadPluralScriptPaths(std::string_view bytes, bool cut,
-                                     std::vector<std::string_view>* paths,
-                                     std::size_t* bad_at = nullptr);
-
-/// Whether `line` is code page 932 text: every lead byte followed by a trail byte (40-7E or
-/// 80-FC), and none of the bytes 80, A0, FD, FE, FF, which start no character. Gives the
-/// offset of the first byte that breaks it, or npos.
-std::size_t FindNonShiftJis(std::string_view line);
+/// Words for a verdict, for `check`: why a file was skipped or counted in part. `encoding`
+/// tells kWrongEncoding's.
+std::string_view HistoryVerdictText(HistoryVerdict verdict, TextEncoding encoding);
 
 /// A history file that was skipped or counted in part, and why.
 struct HistoryNote {
   std::string path;  ///< Native path of the file.
   HistoryVerdict verdict = HistoryVerdict::kNotPlural;
+  /// What the bytes are, for kWrongEncoding.
+  TextEncoding encoding = TextEncoding::kShiftJis;
   std::string detail;  ///< The read failure, or where the bytes go wrong; may be empty.
 };
 

@@ -61,10 +61,9 @@ LineReader::Result LineReader::Next(std::string_view* line) {
     const void* lf = scanned < end_ ? std::memchr(data + scanned, '\n', end_ - scanned) : nullptr;
     if (lf != nullptr) {
       const std::size_t pos = static_cast<const char*>(lf) - data;
-      std::size_t stop = pos;
-      if (stop > begin_ && data[stop - 1] == '\r') --stop;
-      if (stop - begin_ > kMaxLineBytes) return Result::kLineTooLong;
-      *line = std::string_view(data + begin_, stop - begin_);
+      const std::string_view found = LineBeforeLineFeed({data + begin_, pos - begin_});
+      if (found.size() > kMaxLineBytes) return Result::kLineTooLong;
+      *line = found;
       begin_ = pos + 1;
       return Result::kLine;
     }
@@ -79,6 +78,20 @@ LineReader::Result LineReader::Next(std::string_view* line) {
     if (!Fill()) return error_.ok() ? Result::kLineTooLong : Result::kError;
     scanned = begin_ + pending;
   }
+}
+
+bool ByteLines::Next(std::string_view* line) {
+  if (at_ >= bytes_.size()) return false;
+  const std::size_t lf = bytes_.find('\n', at_);
+  if (lf == std::string_view::npos) {
+    if (cut_) return false;
+    *line = bytes_.substr(at_);
+    at_ = bytes_.size();
+    return true;
+  }
+  *line = LineBeforeLineFeed(bytes_.substr(at_, lf - at_));
+  at_ = lf + 1;
+  return true;
 }
 
 }  // namespace rovanta

@@ -9,6 +9,13 @@
 
 namespace rovanta {
 
+/// The line that the bytes before a line feed make: without a carriage return right before
+/// the line feed, which is part of the line end. Any other carriage return is a byte of the
+/// line, so lines that end in CR alone stay one line.
+inline std::string_view LineBeforeLineFeed(std::string_view bytes) {
+  return bytes.ends_with('\r') ? bytes.substr(0, bytes.size() - 1) : bytes;
+}
+
 /// Reads a file line by line as a text-mode file delivers it: the bytes up to a line feed,
 /// without the line feed and without a carriage return right before it. A last line without
 /// a line feed is a line too.
@@ -58,6 +65,28 @@ class LineReader {
   std::size_t end_ = 0;     // End of the bytes read into the buffer.
   bool at_end_ = false;
   Status error_;
+};
+
+/// The lines of bytes already in memory, by LineReader's rule: lines end in LF or CR LF, and a
+/// last line without a line feed is a line too, taken as it is. No bound on a line's length.
+class ByteLines {
+ public:
+  /// `cut` tells that `bytes` is only the front of the file: then a last line without a line
+  /// feed is not whole, and is not given.
+  explicit ByteLines(std::string_view bytes, bool cut = false) : bytes_(bytes), cut_(cut) {}
+
+  /// The next line, a view into the bytes; false when there is none.
+  bool Next(std::string_view* line);
+
+  /// Offset in the bytes of a view Next gave.
+  std::size_t OffsetOf(std::string_view line) const {
+    return static_cast<std::size_t>(line.data() - bytes_.data());
+  }
+
+ private:
+  std::string_view bytes_;
+  bool cut_;
+  std::size_t at_ = 0;
 };
 
 }  // namespace rovanta

@@ -2,13 +2,17 @@
 
 #include <cstring>
 
+#include "platform/cp932_text.h"
+
 namespace rovanta {
 
 const LeadByteTable& LeadByteTable::CodePage932() {
   static const LeadByteTable table = [] {
     LeadByteTable t;
-    t.SetRange(0x81, 0x9F);
-    t.SetRange(0xE0, 0xFC);
+    for (unsigned v = 0; v < 256; ++v) {
+      const auto byte = static_cast<unsigned char>(v);
+      if (IsLeadByte932(byte)) t.SetRange(byte, byte);
+    }
     return t;
   }();
   return table;
@@ -19,12 +23,12 @@ const LeadByteTable& LeadByteTable::SingleByte() {
   return table;
 }
 
-const LeadByteTable& ScriptTextLeadBytes() { return LeadByteTable::CodePage932(); }
-
 std::size_t FindMultibyte(std::string_view haystack, std::string_view needle,
                           const LeadByteTable& lead) {
   if (needle.empty()) return 0;
-  if (needle.size() > haystack.size()) return std::string_view::npos;
+  // The walk only where the bytes occur at all: most text holds no keyword, and a plain
+  // search rules it out far faster.
+  if (haystack.find(needle) == std::string_view::npos) return std::string_view::npos;
   const char* data = haystack.data();
   const std::size_t last_start = haystack.size() - needle.size();
   std::size_t i = 0;
@@ -37,16 +41,18 @@ std::size_t FindMultibyte(std::string_view haystack, std::string_view needle,
   return std::string_view::npos;
 }
 
+bool StartsCharacter(std::string_view text, std::size_t at, const LeadByteTable& lead) {
+  // Told from `at` backwards, as paths grow long and this is asked of every folder a walk
+  // enters: a byte that is no lead byte ends a character, and the lead bytes after it pair
+  // off, so a character starts at `at` when an even number of them come right before it.
+  std::size_t i = at;
+  while (i > 0 && lead.IsLead(text[i - 1])) --i;
+  return (at - i) % 2 == 0;
+}
+
 bool EndsInSeparator(std::string_view path, char separator, const LeadByteTable& lead) {
-  if (path.empty() || !IsPathSeparator(path.back(), separator) || lead.IsLead(path.back())) {
-    return false;
-  }
-  // Told from the end, as paths grow long and this is asked of every folder a walk enters: a
-  // byte that is no lead byte ends a character, and the lead bytes after it pair off, so the
-  // last byte starts a character of its own when an even number of them come right before it.
-  std::size_t i = path.size() - 1;
-  while (i > 0 && lead.IsLead(path[i - 1])) --i;
-  return (path.size() - 1 - i) % 2 == 0;
+  return !path.empty() && IsPathSeparator(path.back(), separator) && !lead.IsLead(path.back()) &&
+         StartsCharacter(path, path.size() - 1, lead);
 }
 
 std::size_t FindLastSeparator(std::string_view path, char separator, const LeadByteTable& lead) {

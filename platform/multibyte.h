@@ -13,7 +13,7 @@ class LeadByteTable {
   /// A table in which no byte is a lead byte (ASCII, UTF-8 names).
   LeadByteTable() { lead_.fill(false); }
 
-  /// The lead bytes of code page 932 (Shift-JIS): 0x81 to 0x9F and 0xE0 to 0xFC.
+  /// The lead bytes of code page 932 (Shift-JIS), by platform/cp932_text.h's rule.
   static const LeadByteTable& CodePage932();
   /// No lead bytes at all.
   static const LeadByteTable& SingleByte();
@@ -27,10 +27,6 @@ class LeadByteTable {
   std::array<bool, 256> lead_;
 };
 
-/// The lead bytes that script text is read with: code page 932, the engine's, on every
-/// platform and whatever code page the system has.
-const LeadByteTable& ScriptTextLeadBytes();
-
 /// Position of the first occurrence of `needle` in `haystack` that starts on a character
 /// boundary, a double-byte character counting as one unit; npos when there is none.
 std::size_t FindMultibyte(std::string_view haystack, std::string_view needle,
@@ -40,6 +36,11 @@ inline bool ContainsMultibyte(std::string_view haystack, std::string_view needle
                               const LeadByteTable& lead) {
   return FindMultibyte(haystack, needle, lead) != std::string_view::npos;
 }
+
+/// Whether a character starts at byte `at` of `text` (at < text.size()), reading from its
+/// front: a lead byte takes the byte after it. A lead byte at the very end starts a
+/// character too, one that is cut short.
+bool StartsCharacter(std::string_view text, std::size_t at, const LeadByteTable& lead);
 
 /// Whether `byte` separates path components on a file system whose separator is `separator`:
 /// '/' does on every one this program knows, Windows taking '\\' as well.

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "platform/cp932_text.h"
 #include "platform/utf8.h"
 
 namespace rovanta {
@@ -24,8 +25,6 @@ bool Convert(iconv_t cd, std::string_view in, std::string* out) {
   out->resize(out->size() - dst_left);
   return true;
 }
-
-bool IsCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 }  // namespace
 
@@ -77,7 +76,7 @@ struct Utf8NameConverter::Tables {
     std::uint32_t entry;
     if (form.size() == 1 && (b0 < 0x80 || (b0 >= 0xA1 && b0 <= 0xDF))) {
       entry = kOneByte | b0;
-    } else if (form.size() == 2 && IsCp932Lead(b0)) {
+    } else if (form.size() == 2 && IsLeadByte932(b0)) {
       entry = kTwoBytes | b0 << 8 | static_cast<unsigned char>(form[1]);
     } else {
       return kUnusual;

@@ -23,10 +23,12 @@ std::wstring Line(const SettingsProblem& problem) {
       return at + L"「" + key + L"」は キー=値 の形ではありません";
     case SettingsProblemKind::kBadSection:
       return at + L"「" + key + L"」はセクション名の書き方が正しくありません（例：[Rovanta]）";
-    case SettingsProblemKind::kSavedAsUtf16:
-      return L"UTF-16 で保存されているため読み込めません。Shift-JIS で保存してください";
-    case SettingsProblemKind::kSavedAsUtf8:
-      return L"UTF-8 で保存されています。日本語のパターンは Shift-JIS で保存しないと合いません";
+    case SettingsProblemKind::kWrongEncoding:
+      // UTF-16 is all a settings file is refused for; UTF-8 is read.
+      return problem.encoding == TextEncoding::kUtf16
+                 ? L"UTF-16 で保存されているため読み込めません。Shift-JIS で保存してください"
+                 : L"UTF-8 で保存されています。日本語のパターンは Shift-JIS "
+                   L"で保存しないと合いません";
     case SettingsProblemKind::kUnreadable: {
       // The system's own reason, after the words of the core.
       const std::size_t reason = allowed.find(L": ");

@@ -52,10 +52,10 @@ std::wstring ReasonInJapanese(const ScanProblem& problem) {
       return L"2～11 行目に #ScriptVersion[2] がない";
     case ScanReason::kCrOnlyLineEnds:
       return L"改行が CR だけ";
-    case ScanReason::kSavedAsUtf8:
-      return L"UTF-8 で保存されています";
-    case ScanReason::kSavedAsUtf16:
-      return L"UTF-16 で保存されています";
+    case ScanReason::kWrongEncoding:
+      // The scan tells UTF-8 and UTF-16 apart, and no other encoding.
+      return problem.encoding == TextEncoding::kUtf16 ? L"UTF-16 で保存されています"
+                                                      : L"UTF-8 で保存されています";
     case ScanReason::kLineTooLong:
       return L"長すぎる行があります";
     case ScanReason::kUnreadable:
@@ -207,8 +207,7 @@ std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const st
   // What to do, once for each fault the player can put right, the hidden ones included.
   bool encoding = false, code_page = false, forbidden = false, device = false, trailing = false;
   for (const ScanProblem& problem : problems) {
-    encoding = encoding || problem.reason == ScanReason::kSavedAsUtf8 ||
-               problem.reason == ScanReason::kSavedAsUtf16;
+    encoding = encoding || problem.reason == ScanReason::kWrongEncoding;
     if (problem.reason != ScanReason::kNameNotRepresentable) continue;
     code_page = code_page || problem.name == NameVerdict::kNotRepresentable;
     forbidden = forbidden || problem.name == NameVerdict::kForbiddenCharacter;

@@ -416,8 +416,8 @@ TEST_P(EngineFolderPathsTest, CataloguesAndPressesBelowFoldersEndingInTheByteOfA
     EXPECT_TRUE(report.output_folder_error.ok()) << report.output_folder_error.message();
     EXPECT_TRUE(report.list_file_error.ok()) << report.list_file_error.message();
     for (const ScanProblem& problem : report.scan.problems) {
-      ADD_FAILURE() << problem.path << ": " << ScanReasonText(problem.reason) << " "
-                    << problem.detail;
+      ADD_FAILURE() << problem.path << ": " << ScanReasonText(problem.reason, problem.encoding)
+                    << " " << problem.detail;
     }
     std::vector<std::string> sorted = paths;
     std::sort(sorted.begin(), sorted.end());

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "app/session.h"
+#include "app/settings_file.h"
 #include "engine/engine_folder.h"
 #include "engine/plural_script.h"
 #include "generator/draw_scripts.h"
@@ -376,7 +377,8 @@ std::string Describe(const Outcome& run, const MemoryFileSystem& fs) {
     text += "script " + run.paths[i] + " | " + run.titles[i] + "\n";
   }
   for (const ScanProblem& p : run.start.scan.problems) {
-    text += "problem " + p.path + " | " + ScanReasonText(p.reason) + " | " + p.detail + "\n";
+    text += "problem " + p.path + " | " + ScanReasonText(p.reason, p.encoding) + " | " + p.detail +
+            "\n";
   }
   text += "outcome " + std::to_string(static_cast<int>(run.start.outcome)) + "\n";
   text += "output folder " + run.start.output_folder_error.message() + "\n";

@@ -40,7 +40,37 @@ TEST(LineReaderTest, DeliversLinesAsATextModeFileDoes) {
     LineReader::Result last;
     EXPECT_EQ(ReadAll(c.contents, &last), c.lines) << c.contents;
     EXPECT_EQ(last, LineReader::Result::kEnd);
+    // Bytes already in memory split the same.
+    ByteLines lines(c.contents);
+    std::vector<std::string> split;
+    std::string_view line;
+    while (lines.Next(&line)) split.emplace_back(line);
+    EXPECT_EQ(split, c.lines) << c.contents;
   }
+}
+
+// The front of a file: a last line without a line feed is not whole, and is not given.
+TEST(ByteLinesTest, LeavesOutALastLineThatIsCutOff) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    std::string_view bytes;
+    Lines lines;
+  } cases[] = {{"", {}},         {"a", {}},           {"a\nb", {"a"}},
+               {"a\r\n", {"a"}}, {"a\r\nb\r", {"a"}}, {"\n\n", {"", ""}}};
+  for (const auto& c : cases) {
+    ByteLines lines(c.bytes, true);
+    Lines split;
+    std::string_view line;
+    while (lines.Next(&line)) {
+      split.emplace_back(line);
+      EXPECT_EQ(c.bytes.substr(lines.OffsetOf(line), line.size()), line);
+    }
+    EXPECT_EQ(split, c.lines) << c.bytes;
+  }
+  ByteLines lines("ab\r\ncd");
+  std::string_view line;
+  ASSERT_TRUE(lines.Next(&line) && lines.Next(&line));
+  EXPECT_EQ(lines.OffsetOf(line), 4u);
 }
 
 TEST(LineReaderTest, BoundsTheLengthOfALine) {

@@ -40,7 +40,7 @@ std::string Describe(const Result& r) {
   std::string text;
   for (std::size_t i = 0; i < r.paths.size(); ++i) text += r.paths[i] + "|" + r.titles[i] + "\n";
   for (const ScanProblem& p : r.report.problems) {
-    text += p.path + "|" + ScanReasonText(p.reason) + "|" + p.detail + "\n";
+    text += p.path + "|" + ScanReasonText(p.reason, p.encoding) + "|" + p.detail + "\n";
   }
   text += std::to_string(r.report.folders_seen) + " folders, " +
           std::to_string(r.report.files_seen) + " files\n";
@@ -58,6 +58,8 @@ void MakeTree(int n, const Add& add) {
     add("script/top" + tag + ".c", testing::TitledScript("top " + tag));
     add(folder + "/plural" + tag + ".txt", std::string(kHeader) + "[Plural]\r\n");
     add(folder + "/none" + tag + ".txt", "no header\r\n");
+    add(folder + "/utf8" + tag + ".txt", "\xEF\xBB\xBF#\r\n");
+    add(folder + "/utf16" + tag + ".txt", std::string("\xFF\xFE#\0\r\0\n\0", 8));
     add(folder + "/long" + tag + ".txt",
         std::string(kHeader) + "\r\n" + std::string(70 * 1024, 'x') + "\r\n");
     add(folder + "/image" + tag + ".png", "png");

@@ -13,138 +13,11 @@ namespace rovanta {
 namespace {
 
 using Op = MemoryFileSystem::Op;
-using testing::kChained;
-using testing::kHeader;
 
-const std::string kPluralLine = std::string(kHeader) + "[Plural]";
+const std::string kPluralLine = testing::PluralHeaderLine();
 
-// A plural script as another tool might write it: the given lines after the header line,
-// joined with `end`.
-std::string Plural(const std::vector<std::string>& lines, std::string_view end = "\r\n",
-                   std::string_view first = kPluralLine) {
-  std::string out(first);
-  out.append(end);
-  for (const std::string& line : lines) out.append(line).append(end);
-  return out;
-}
-
-std::vector<std::string> Paths(std::string_view bytes, bool cut, HistoryVerdict* verdict) {
-  std::vector<std::string_view> views;
-  *verdict = ReadPluralScriptPaths(bytes, cut, &views);
-  return {views.begin(), views.end()};
-}
-
-TEST(ReadPluralScriptPathsTest, ReadsWhatThisProgramWrites) {
-  const std::vector<std::string> catalogue = {"script\\a.txt", "script\\\x95\x5C\\b.c",
-                                              "script\\stage]1\\c.txt"};
-  const std::vector<std::string> titles = {"A", "\x95\x5C", "]]"};
-  HistoryVerdict verdict;
-  EXPECT_EQ(Paths(testing::PluralScriptOf({2, 0, 1}, catalogue, titles), false, &verdict),
-            (std::vector<std::string>{catalogue[2], catalogue[0], catalogue[1]}));
-  EXPECT_EQ(verdict, HistoryVerdict::kCounted);
-}
-
-TEST(ReadPluralScriptPathsTest, Table) {
-  using V = HistoryVerdict;
-  const std::string data_a = "#ScriptPath[script\\a.txt]";
-  struct Case {
-    const char* what;
-    std::string bytes;
-    bool cut;
-    V verdict;
-    std::vector<std::string> paths;
-  } cases[] = {
-      {"LF line ends",
-       Plural({"#ScriptPathData", data_a, "#EndScriptPathData"}, "\n"),
-       false,
-       V::kCounted,
-       {"script\\a.txt"}},
-      {"the chained mark",
-       Plural({"#ScriptPathData", data_a, "#EndScriptPathData"}, "\r\n",
-              std::string(kHeader) + " " + std::string(kChained)),
-       false,
-       V::kCounted,
-       {"script\\a.txt"}},
-      {"a single script", testing::SingleScript(), false, V::kNotPlural, {}},
-      {"empty", "", false, V::kNotPlural, {}},
-      {"header in a trail byte", "\x83" + kPluralLine + "\r\n", false, V::kNotPlural, {}},
-      {"UTF-8 mark",
-       "\xEF\xBB\xBF" + Plural({"#ScriptPathData", data_a}),
-       false,
-       V::kSavedAsUtf8,
-       {}},
-      {"UTF-16 mark", "\xFF\xFE#\0", false, V::kSavedAsUtf16, {}},
-      {"no end line",
-       Plural({"#ScriptPathData", data_a, "#ScriptNextStep"}),
-       false,
-       V::kCutShort,
-       {"script\\a.txt"}},
-      {"cut inside a path",
-       Plural({"#ScriptPathData", data_a}) + "#ScriptPath[script\\b.t]",
-       true,
-       V::kCutShort,
-       {"script\\a.txt"}},
-      {"last line whole without line end",
-       Plural({"#ScriptPathData"}) + "#ScriptPath[script\\b.txt]",
-       false,
-       V::kCutShort,
-       {"script\\b.txt"}},
-      {"paths only inside the data",
-       Plural({data_a, "#ScriptPathData", "#ScriptPath[script\\b.txt]", "#EndScriptPathData",
-               "#ScriptPath[script\\c.txt]"}),
-       false,
-       V::kCounted,
-       {"script\\b.txt"}},
-      {"blanks around keywords",
-       Plural({" #ScriptPathData\t", "\t#ScriptPath[script\\a.txt] ", "#EndScriptPathData "}),
-       false,
-       V::kCounted,
-       {"script\\a.txt"}},
-      {"a closing bracket that is a trail byte",
-       Plural({"#ScriptPathData", "#ScriptPath[script\\\x83\x5D", "#ScriptPath[]",
-               "#ScriptPath[x]y", "#EndScriptPathData"}),
-       false,
-       V::kCounted,
-       {}},
-      {"a bad pair in the data",
-       Plural({"#ScriptPathData", "#ScriptPath[\x81\x20.txt]"}),
-       false,
-       V::kNotShiftJis,
-       {}},
-      {"a lone lead byte on the first line", kPluralLine + "\x81\r\n", false, V::kNotShiftJis, {}},
-      {"a bad byte in a title is no matter",
-       Plural({"#Text[\x80\xFF]", "#ScriptPathData", data_a, "#EndScriptPathData"}),
-       false,
-       V::kCounted,
-       {"script\\a.txt"}},
-      {"bad bytes after the end are not read",
-       Plural({"#ScriptPathData", data_a, "#EndScriptPathData", "\xFF"}),
-       false,
-       V::kCounted,
-       {"script\\a.txt"}},
-  };
-  for (const Case& c : cases) {
-    HistoryVerdict verdict;
-    EXPECT_EQ(Paths(c.bytes, c.cut, &verdict), c.paths) << c.what;
-    EXPECT_EQ(verdict, c.verdict) << c.what;
-  }
-}
-
-TEST(FindNonShiftJisTest, Table) {
-  struct Case {
-    std::string text;
-    std::size_t bad;
-  } cases[] = {{"plain", std::string::npos},
-               {"\x95\x5C\x83\x41\xB1", std::string::npos},  // 表 ア ｱ
-               {"\x81\x40\xFC\xFC", std::string::npos},
-               {"a\x81", 1},
-               {"a\x81\x39", 1},
-               {"\x80", 0},
-               {"ab\xA0", 2},
-               {"\xFD\x40", 0},
-               {"\x95\x5C\xFF", 2},
-               {"\x81\x7F", 0}};
-  for (const Case& c : cases) EXPECT_EQ(FindNonShiftJis(c.text), c.bad) << c.text;
+std::string Plural(const std::vector<std::string>& lines) {
+  return testing::HandWrittenPlural(lines);
 }
 
 class PlayHistoryTest : public ::testing::Test {
@@ -204,33 +77,58 @@ TEST_F(PlayHistoryTest, NotesWhatItSkipsOrCountsInPartAndGoesOn) {
   EXPECT_EQ(history.play_counts, (std::vector<int>{1, 1, 0}));
   EXPECT_EQ(history.files_counted, 2);
   ASSERT_EQ(history.notes.size(), 6u);
-  const std::pair<std::string, HistoryVerdict> expected[] = {
-      {"single.txt", HistoryVerdict::kNotPlural},  {"utf8.txt", HistoryVerdict::kSavedAsUtf8},
-      {"bad.txt", HistoryVerdict::kNotShiftJis},   {"cut.txt", HistoryVerdict::kCutShort},
-      {"locked.txt", HistoryVerdict::kUnreadable}, {"2_2.txt", HistoryVerdict::kUnreadable},
+  using V = HistoryVerdict;
+  using E = TextEncoding;
+  const struct {
+    std::string name;
+    HistoryVerdict verdict;
+    TextEncoding encoding;
+    std::string_view words;
+  } expected[] = {
+      {"single.txt", V::kNotPlural, E::kShiftJis,
+       "not a plural script: the first line has no plural header"},
+      {"utf8.txt", V::kWrongEncoding, E::kUtf8, "saved as UTF-8, not Shift-JIS"},
+      {"bad.txt", V::kWrongEncoding, E::kNotShiftJis, "not Shift-JIS text"},
+      {"cut.txt", V::kCutShort, E::kShiftJis, "cut short: counted with the lines it holds"},
+      {"locked.txt", V::kUnreadable, E::kShiftJis, "cannot be read"},
+      {"2_2.txt", V::kUnreadable, E::kShiftJis, "cannot be read"},
   };
   for (std::size_t k = 0; k < history.notes.size(); ++k) {
-    EXPECT_EQ(history.notes[k].path, random_ + expected[k].first);
-    EXPECT_EQ(history.notes[k].verdict, expected[k].second) << expected[k].first;
-    EXPECT_FALSE(HistoryVerdictText(history.notes[k].verdict).empty());
+    const HistoryNote& note = history.notes[k];
+    EXPECT_EQ(note.path, random_ + expected[k].name);
+    EXPECT_EQ(note.verdict, expected[k].verdict) << expected[k].name;
+    EXPECT_EQ(note.encoding, expected[k].encoding) << expected[k].name;
+    EXPECT_EQ(HistoryVerdictText(note.verdict, note.encoding), expected[k].words);
   }
+  EXPECT_EQ(HistoryVerdictText(V::kWrongEncoding, E::kUtf16), "saved as UTF-16, not Shift-JIS");
+  EXPECT_EQ(HistoryVerdictText(V::kCounted, E::kShiftJis), "counted");
   EXPECT_EQ(history.notes[2].detail, "at byte " + std::to_string(kPluralLine.size() + 2 + 17 + 12));
   EXPECT_NE(history.notes[4].detail.find("locked.txt"), std::string::npos);
 }
 
+// The first mebibyte of a file is read, the whole lines in it counted and the line it cuts
+// left out. Told in bytes, not by the reader's constant: a cap one byte smaller or larger fails.
 TEST_F(PlayHistoryTest, AHugeFileCountsWithTheWholeLinesOfItsFirstMebibyte) {
-  std::string bytes = Plural({"#ScriptPathData"});
-  const std::string line = "#ScriptPath[script\\a.txt]\r\n";
-  while (bytes.size() + line.size() <= kMaxHistoryFileBytes - 20) bytes += line;
-  // Cut at the limit in the middle of the line naming b; c lies beyond it.
-  bytes += std::string(kMaxHistoryFileBytes - 20 - bytes.size(), '\n');
-  bytes += "#ScriptPath[script\\s\\b.txt]\r\n#ScriptPath[script\\\x95\x5C.txt]\r\n";
-  bytes += "#EndScriptPathData\r\n";
-  fs_.AddFile(random_ + "huge.txt", bytes);
+  constexpr std::size_t kMebibyte = 1024 * 1024;
+  const std::string a = "#ScriptPath[script\\a.txt]\r\n";
+  const std::string b = "#ScriptPath[script\\s\\b.txt]\r\n";
+  const std::string t = "#ScriptPath[script\\\x95\x5C.txt]\r\n";
+  // Lines naming a, then `last` ending `end_at` bytes into the file, then `beyond`.
+  auto huge = [&](const std::string& last, std::size_t end_at, const std::string& beyond) {
+    std::string bytes = Plural({"#ScriptPathData"});
+    while (bytes.size() + a.size() + last.size() <= end_at) bytes += a;
+    bytes.append(end_at - last.size() - bytes.size(), '\n');
+    return bytes + last + beyond + "#EndScriptPathData\r\n";
+  };
+  // b's line feed is the last byte read; the line feed of 表's is the first byte not read.
+  fs_.AddFile(random_ + "edge.txt", huge(b, kMebibyte, t));
+  fs_.AddFile(random_ + "past.txt", huge(t, kMebibyte + 1, b));
   const PlayHistory history = ReadPlayHistory(fs_, random_, catalogue_);
-  EXPECT_EQ(history.play_counts, (std::vector<int>{1, 0, 0}));
-  ASSERT_EQ(history.notes.size(), 1u);
+  EXPECT_EQ(history.play_counts, (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(history.files_counted, 2);
+  ASSERT_EQ(history.notes.size(), 2u);
   EXPECT_EQ(history.notes[0].verdict, HistoryVerdict::kCutShort);
+  EXPECT_EQ(history.notes[1].verdict, HistoryVerdict::kCutShort);
 }
 
 TEST_F(PlayHistoryTest, NoFolderIsNoHistoryAndAFailedListingIsTold) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/script_search.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
@@ -17,6 +18,7 @@ struct Checked {
   ScanReason verdict;
   std::vector<std::string> titles;
   int opened;
+  TextEncoding encoding = TextEncoding::kShiftJis;
 };
 
 Checked Check(const std::string& contents, const std::string& name = "/s/a.txt") {
@@ -24,7 +26,7 @@ Checked Check(const std::string& contents, const std::string& name = "/s/a.txt")
   fs.AddFile(name, contents);
   Checked result;
   std::string title;
-  result.verdict = CheckScriptFile(fs, name, &title);
+  result.verdict = CheckScriptFile(fs, name, &title, nullptr, nullptr, &result.encoding);
   if (result.verdict == ScanReason::kAccepted) result.titles.push_back(title);
   result.opened = fs.opened_for_reading();
   return result;
@@ -57,6 +59,7 @@ TEST(CheckScriptFileTest, JudgesTheFirstLine) {
   struct Case {
     std::string contents;
     ScanReason verdict;
+    TextEncoding encoding = TextEncoding::kShiftJis;
   } cases[] = {
       {"", ScanReason::kNoHeader},
       {header, ScanReason::kNoVersionLine},  // One line, whatever it holds.
@@ -71,17 +74,28 @@ TEST(CheckScriptFileTest, JudgesTheFirstLine) {
       {"\x83" + header + "\r\n" + rest, ScanReason::kNoHeader},
       // The same header as an editor saving UTF-8 or UTF-16 writes it.
       {"\xEF\xBB\xBF#\xE6\x9D\xB1\xE6\x96\xB9\xE5\xBC\xBE\xE5\xB9\x95\xE9\xA2\xA8\r\n" + rest,
-       ScanReason::kSavedAsUtf8},
+       ScanReason::kWrongEncoding, TextEncoding::kUtf8},
       {"#\xE6\x9D\xB1\xE6\x96\xB9\xE5\xBC\xBE\xE5\xB9\x95\xE9\xA2\xA8\r\n" + rest,
-       ScanReason::kSavedAsUtf8},
+       ScanReason::kWrongEncoding, TextEncoding::kUtf8},
       {std::string("\xFF\xFE#\0\x71\x67\xB9\x65\x3E\x5F\x55\x5E\xA8\x98\r\0\n\0", 18) + rest,
-       ScanReason::kSavedAsUtf16},
+       ScanReason::kWrongEncoding, TextEncoding::kUtf16},
+      // A UTF-8 mark before UTF-16 text: the UTF-16 header tells.
+      {std::string("\xEF\xBB\xBF#\0\x71\x67\xB9\x65\x3E\x5F\x55\x5E\xA8\x98\r\n", 17) + rest,
+       ScanReason::kWrongEncoding, TextEncoding::kUtf16},
+      {"\xFE\xFFx\r\n" + rest, ScanReason::kWrongEncoding, TextEncoding::kUtf16},
   };
   for (const Case& c : cases) {
     const Checked checked = Check(c.contents);
     EXPECT_EQ(checked.verdict, c.verdict) << c.contents;
+    EXPECT_EQ(checked.encoding, c.encoding) << c.contents;
     EXPECT_EQ(checked.titles.size(), c.verdict == ScanReason::kAccepted ? 1u : 0u);
   }
+}
+
+// What `check` prints for a script saved in another encoding.
+TEST(ScanReasonTextTest, TellsTheEncodingAScriptWasSavedIn) {
+  EXPECT_STREQ(ScanReasonText(ScanReason::kWrongEncoding, TextEncoding::kUtf8), "saved as UTF-8");
+  EXPECT_STREQ(ScanReasonText(ScanReason::kWrongEncoding, TextEncoding::kUtf16), "saved as UTF-16");
 }
 
 TEST(CheckScriptFileTest, LooksForTheVersionLineInLinesTwoToEleven) {

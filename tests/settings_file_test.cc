@@ -74,6 +74,32 @@ TEST(ApplySettingsTextTest, Table) {
        GroupBy::kFolder,
        {}},
       {"keys before any section", "Fresh=on\r\n", {}, false, false, false, GroupBy::kFolder, {}},
+      // A CR that ends the file ends its last line; any other CR is part of the line, so that
+      // lines ending in CR alone are one line.
+      {"a CR ends the file",
+       "[Rovanta]\nSpread=on\r",
+       {},
+       false,
+       false,
+       true,
+       GroupBy::kFolder,
+       {}},
+      {"a CR before CR LF",
+       "[Rovanta]\nSpread=on\r\r\n",
+       {},
+       false,
+       false,
+       false,
+       GroupBy::kFolder,
+       {}},
+      {"CR-only line ends",
+       "[Rovanta]\rSpread=on\r",
+       {},
+       false,
+       false,
+       false,
+       GroupBy::kFolder,
+       {}},
       {"the last word counts",
        "[Rovanta]\nFresh=on\nFresh=off\nEvenBy=parent\n",
        {},
@@ -170,15 +196,17 @@ TEST(ApplySettingsTextTest, TellsWhatItDoesNotUnderstandAndIgnoresIt) {
 TEST(ApplySettingsTextTest, TellsAFileInAnotherEncoding) {
   const struct {
     std::string_view text;
-    SettingsProblemKind kind;
-  } cases[] = {{"\xEF\xBB\xBF[Rovanta]\n", SettingsProblemKind::kSavedAsUtf8},
-               {std::string_view("\xFE\xFF\0[", 4), SettingsProblemKind::kSavedAsUtf16}};
-  for (const auto& [text, kind] : cases) {
+    TextEncoding encoding;
+  } cases[] = {{"\xEF\xBB\xBF[Rovanta]\n", TextEncoding::kUtf8},
+               {std::string_view("\xFE\xFF\0[", 4), TextEncoding::kUtf16},
+               {std::string_view("\xFF\xFE[\0", 4), TextEncoding::kUtf16}};
+  for (const auto& [text, encoding] : cases) {
     std::vector<SettingsProblem> problems;
     Apply(text, &problems);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].line, 0);
-    EXPECT_EQ(problems[0].kind, kind);
+    EXPECT_EQ(problems[0].kind, SettingsProblemKind::kWrongEncoding);
+    EXPECT_EQ(problems[0].encoding, encoding);
     EXPECT_NE(problems[0].allowed.find("code page 932"), std::string::npos);
   }
 }

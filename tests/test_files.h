@@ -34,4 +34,17 @@ inline std::string PluralScriptOf(const std::vector<int>& selection,
   return FormatPluralScript(selection, catalogue);
 }
 
+/// The first line of a plural script.
+inline std::string PluralHeaderLine() { return std::string(kHeader) + "[Plural]"; }
+
+/// A plural script as another tool might write it: `first`, then `lines`, each ended by `end`.
+inline std::string HandWrittenPlural(const std::vector<std::string>& lines,
+                                     std::string_view end = "\r\n",
+                                     const std::string& first = PluralHeaderLine()) {
+  std::string out(first);
+  out.append(end);
+  for (const std::string& line : lines) out.append(line).append(end);
+  return out;
+}
+
 }  // namespace rovanta::testing

@@ -320,9 +320,11 @@ TEST(StartMessageTest, NamesTheCodePageCannotHoldAreToldToBeRenamed) {
 TEST(StartMessageTest, TheFirstProblemsAreListedUnderTheirReasons) {
   StartReport report = Started();
   for (int i = 0; i < 12; ++i) {
-    const ScanReason reason = i % 3 == 1 ? ScanReason::kUnreadable : ScanReason::kSavedAsUtf8;
+    const bool unreadable = i % 3 == 1;
     report.scan.problems.push_back(
-        {kProgram + "script\\" + std::to_string(i) + ".txt", reason, ""});
+        {kProgram + "script\\" + std::to_string(i) + ".txt",
+         unreadable ? ScanReason::kUnreadable : ScanReason::kWrongEncoding, "", NameVerdict::kOk,
+         unreadable ? TextEncoding::kShiftJis : TextEncoding::kUtf8});
   }
   const std::wstring text = DescribeStartProblems(report, FromUtf8);
   EXPECT_TRUE(Contains(text,

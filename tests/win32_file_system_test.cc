@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp932_text.h"
 #include "platform/native_file_system.h"
 #include "platform/process.h"
 #include "tests/win32_test_tree.h"

@@ -1,10 +1,10 @@
 // The history reader on arbitrary file bytes, held to a plain restatement of the rules: lines
 // as a text-mode file gives them (a cut-off last line left out), the plural header on line 1,
 // a byte order mark refused, the `#ScriptPath[...]` lines between the data lines, which must
-// be Shift-JIS, as must the first line. Then the same bytes as a file among others in the
-// output folder, read in small pieces: each path it names counts once, a path of no catalogue
-// entry counts for nothing, and the other files count as before. And a front of the bytes, as
-// a cut-short file, names a front of what the whole names.
+// be Shift-JIS, as must the first line (the first byte that breaks it told by its offset). Then the
+// same bytes as a file among others in the output folder, read in small pieces: each path it names
+// counts once, a path of no catalogue entry counts for nothing, and the other files count as
+// before. And a front of the bytes, as a cut-short file, names a front of what the whole names.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/plural_script.h"
 #include "generator/play_history.h"
 #include "tests/catalogue_lists.h"
 #include "tests/fuzz/fuzz_model.h"
@@ -26,23 +27,26 @@ using fuzz_model::kChained;
 using fuzz_model::kHeader;
 using fuzz_model::OnBoundary;
 
-using rovanta::HistoryVerdict;
-using rovanta::LeadByteTable;
+using rovanta::PluralScriptRead;
+using rovanta::TextEncoding;
+
+bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Shift-JIS: pairs of a lead byte (81-9F, E0-FC) and a trail byte (40-7E, 80-FC), and single
-// bytes other than 80, A0 and FD-FF.
-bool IsShiftJis(std::string_view text) {
+// bytes other than 80, A0 and FD-FF. Where the text breaks that, or npos.
+std::size_t NotShiftJisAt(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
-      if (i + 1 == text.size()) return false;
-      const auto t = static_cast<unsigned char>(text[++i]);
-      if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
+    if (IsLead(b)) {
+      if (i + 1 == text.size()) return i;
+      const auto t = static_cast<unsigned char>(text[i + 1]);
+      if (t < 0x40 || t == 0x7F || t > 0xFC) return i;
+      ++i;
     } else if (b == 0x80 || b == 0xA0 || b >= 0xFD) {
-      return false;
+      return i;
     }
   }
-  return true;
+  return std::string_view::npos;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -56,43 +60,55 @@ bool EndsInOwnBracket(std::string_view s) {
   std::size_t i = 0, last = 0;
   while (i < s.size()) {
     last = i;
-    i += LeadByteTable::CodePage932().IsLead(s[i]) ? 2 : 1;
+    i += IsLead(static_cast<unsigned char>(s[i])) ? 2 : 1;
   }
   return !s.empty() && s.back() == ']' && last == s.size() - 1;
 }
 
 struct Expected {
-  HistoryVerdict verdict;
+  PluralScriptRead read;
   std::vector<std::string> paths;
+  TextEncoding encoding = TextEncoding::kShiftJis;
+  std::size_t bad_at = 0;
 };
 
 Expected Judge(std::string_view bytes, bool cut) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return {HistoryVerdict::kSavedAsUtf8, {}};
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    return {PluralScriptRead::kWrongEncoding, {}, TextEncoding::kUtf8};
+  }
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    return {HistoryVerdict::kSavedAsUtf16, {}};
+    return {PluralScriptRead::kWrongEncoding, {}, TextEncoding::kUtf16};
   }
   std::vector<std::string_view> lines;
+  std::vector<std::size_t> offsets;
   for (std::size_t start = 0; start < bytes.size();) {
     const std::size_t lf = bytes.find('\n', start);
     if (lf == std::string_view::npos && cut) break;
     std::string_view line = bytes.substr(start, lf == bytes.npos ? bytes.npos : lf - start);
     if (lf != bytes.npos && line.ends_with('\r')) line.remove_suffix(1);
     lines.push_back(line);
+    offsets.push_back(start);
     start = lf == bytes.npos ? bytes.size() : lf + 1;
   }
   if (lines.empty() || !OnBoundary(lines[0], kHeader) ||
       !(OnBoundary(lines[0], "Plural") || OnBoundary(lines[0], kChained))) {
-    return {HistoryVerdict::kNotPlural, {}};
+    return {PluralScriptRead::kNotPlural, {}};
   }
-  if (!IsShiftJis(lines[0])) return {HistoryVerdict::kNotShiftJis, {}};
+  auto not_shift_jis = [&](std::size_t k, Expected* out) {
+    const std::size_t bad = NotShiftJisAt(lines[k]);
+    if (bad == std::string_view::npos) return false;
+    *out = {PluralScriptRead::kWrongEncoding, {}, TextEncoding::kNotShiftJis, offsets[k] + bad};
+    return true;
+  };
+  Expected expected{PluralScriptRead::kCutShort, {}};
+  if (not_shift_jis(0, &expected)) return expected;
   std::size_t k = 1;
   while (k < lines.size() && Trim(lines[k]) != "#ScriptPathData") ++k;
-  Expected expected{HistoryVerdict::kCutShort, {}};
   for (++k; k < lines.size(); ++k) {
-    if (!IsShiftJis(lines[k])) return {HistoryVerdict::kNotShiftJis, {}};
+    if (not_shift_jis(k, &expected)) return expected;
     const std::string_view text = Trim(lines[k]);
     if (text == "#EndScriptPathData") {
-      expected.verdict = HistoryVerdict::kCounted;
+      expected.read = PluralScriptRead::kWhole;
       break;
     }
     if (text.size() > 13 && text.starts_with("#ScriptPath[") && EndsInOwnBracket(text)) {
@@ -102,10 +118,15 @@ Expected Judge(std::string_view bytes, bool cut) {
   return expected;
 }
 
-std::vector<std::string> Read(std::string_view bytes, bool cut, HistoryVerdict* verdict) {
+std::vector<std::string> Read(std::string_view bytes, bool cut, PluralScriptRead* read,
+                              rovanta::PluralScriptFault* fault = nullptr) {
   std::vector<std::string_view> views;
-  *verdict = rovanta::ReadPluralScriptPaths(bytes, cut, &views);
+  *read = rovanta::ReadPluralScriptPaths(bytes, cut, &views, fault);
   return {views.begin(), views.end()};
+}
+
+bool Counts(PluralScriptRead read) {
+  return read == PluralScriptRead::kWhole || read == PluralScriptRead::kCutShort;
 }
 
 }  // namespace
@@ -114,23 +135,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   for (bool cut : {false, true}) {
     const Expected expected = Judge(bytes, cut);
-    HistoryVerdict verdict;
-    const std::vector<std::string> paths = Read(bytes, cut, &verdict);
-    if (verdict != expected.verdict) {
-      Fail("verdict", std::to_string(static_cast<int>(verdict)) + " instead of " +
-                          std::to_string(static_cast<int>(expected.verdict)));
+    PluralScriptRead read;
+    rovanta::PluralScriptFault fault;
+    const std::vector<std::string> paths = Read(bytes, cut, &read, &fault);
+    if (read != expected.read) {
+      Fail("read", std::to_string(static_cast<int>(read)) + " instead of " +
+                       std::to_string(static_cast<int>(expected.read)));
+    }
+    if (fault.encoding != expected.encoding ||
+        (fault.encoding == TextEncoding::kNotShiftJis && fault.bad_at != expected.bad_at)) {
+      Fail("fault",
+           std::to_string(fault.bad_at) + " instead of " + std::to_string(expected.bad_at));
     }
     if (paths != expected.paths) Fail("paths", std::to_string(paths.size()));
   }
 
-  HistoryVerdict whole_verdict;
-  const std::vector<std::string> whole = Read(bytes, false, &whole_verdict);
+  PluralScriptRead whole_read;
+  const std::vector<std::string> whole = Read(bytes, false, &whole_read);
   // A front of the file, as a file cut short would leave it.
   const std::size_t front = size > 0 ? data[size - 1] * size / 256 : 0;
-  HistoryVerdict front_verdict;
+  PluralScriptRead front_read;
   const std::vector<std::string> part =
-      Read(std::string_view(bytes).substr(0, front), true, &front_verdict);
-  if (rovanta::IsCounted(whole_verdict) && rovanta::IsCounted(front_verdict) &&
+      Read(std::string_view(bytes).substr(0, front), true, &front_read);
+  if (Counts(whole_read) && Counts(front_read) &&
       (part.size() > whole.size() || !std::equal(part.begin(), part.end(), whole.begin()))) {
     Fail("a front names what the whole does not", std::to_string(front));
   }
@@ -154,14 +181,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const rovanta::PlayHistory history =
       rovanta::ReadPlayHistory(fs, folder, rovanta::testing::CatalogueOfPaths(catalogue));
-  const bool counted = rovanta::IsCounted(whole_verdict);
+  const bool counted = Counts(whole_read);
   if (history.files_counted != (counted ? 3 : 2)) Fail("files counted", "");
   const int own = 2 + (counted && distinct.contains("own") ? 1 : 0);
   if (history.play_counts[0] != own) Fail("the other files' count", std::to_string(own));
   for (std::size_t i = 1; i < catalogue.size(); ++i) {
     if (history.play_counts[i] != (counted ? 1 : 0)) Fail("a path counted", catalogue[i]);
   }
-  const std::size_t notes = 1 + (whole_verdict == HistoryVerdict::kCounted ? 0 : 1);
+  const std::size_t notes = 1 + (whole_read == PluralScriptRead::kWhole ? 0 : 1);
   if (history.notes.size() != notes) Fail("notes", std::to_string(history.notes.size()));
   return 0;
 }

@@ -1,8 +1,9 @@
 // The single-script test and the title on arbitrary file bytes, held to a plain restatement of
 // the rules: lines as a text-mode file gives them, the header on line 1 (on a character
-// boundary), no plural mark there, a version line among lines 2 to 11, the title from the last
-// title line read. The same bytes must also give the same verdict when every read returns a
-// few bytes only, and through a reader that has judged another file before.
+// boundary) or else the encoding it was saved in, no plural mark there, a version line among lines
+// 2 to 11, the title from the last title line read. The same bytes must also give the same verdict
+// when every read returns a few bytes only, and through a reader that has judged another file
+// before.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@ using rovanta::LeadByteTable;
 using rovanta::LineReader;
 using rovanta::MemoryFileSystem;
 using rovanta::ScanReason;
+using rovanta::TextEncoding;
 
 constexpr std::string_view kHeaderUtf8 =
     "#\xE6\x9D\xB1\xE6\x96\xB9\xE5\xBC\xBE\xE5\xB9\x95\xE9\xA2\xA8";
@@ -36,6 +38,7 @@ constexpr std::string_view kHeaderUtf16Be{"\0#\x67\x71\x65\xB9\x5F\x3E\x5E\x55\x
 struct Expected {
   ScanReason verdict;
   std::string title;
+  TextEncoding encoding = TextEncoding::kShiftJis;
 };
 
 Expected Judge(std::string_view bytes) {
@@ -67,10 +70,10 @@ Expected Judge(std::string_view bytes) {
   if (!OnBoundary(first, kHeader)) {
     if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF") ||
         first.find(kHeaderUtf16Le) != first.npos || first.find(kHeaderUtf16Be) != first.npos) {
-      return {ScanReason::kSavedAsUtf16, ""};
+      return {ScanReason::kWrongEncoding, "", TextEncoding::kUtf16};
     }
     if (first.starts_with("\xEF\xBB\xBF") || first.find(kHeaderUtf8) != first.npos) {
-      return {ScanReason::kSavedAsUtf8, ""};
+      return {ScanReason::kWrongEncoding, "", TextEncoding::kUtf8};
     }
     return {ScanReason::kNoHeader, ""};
   }
@@ -94,6 +97,7 @@ Expected Judge(std::string_view bytes) {
 struct Got {
   ScanReason verdict;
   std::vector<std::string> titles;
+  TextEncoding encoding = TextEncoding::kShiftJis;
 };
 
 Got Check(const std::string& bytes, std::size_t read_limit, LineReader* reader,
@@ -104,7 +108,7 @@ Got Check(const std::string& bytes, std::size_t read_limit, LineReader* reader,
   Got got;
   rovanta::Status error;
   std::string title;
-  got.verdict = rovanta::CheckScriptFile(fs, path, &title, reader, &error);
+  got.verdict = rovanta::CheckScriptFile(fs, path, &title, reader, &error, &got.encoding);
   if (got.verdict == ScanReason::kAccepted) got.titles.push_back(title);
   if (got.verdict == ScanReason::kUnreadable) Fail("unreadable without a failure", error.message());
   return got;
@@ -121,6 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail("verdict", std::to_string(static_cast<int>(plain.verdict)) + " instead of " +
                         std::to_string(static_cast<int>(expected.verdict)));
   }
+  if (plain.verdict == ScanReason::kWrongEncoding && plain.encoding != expected.encoding) {
+    Fail("encoding", bytes);
+  }
   const bool accepted = expected.verdict == ScanReason::kAccepted;
   if (plain.titles.size() != (accepted ? 1u : 0u)) Fail("titles appended", bytes);
   if (accepted && plain.titles[0] != expected.title) Fail("title", plain.titles[0]);
@@ -131,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(std::string(5000, 'x') + "\n" + std::string(kHeader) + "\n#ScriptVersion[2]\n", 0, &reused);
   for (const Got& again : {Check(bytes, limit, nullptr), Check(bytes, 0, &reused),
                            Check(bytes, 0, nullptr, "/s/b.c")}) {
-    if (again.verdict != plain.verdict || again.titles != plain.titles) {
+    if (again.verdict != plain.verdict || again.titles != plain.titles ||
+        again.encoding != plain.encoding) {
       Fail("same bytes, other reads, other verdict", bytes);
     }
   }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/multibyte.h"
+
+namespace rovanta {
+
+// Code page 932 text as the engine reads it: the one rule of which bytes pair up, and what
+// scripts, history files and Rovanta.ini all need of their text.
+//
+// Lead bytes are 81-9F and E0-FC, the ones Windows itself pairs in code page 932; a trail
+// byte is 40-7E or 80-FC. FD, FE and FF are no lead bytes: like 80 and A0 they are single
+// bytes that start no character, so they never swallow the byte after them, and text that
+// holds one is no Shift-JIS.
+
+/// Whether `byte` starts a double-byte character in code page 932.
+inline bool IsLeadByte932(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+/// Whether `byte` may follow a lead byte in code page 932.
+inline bool IsTrailByte932(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+/// The lead bytes that script text is read with: code page 932, the engine's, on every
+/// platform and whatever code page the system has.
+inline const LeadByteTable& ScriptTextLeadBytes() { return LeadByteTable::CodePage932(); }
+
+/// Offset of the first byte of `text` that breaks code page 932 text (a lead byte without a
+/// trail byte after it, or one of 80, A0, FD, FE, FF), or npos when it is all Shift-JIS.
+std::size_t FindNonShiftJis(std::string_view text);
+
+/// What the bytes of a file meant to hold code page 932 text were found to be: the one account
+/// of a wrong encoding that scripts, history files and Rovanta.ini give, each in its own words.
+enum class TextEncoding : std::uint8_t {
+  kShiftJis,     ///< Code page 932 text, or nothing that tells otherwise.
+  kUtf8,         ///< Saved as UTF-8.
+  kUtf16,        ///< Saved as UTF-16, either byte order.
+  kNotShiftJis,  ///< Bytes that no code page 932 text holds, with no other encoding's mark.
+};
+
+/// The encoding a byte order mark at the front of `bytes` tells: kUtf8 for EF BB BF, kUtf16
+/// for FF FE or FE FF, else kShiftJis (code page 932 text has no mark).
+TextEncoding SniffByteOrderMark(std::string_view bytes);
+
+/// `text` without the spaces and tabs at either end. Neither byte is ever a trail byte, so
+/// trimming never splits a character.
+std::string_view TrimBlanks(std::string_view text);
+
+/// Whether the last byte of code page 932 text `text` is a character of its own, not the trail
+/// byte of one: a ']' or '\\' at the end may be either. False for empty text.
+inline bool EndsInOwnCharacter(std::string_view text) {
+  return !text.empty() && StartsCharacter(text, text.size() - 1, ScriptTextLeadBytes());
+}
+
+}  // namespace rovanta
