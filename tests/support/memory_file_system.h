@@ -54,7 +54,8 @@ class MemoryFileSystem final : public FileSystem {
   /// Paths longer than this are refused by every operation, as the platform's calls do.
   void SetMaxPathBytes(std::size_t bytes) { max_path_bytes_ = bytes; }
   void SetProcessId(std::uint32_t id) { process_id_ = id; }
-  /// Makes the file at `path` last written `seconds` ago. Files are written "now" otherwise.
+  /// Makes the entry at `path` (a link itself) last written `seconds` ago. Entries are
+  /// written "now" otherwise.
   void SetAge(const std::string& path, std::int64_t seconds);
 
   /// Makes every later `op` on `path` (or on any path, when it is empty) fail with `kind`.
