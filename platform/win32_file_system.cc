@@ -493,10 +493,10 @@ Status Win32FileSystem::RemoveFile(const std::string& path) {
   if (file == INVALID_HANDLE_VALUE) return Win32Status("remove", path, GetLastError());
   const std::size_t separator = FindLastSeparator(path, '\\', NameLeadBytes());
   const std::string folder = separator == std::string::npos ? "." : path.substr(0, separator + 1);
-  const HANDLE folder_handle = CreateFileW(ToWide(folder).c_str(), FILE_READ_ATTRIBUTES,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                           nullptr);
+  const HANDLE folder_handle =
+      CreateFileW(ToWide(folder).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   std::wstring expected;
   if (folder_handle != INVALID_HANDLE_VALUE) {
     expected = FinalPathOf(final_path, folder_handle);

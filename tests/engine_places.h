@@ -153,9 +153,9 @@ class NativePlace final : public Place {
     return names;
   }
   void SetAge(const std::string& path, std::int64_t seconds) override {
-    const HANDLE h = CreateFileW(testing::Wide932(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h =
+        CreateFileW(testing::Wide932(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
     FILETIME now;
     GetSystemTimeAsFileTime(&now);

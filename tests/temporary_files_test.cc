@@ -243,7 +243,8 @@ TEST_P(StaleTemporaryFilesTest, TheCleanUpNeverRemovesALinkNamedLikeOneOfItsTemp
   EXPECT_TRUE(p.Exists(p.At(program_, {"script", "a.txt"})));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StaleTemporaryFilesTest, ::testing::ValuesIn(testing::Backends()),
+INSTANTIATE_TEST_SUITE_P(Backends, StaleTemporaryFilesTest,
+                         ::testing::ValuesIn(testing::Backends()),
                          [](const ::testing::TestParamInfo<testing::Backend>& info) {
                            return std::string(info.param.name);
                          });
@@ -263,7 +264,8 @@ TEST_P(StaleTemporaryFailuresTest, AFileThatCannotBeAgedOrRemovedStaysAndTheRunG
   EXPECT_TRUE(place_->Exists(unaged));
   EXPECT_TRUE(place_->Exists(stuck));
   EXPECT_FALSE(place_->Exists(place_->At(program_, {"list.txt.rovanta-77-3.tmp"})));
-  EXPECT_FALSE(place_->Exists(place_->At(program_, {"script", "random", "3_4711.txt.rovanta-1-63.tmp"})));
+  EXPECT_FALSE(
+      place_->Exists(place_->At(program_, {"script", "random", "3_4711.txt.rovanta-1-63.tmp"})));
 }
 
 std::vector<testing::Backend> InMemory() {

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "app/session.h"
-#include "generator/random_source.h"
 #include "catalogue/script_check.h"
+#include "generator/random_source.h"
 #include "platform/win32_file_system.h"
 #include "tests/test_files.h"
 #include "tests/win32_test_tree.h"
