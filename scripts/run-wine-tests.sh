@@ -84,6 +84,8 @@ prepare_links() {
   ln -s save.dat "$links/engine/list.txt.rovanta-1-0.tmp"
   ln -s ../../save.dat "$links/engine/script/random/1_1.txt.rovanta-1-0.tmp"
   ln -s /dev/tty "$links/tty.txt"
+  mkdir -p "$links/real/script/random"
+  ln -s real "$links/linked"
   # Wine's drive Z: is the Unix root.
   export ROVANTA_UNIX_LINKS="Z:${links//\//\\}"
 }

@@ -6,6 +6,7 @@
 //   engine\list.txt.rovanta-1-0.tmp            -> save.dat
 //   engine\script\random\1_1.txt.rovanta-1-0.tmp -> ../../save.dat
 //   tty.txt                                     -> /dev/tty
+//   linked                                      -> real (an engine folder, script\random in it)
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,24 @@ TEST_F(UnixLinksTest, TheCleanUpNeverRemovesAFileThroughALink) {
   EXPECT_TRUE(Listed(random, "1_1.txt.rovanta-1-0.tmp"));
   EXPECT_FALSE(Listed(engine_, "list.txt.rovanta-2-0.tmp"));
   EXPECT_FALSE(Listed(random, "2_2.txt.rovanta-2-0.tmp"));
+}
+
+// Through a linked folder (an engine folder in a linked games folder, say) the files in it
+// are themselves, and a stale temporary there goes.
+TEST_F(UnixLinksTest, StaleTemporariesInALinkedFolderAreRemoved) {
+  const std::string engine = links_ + "\\linked";
+  PutFile(engine + "\\script\\a.txt", testing::TitledScript("A"), 0);
+  PutFile(engine + "\\list.txt.rovanta-2-0.tmp", "script\\a.txt\r\n", 2 * 60 * 60);
+  PutFile(engine + "\\script\\random\\2_2.txt.rovanta-2-0.tmp", "#", 2 * 60 * 60);
+  MsvcRandom random_source;
+  Session session(fs_, random_source);
+  BuildReport report;
+  session.Start(engine, StartSettings(), &report);
+  ASSERT_TRUE(report.fatal.ok()) << report.fatal.message();
+  EXPECT_FALSE(Listed(links_ + "\\real", "list.txt.rovanta-2-0.tmp"));
+  EXPECT_FALSE(Listed(links_ + "\\real\\script\\random", "2_2.txt.rovanta-2-0.tmp"));
+  EXPECT_EQ(testing::ReadWholeFile(testing::Wide932(links_ + "\\real\\list.txt")),
+            "script\\a.txt\r\n");
 }
 
 TEST_F(UnixLinksTest, RemovingALinkIsRefusedAndRemovesNothing) {
