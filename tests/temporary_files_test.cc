@@ -1,6 +1,7 @@
 // The names of temporary files, and the clean-up of those that killed runs left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -112,6 +113,8 @@ const Leftover kLeftovers[] = {
     {Where::kProgram, "list.txt.rovanta-77-4.tmp", kHour, false},  // Maybe still being written.
     {Where::kProgram, "list.txt.~1.tmp", 10, false},
     {Where::kProgram, "notes.txt.~0.tmp", 9 * kHour, false},  // The player's.
+    // No write of ours spells list.txt so. A case-blind file system holds one file for this
+    // and list.txt.~2.tmp, so the table has no such twin.
     {Where::kProgram, "LIST.TXT.~2.tmp", 9 * kHour, false},
     {Where::kProgram, "1_5.txt.~0.tmp", 9 * kHour, false},  // No press writes here.
     {Where::kProgram, "list.txt.~0.tmp.bak", 9 * kHour, false},
@@ -150,9 +153,12 @@ class StaleTemporaryFilesTest : public ::testing::TestWithParam<testing::Backend
     p.MakeFolder(p.At(program_, {"script", "random"}));
     p.MakeFolder(p.At(program_, {"script", "random", "old"}));
     p.MakeFile(p.At(program_, {"script", "a.txt"}), testing::TitledScript("A"));
+    // On a real file system the clock runs on until the build looks: a leftover that must
+    // stay is made a minute younger there, so that a second ticking over cannot make it stale.
+    const bool clock_runs = dynamic_cast<testing::MemoryPlace*>(place_.get()) == nullptr;
     for (const Leftover& l : kLeftovers) {
       p.MakeFile(PathOf(l), "leftover");
-      p.SetAge(PathOf(l), l.age);
+      p.SetAge(PathOf(l), l.removed || !clock_runs ? l.age : std::max<std::int64_t>(l.age - 60, 0));
     }
     // A folder with the name of one of ours is no file of ours.
     p.MakeFolder(p.At(program_, {"script", "random", "3_1.txt.~0.tmp"}));
