@@ -34,7 +34,8 @@ void RemoveStaleTemporaryFilesIn(FileSystem& fs, const std::string& folder,
   std::string path;
   for (const FolderEntry& entry : entries) {
     // The listing keeps every folder. A folder named like one of ours is not ours, nor is a
-    // link.
+    // link. Where the listing cannot tell a link to a file from the file (Wine), the removal
+    // refuses to go through one.
     if (entry.kind != EntryKind::kRegularFile || entry.via_link) continue;
     path.assign(folder).append(entry.name);
     std::int64_t age = 0;

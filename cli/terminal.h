@@ -8,7 +8,8 @@
 namespace rovanta {
 
 /// Engine text (code page 932 titles and relative paths) as the terminal shows it: UTF-8 on
-/// Linux, the console's code page on Windows. A byte that is no character shows as '?'.
+/// Linux, where a byte that is no character shows as '?'. On Windows it stays code page 932,
+/// which WriteText gives each stream in its own form.
 std::string EngineTextForTerminal(std::string_view text);
 
 /// A native path as the terminal shows it.
@@ -20,7 +21,10 @@ std::string NativeTextForTerminal(std::string_view text);
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 /// Writes `text`, whose lines end in '\n', to standard output or standard error as the
-/// platform's text files end lines: CR LF on Windows, LF elsewhere.
+/// platform's text files end lines: CR LF on Windows, LF elsewhere. On Windows a console is
+/// given the text wide (see ConsoleText), standard output's in large pieces and the rest
+/// when the program ends; a file or a pipe is given its bytes, in the console's code page
+/// when the program has a console of another code page.
 void WriteText(std::FILE* stream, std::string_view text);
 
 /// An argument that names engine text (a path pattern) in code page 932 bytes: converted from

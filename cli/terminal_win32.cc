@@ -5,6 +5,9 @@
 #include <shellapi.h>
 #include <stdio.h>
 
+#include <algorithm>
+
+#include "cli/console_text.h"
 #include "cli/terminal.h"
 
 namespace rovanta {
@@ -14,9 +17,17 @@ namespace {
 // The engine's code page, in which paths, titles and messages are, whatever the system's is.
 constexpr UINT kCodePage = 932;
 
-// Text in code page 932, re-encoded for the console when its code page differs.
-std::string ForConsole(std::string_view text) {
-  const UINT console = GetConsoleOutputCP();
+// The code page of the console this program was started in; 0 when it has none. It stays
+// the same for the run.
+UINT ConsoleCodePage() {
+  static const UINT code_page = GetConsoleOutputCP();
+  return code_page;
+}
+
+// Text in code page 932 as a file or a pipe is given it: re-encoded in the console's code
+// page when there is a console and its code page differs.
+std::string ForFileOrPipe(std::string_view text) {
+  const UINT console = ConsoleCodePage();
   if (text.empty() || console == 0 || console == kCodePage) return std::string(text);
   const int wide_size =
       MultiByteToWideChar(kCodePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -32,11 +43,51 @@ std::string ForConsole(std::string_view text) {
   return out;
 }
 
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// Whether standard output (1) or standard error (2) is a console, asked once.
+bool IsConsole(int fd) {
+  static const bool console[3] = {
+      false,
+      [] {
+        DWORD mode = 0;
+        return GetConsoleMode(HandleOf(1), &mode) != 0;
+      }(),
+      [] {
+        DWORD mode = 0;
+        return GetConsoleMode(HandleOf(2), &mode) != 0;
+      }(),
+  };
+  return console[fd];
+}
+
+bool WriteToConsole(int stream, std::wstring_view text) {
+  const HANDLE handle = HandleOf(stream);
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    text.remove_prefix(std::min<std::size_t>(written, text.size()));
+  }
+  return true;
+}
+
+// What the console streams are waiting to show; written when much is held, before the
+// other stream writes, and when the program ends.
+ConsoleText& Console() {
+  static ConsoleText console(WriteToConsole);
+  return console;
+}
+
 }  // namespace
 
-std::string EngineTextForTerminal(std::string_view text) { return ForConsole(text); }
+// Engine text stays in code page 932 on Windows until WriteText gives it to its stream: the
+// console's code page could lose characters that the console shows wide.
+std::string EngineTextForTerminal(std::string_view text) { return std::string(text); }
 
-std::string NativeTextForTerminal(std::string_view text) { return ForConsole(text); }
+std::string NativeTextForTerminal(std::string_view text) { return std::string(text); }
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   int count = 0;
@@ -60,26 +111,32 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 }
 
 void WriteText(std::FILE* stream, std::string_view text) {
-  // The C library's text mode asks whether the stream is a console once for every byte it
-  // writes, which Wine answers by a call to its server each time: for a long listing into a
-  // file or a pipe that took longer than the scan. A console keeps text mode; elsewhere the
-  // line ends are put in here, the same bytes in one write.
-  static bool binary[3] = {false, false, false};
   const int fd = _fileno(stream);
-  DWORD mode = 0;
-  if (fd < 1 || fd > 2 ||
-      (!binary[fd] && GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode))) {
+  if (fd == 1 || fd == 2) {
+    if (IsConsole(fd)) {
+      Console().Add(fd, text);
+      // Warnings and progress are for now.
+      if (fd == 2) Console().Flush();
+      return;
+    }
+  } else {
     std::fwrite(text.data(), 1, text.size(), stream);
     return;
   }
+  // The C library's text mode asks whether the stream is a console once for every byte it
+  // writes, which Wine answers by a call to its server each time: for a long listing into a
+  // file or a pipe that took longer than the scan. The line ends are put in here instead,
+  // the same bytes in one write.
+  static bool binary[3] = {false, false, false};
   if (!binary[fd]) {
     std::fflush(stream);
     _setmode(fd, _O_BINARY);
     binary[fd] = true;
   }
+  const std::string converted = ForFileOrPipe(text);
   std::string bytes;
-  bytes.reserve(text.size() + 16);
-  for (char c : text) {
+  bytes.reserve(converted.size() + 16);
+  for (char c : converted) {
     if (c == '\n') bytes.push_back('\r');
     bytes.push_back(c);
   }

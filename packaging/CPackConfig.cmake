@@ -4,28 +4,26 @@
 # to ".".
 
 # The usage texts are kept as UTF-8 with LF line ends, like every other text here, and made
-# into what Notepad on a Japanese Windows opens correctly: CR LF, and the Japanese one in code
-# page 932. iconv refuses a character that code page 932 cannot hold, so such a slip stops the
-# build instead of reaching the players as a question mark.
+# into what Notepad opens correctly: CR LF, and the Japanese one UTF-8 with a byte-order mark.
+# By the mark Notepad on every Windows, before Windows 10 too, reads it as UTF-8 whatever the
+# system's code page, and a Linux terminal shows it as it is (code page 932 came out there as
+# junk).
 find_program(ROVANTA_ICONV iconv REQUIRED)
 set(ROVANTA_TEXTS_DIR ${CMAKE_BINARY_DIR}/packaging)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/README-en.txt ${ROVANTA_TEXTS_DIR}/README-en.txt
                @ONLY NEWLINE_STYLE CRLF)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/README-ja.utf8.txt
-               ${ROVANTA_TEXTS_DIR}/README-ja.utf8.txt @ONLY NEWLINE_STYLE CRLF)
-add_custom_command(
-  OUTPUT ${ROVANTA_TEXTS_DIR}/README-ja.txt
-  COMMAND ${ROVANTA_ICONV} -f UTF-8 -t CP932 -o ${ROVANTA_TEXTS_DIR}/README-ja.txt
-          ${ROVANTA_TEXTS_DIR}/README-ja.utf8.txt
-  DEPENDS ${ROVANTA_TEXTS_DIR}/README-ja.utf8.txt
-  COMMENT "Converting the Japanese usage text to code page 932"
-  VERBATIM)
-add_custom_target(rovanta_usage_texts ALL DEPENDS ${ROVANTA_TEXTS_DIR}/README-ja.txt)
+file(READ ${CMAKE_CURRENT_LIST_DIR}/README-ja.utf8.txt ROVANTA_README_JA)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/README-ja.utf8.txt)
+string(ASCII 239 187 191 ROVANTA_BYTE_ORDER_MARK)
+file(CONFIGURE OUTPUT ${ROVANTA_TEXTS_DIR}/README-ja.txt
+     CONTENT "${ROVANTA_BYTE_ORDER_MARK}${ROVANTA_README_JA}" @ONLY NEWLINE_STYLE CRLF)
 
 # The example settings file, commented in Japanese and so in code page 932 like every text the
 # Windows program reads; under a name the program does not read, so that unpacking changes
-# nothing.
+# nothing. iconv refuses a character that code page 932 cannot hold, so such a slip stops the
+# build instead of reaching the players as a question mark.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Rovanta.ini.example.utf8
                ${ROVANTA_TEXTS_DIR}/Rovanta.ini.example.utf8 @ONLY NEWLINE_STYLE CRLF)
 add_custom_command(

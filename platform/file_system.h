@@ -150,7 +150,9 @@ class FileSystem {
   /// replaces anything, even an entry that appears meanwhile.
   virtual Status RenameNoReplace(const std::string& from, const std::string& to) = 0;
 
-  /// Removes a file.
+  /// Removes the file `path` names, never what a link there leads to: a link is removed
+  /// itself or, where the system cannot remove a link without the file it leads to (Wine
+  /// shows a Unix link to a file as that file), it stays and this fails.
   virtual Status RemoveFile(const std::string& path) = 0;
 
   /// How many seconds ago the file at `path` was last written, by this machine's clock;

@@ -20,6 +20,9 @@ constexpr DWORD kMaxModulePath = 32768;
 // The engine's code page, whatever the system's is.
 constexpr UINT kCodePage = 932;
 
+// ERROR_NO_SUCH_DEVICE, which the headers lack.
+constexpr DWORD kErrorNoSuchDevice = 433;
+
 ErrorKind KindOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -52,7 +55,19 @@ ErrorKind KindOf(DWORD error) {
   return ErrorKind::kOther;
 }
 
+// Words for errors that Wine has no message for, though its file calls give them: without
+// these the reason would be a bare number. Used on Windows too, so that both say the same.
+const char* OwnWords(DWORD error) {
+  switch (error) {
+    // A Unix device that Wine cannot open as a file, such as a link to /dev/tty.
+    case kErrorNoSuchDevice:
+      return "it is a device, not a file";
+  }
+  return nullptr;
+}
+
 std::string SystemMessage(DWORD error) {
+  if (const char* words = OwnWords(error)) return words;
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -398,9 +413,93 @@ Status Win32FileSystem::RenameNoReplace(const std::string& from, const std::stri
   return Status::Ok();
 }
 
+namespace {
+
+// A function of kernel32 that Windows XP lacks; null there.
+template <typename Function>
+Function Kernel32Function(const char* name) {
+  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  const FARPROC found = kernel32 != nullptr ? GetProcAddress(kernel32, name) : nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+using GetFinalPathFunction = DWORD(WINAPI*)(HANDLE, wchar_t*, DWORD, DWORD);
+using SetFileInformationFunction = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+
+// The path of what `handle` is open on, as the system finds it, every link on the way
+// followed: "\\?\C:\game\list.txt". Empty when the system cannot tell.
+std::wstring FinalPathOf(GetFinalPathFunction final_path, HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // The flags 0 ask for the normalized name with its drive letter.
+    const DWORD n = final_path(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (n == 0) break;
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    // Too small: `n` is the room needed, the terminating NUL included.
+    path.resize(n);
+  }
+  return std::wstring();
+}
+
+}  // namespace
+
 Status Win32FileSystem::RemoveFile(const std::string& path) {
-  if (!DeleteFileW(ToWide(path).c_str())) return Win32Status("remove", path, GetLastError());
-  return Status::Ok();
+  static const auto final_path =
+      Kernel32Function<GetFinalPathFunction>("GetFinalPathNameByHandleW");
+  static const auto set_information =
+      Kernel32Function<SetFileInformationFunction>("SetFileInformationByHandle");
+  const std::wstring wide = ToWide(path);
+  if (final_path == nullptr || set_information == nullptr) {
+    // Windows XP, which has no links to files: the name is the file's own.
+    if (!DeleteFileW(wide.c_str())) return Win32Status("remove", path, GetLastError());
+    return Status::Ok();
+  }
+  // The entry itself, a link not followed where the system marks links. Wine does not: it
+  // shows a Unix link to a file as that file and opens the file it leads to, and a removal
+  // by the link's name removes that file. So the file opened must be found where the name
+  // is, in the folder that holds it; then it is removed through this very handle.
+  const HANDLE file = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Win32Status("remove", path, GetLastError());
+  const std::size_t separator = FindLastSeparator(path, '\\', NameLeadBytes());
+  const std::string folder = separator == std::string::npos ? "." : path.substr(0, separator + 1);
+  const HANDLE folder_handle =
+      CreateFileW(ToWide(folder).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  std::wstring expected;
+  if (folder_handle != INVALID_HANDLE_VALUE) {
+    expected = FinalPathOf(final_path, folder_handle);
+    CloseHandle(folder_handle);
+  }
+  const std::wstring found = FinalPathOf(final_path, file);
+  Status status;
+  if (expected.empty() || found.empty()) {
+    status = Status(ErrorKind::kOther, "remove", path,
+                    "the system cannot tell whether it is a link to another file");
+  } else {
+    if (expected.back() != L'\\') expected += L'\\';
+    expected += ToWide(path.substr(separator == std::string::npos ? 0 : separator + 1));
+    if (found != expected) {
+      status = Status(ErrorKind::kOther, "remove", path,
+                      "it is a link to another file, which removing it would remove");
+    }
+  }
+  if (status.ok()) {
+    // FILE_DISPOSITION_INFO, and FileDispositionInfo of FILE_INFO_BY_HANDLE_CLASS.
+    struct {
+      BOOLEAN delete_file;
+    } disposition{TRUE};
+    if (!set_information(file, 4, &disposition, sizeof disposition)) {
+      status = Win32Status("remove", path, GetLastError());
+    }
+  }
+  CloseHandle(file);
+  return status;
 }
 
 Status Win32FileSystem::FileAge(const std::string& path, std::int64_t* seconds) {

@@ -65,13 +65,30 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # Console programs need no display; an unset DISPLAY keeps Wine from looking for one.
 unset DISPLAY
 
+links=
 # shellcheck disable=SC2317  # Called by the trap below.
 finish() {
   # Only this prefix's wineserver: others on the machine are none of our business.
   wineserver -k >/dev/null 2>&1 || true
   if [[ -n $temporary_prefix ]]; then rm -rf "$temporary_prefix"; fi
+  if [[ -n $links ]]; then rm -rf "$links"; fi
 }
 trap finish EXIT
+
+# Unix links, which a program under Wine cannot make, for the tests of what Wine makes of them
+# (tests/win32_unix_links_test.cc); made afresh for each executable.
+prepare_links() {
+  if [[ -n $links ]]; then rm -rf "$links"; fi
+  links=$(mktemp -d)
+  mkdir -p "$links/engine/script/random"
+  ln -s save.dat "$links/engine/list.txt.rovanta-1-0.tmp"
+  ln -s ../../save.dat "$links/engine/script/random/1_1.txt.rovanta-1-0.tmp"
+  ln -s /dev/tty "$links/tty.txt"
+  mkdir -p "$links/real/script/random"
+  ln -s real "$links/linked"
+  # Wine's drive Z: is the Unix root.
+  export ROVANTA_UNIX_LINKS="Z:${links//\//\\}"
+}
 
 echo "run-wine-tests: preparing the Wine prefix $WINEPREFIX"
 timeout_seconds=${RUN_WINE_TIMEOUT:-600}
@@ -84,6 +101,7 @@ fi
 status=0
 for exe in "${exes[@]}"; do
   echo "run-wine-tests: running $exe ${args[*]}"
+  prepare_links
   exe_status=0
   timeout --kill-after=10 "$timeout_seconds" wine "$exe" "${args[@]}" </dev/null || exe_status=$?
   if [[ $exe_status -eq 124 || $exe_status -eq 137 ]]; then

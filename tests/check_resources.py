@@ -12,7 +12,8 @@ The dialog template is taken apart field by field, because the dialog code and t
 eyes depend on every one of them and the resource compiler is free to add styles of its own;
 the icon, the manifest and the version block are checked for what Windows reads from them.
 With --zip it checks the players' download instead: the files at the top of the archive,
-the font mapping for Wine among them, and the resources of the Rovanta.exe inside it.
+the font mapping for Wine, the example settings file and the usage texts among them, and the
+resources of the Rovanta.exe inside it.
 Prints each thing it checked; exits 1 at the first mismatch, saying what was expected.
 """
 
@@ -380,8 +381,25 @@ ZIP_FILES = ["README-en.txt", "README-ja.txt", "Rovanta.exe", "Rovanta.ini.examp
 # so that even copied to Rovanta.ini unchanged it changes nothing.
 SETTINGS_EXAMPLE_LINES = ["[Rovanta]", "Fresh=off", "EvenBy=off", "Spread=off", "Only=",
                           "Exclude="]
+# The usage texts: how each is encoded, and the words each must hold for the settings file.
+UTF8_MARK = b"\xEF\xBB\xBF"
+README_SETTINGS_WORDS = ("Rovanta.ini", "Rovanta.ini.example", "Fresh=on", "EvenBy=folder",
+                         "Spread=on", "Only=", "Exclude=", "--no-settings")
 WINE_FONT_KEY = "[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]"
 WINE_FONT_VALUE = '"MS UI Gothic"="IPAPGothic"'
+
+
+def check_usage_text(name, data, encoding):
+    """A usage text as Notepad and a terminal read it: CR LF lines, the version on its first
+    line, and the settings file told of."""
+    if b"\n" in data.replace(b"\r\n", b""):
+        raise Mismatch(f"zip: {name} has a line end other than CR LF")
+    text = data.decode(encoding)
+    version = ".".join(map(str, VERSION))
+    expect(f"zip: {name}: first line", text.split("\r\n")[0], f"Rovanta {version}")
+    for words in README_SETTINGS_WORDS:
+        if words not in text:
+            raise Mismatch(f"zip: {name} does not tell of {words}")
 
 
 def check_zip(path):
@@ -391,6 +409,15 @@ def check_zip(path):
         reg = archive.read("rovanta-wine-fonts.reg")
         exe = archive.read("Rovanta.exe")
         example = archive.read("Rovanta.ini.example")
+        readme_en = archive.read("README-en.txt")
+        readme_ja = archive.read("README-ja.txt")
+    check_usage_text("README-en.txt", readme_en, "ascii")
+    # UTF-8 with its mark, which Notepad on every Windows and a Linux terminal read alike.
+    if not readme_ja.startswith(UTF8_MARK):
+        raise Mismatch("zip: README-ja.txt does not start with the UTF-8 byte-order mark")
+    check_usage_text("README-ja.txt", readme_ja[len(UTF8_MARK):], "utf-8")
+    if "\u8a2d\u5b9a\u30d5\u30a1\u30a4\u30eb" not in readme_ja.decode("utf-8"):  # 設定ファイル
+        raise Mismatch("zip: README-ja.txt is not the Japanese text")
     if b"\n" in example.replace(b"\r\n", b""):
         raise Mismatch("zip: Rovanta.ini.example has a line end other than CR LF")
     settings = [line.strip() for line in example.decode("cp932").split("\r\n")
@@ -406,7 +433,9 @@ def check_zip(path):
     expect("zip: rovanta-wine-fonts.reg: the mapping", lines[lines.index(WINE_FONT_KEY) + 1],
            WINE_FONT_VALUE)
     print(f"{path}: {', '.join(ZIP_FILES)}; the mapping {WINE_FONT_VALUE} in CR LF lines; "
-          f"the example settings {', '.join(SETTINGS_EXAMPLE_LINES)} in code page 932")
+          f"the example settings {', '.join(SETTINGS_EXAMPLE_LINES)} in code page 932; "
+          f"README-en.txt in ASCII and README-ja.txt in UTF-8 with its mark, in CR LF lines, "
+          f"both telling of {', '.join(README_SETTINGS_WORDS)}")
     with tempfile.NamedTemporaryFile(suffix=".exe") as copy:
         copy.write(exe)
         copy.flush()

@@ -1,6 +1,5 @@
 // Engine folders whose names end in the byte of a backslash, at every depth, catalogued and
-// pressed on every file system the core runs on: the real one of this platform (UTF-8 names
-// on POSIX, code page 932 bytes on Windows) and the in-memory one with either separator.
+// pressed on every file system the core runs on (see tests/engine_places.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,27 +15,16 @@
 #include "generator/random_source.h"
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
-#include "tests/support/memory_file_system.h"
+#include "tests/engine_places.h"
 #include "tests/test_files.h"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include "tests/win32_test_tree.h"
-#else
-#include <dirent.h>
-#include <fcntl.h>
-#include <iconv.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <filesystem>
-#endif
 
 namespace rovanta {
 namespace {
+
+using testing::Backend;
+using testing::Backends;
+using testing::MemoryPlace;
+using testing::Place;
 
 // Code page 932 names whose last byte is 0x5C.
 constexpr std::string_view kHyou = "\x95\x5C";             // 表
@@ -83,237 +71,6 @@ TEST(PathSeparatorTest, ATrailByte5CIsNoSeparator) {
   EXPECT_FALSE(EndsInSeparator("/game\\", '/', LeadByteTable::SingleByte()));
   EXPECT_TRUE(EndsInSeparator("/game/", '/', LeadByteTable::SingleByte()));
 }
-
-// An engine folder's surroundings on one file system, reached by the test's own means so
-// that a fault of the code under test cannot hide in the set-up.
-class Place {
- public:
-  virtual ~Place() = default;
-  virtual const char* what() const = 0;
-  virtual FileSystem& fs() = 0;
-  /// A folder of the test's own, without a trailing separator.
-  virtual std::string root() const = 0;
-  virtual char separator() const = 0;
-  /// The native spelling of a name given in code page 932.
-  virtual std::string Native(std::string_view cp932) const = 0;
-  virtual void MakeFolder(const std::string& path) = 0;
-  virtual void MakeFile(const std::string& path, const std::string& contents) = 0;
-  virtual bool Exists(const std::string& path) = 0;
-  virtual std::string Read(const std::string& path) = 0;
-  /// The names in a folder, sorted.
-  virtual std::vector<std::string> Names(const std::string& folder) = 0;
-  /// Makes the file last written `seconds` ago.
-  virtual void SetAge(const std::string& path, std::int64_t seconds) = 0;
-
-  /// `folder` and the native spellings of `names`, joined by the separator.
-  std::string At(std::string folder, std::initializer_list<std::string_view> names) const {
-    for (std::string_view name : names) folder.append(1, separator()).append(Native(name));
-    return folder;
-  }
-};
-
-class MemoryPlace final : public Place {
- public:
-  explicit MemoryPlace(char separator)
-      : fs_(separator), root_(separator == '\\' ? "C:\\work" : "/work") {
-    fs_.AddFolder(root_);
-  }
-  const char* what() const override {
-    return fs_.Separator() == '\\' ? "in memory, backslashes" : "in memory, slashes";
-  }
-  FileSystem& fs() override { return fs_; }
-  std::string root() const override { return root_; }
-  char separator() const override { return fs_.Separator(); }
-  std::string Native(std::string_view cp932) const override { return std::string(cp932); }
-  void MakeFolder(const std::string& path) override { fs_.AddFolder(path); }
-  void MakeFile(const std::string& path, const std::string& contents) override {
-    fs_.AddFile(path, contents);
-  }
-  bool Exists(const std::string& path) override { return fs_.Exists(path); }
-  std::string Read(const std::string& path) override { return fs_.Contents(path); }
-  std::vector<std::string> Names(const std::string& folder) override {
-    std::vector<std::string> names;
-    std::vector<FolderEntry> entries;
-    EXPECT_TRUE(fs_.ListFolder(folder, &entries).ok()) << folder;
-    for (const FolderEntry& e : entries) names.push_back(e.name);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  void SetAge(const std::string& path, std::int64_t seconds) override { fs_.SetAge(path, seconds); }
-  MemoryFileSystem& memory() { return fs_; }
-
- private:
-  MemoryFileSystem fs_;
-  std::string root_;
-};
-
-#ifdef _WIN32
-
-class NativePlace final : public Place {
- public:
-  NativePlace() : fs_(MakeNativeFileSystem()) {
-    root_ = testing::NewTestFolder("paths");
-    EXPECT_FALSE(root_.empty()) << GetLastError();
-  }
-  ~NativePlace() override { RemoveTree(root_); }
-  const char* what() const override { return "on the Win32 file system"; }
-  FileSystem& fs() override { return *fs_; }
-  std::string root() const override { return root_; }
-  char separator() const override { return '\\'; }
-  std::string Native(std::string_view cp932) const override { return std::string(cp932); }
-  void MakeFolder(const std::string& path) override {
-    EXPECT_TRUE(CreateDirectoryW(testing::Wide932(path).c_str(), nullptr))
-        << path << " " << GetLastError();
-  }
-  void MakeFile(const std::string& path, const std::string& contents) override {
-    const HANDLE h = CreateFileW(testing::Wide932(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path << " " << GetLastError();
-    DWORD written = 0;
-    WriteFile(h, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
-    CloseHandle(h);
-    ASSERT_EQ(written, contents.size());
-  }
-  bool Exists(const std::string& path) override {
-    return GetFileAttributesW(testing::Wide932(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-  }
-  std::string Read(const std::string& path) override {
-    return testing::ReadWholeFile(testing::Wide932(path));
-  }
-  std::vector<std::string> Names(const std::string& folder) override {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW data;
-    // The test's folders never end in a separator of their own.
-    const HANDLE find = FindFirstFileW(testing::Wide932(folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-      const std::string name = testing::Narrow932(data.cFileName);
-      if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  void SetAge(const std::string& path, std::int64_t seconds) override {
-    const HANDLE h = CreateFileW(testing::Wide932(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t;
-    t.LowPart = now.dwLowDateTime;
-    t.HighPart = now.dwHighDateTime;
-    t.QuadPart -= static_cast<ULONGLONG>(seconds) * 10000000;
-    FILETIME then{t.LowPart, t.HighPart};
-    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then)) << path;
-    CloseHandle(h);
-  }
-
- private:
-  void RemoveTree(const std::string& folder) {
-    for (const std::string& name : Names(folder)) {
-      const std::string path = folder + "\\" + name;
-      if (GetFileAttributesW(testing::Wide932(path).c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        DeleteFileW(testing::Wide932(path).c_str());
-      }
-    }
-    RemoveDirectoryW(testing::Wide932(folder).c_str());
-  }
-
-  std::unique_ptr<FileSystem> fs_;
-  std::string root_;
-};
-
-#else
-
-class NativePlace final : public Place {
- public:
-  NativePlace() : fs_(MakeNativeFileSystem()) {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/rovanta-paths-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  ~NativePlace() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  const char* what() const override { return "on the POSIX file system"; }
-  FileSystem& fs() override { return *fs_; }
-  std::string root() const override { return root_; }
-  char separator() const override { return '/'; }
-  std::string Native(std::string_view cp932) const override {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    std::string out(cp932.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(cp932.data());
-    std::size_t in_left = cp932.size();
-    char* to = out.data();
-    std::size_t to_left = out.size();
-    const std::size_t done = iconv(cd, &in, &in_left, &to, &to_left);
-    iconv_close(cd);
-    EXPECT_NE(done, static_cast<std::size_t>(-1)) << "not code page 932: " << cp932;
-    out.resize(out.size() - to_left);
-    return out;
-  }
-  void MakeFolder(const std::string& path) override {
-    EXPECT_EQ(mkdir(path.c_str(), 0777), 0) << path;
-  }
-  void MakeFile(const std::string& path, const std::string& contents) override {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    ASSERT_GE(fd, 0) << path;
-    const ssize_t written = write(fd, contents.data(), contents.size());
-    close(fd);
-    ASSERT_EQ(written, static_cast<ssize_t>(contents.size()));
-  }
-  bool Exists(const std::string& path) override {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-  }
-  std::string Read(const std::string& path) override {
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return "<missing>";
-    std::string all;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) all.append(buffer, got);
-    close(fd);
-    return all;
-  }
-  std::vector<std::string> Names(const std::string& folder) override {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* d = readdir(dir)) {
-      const std::string name = d->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  void SetAge(const std::string& path, std::int64_t seconds) override {
-    struct timespec times[2];
-    times[0].tv_sec = time(nullptr) - seconds;
-    times[0].tv_nsec = 0;
-    times[1] = times[0];
-    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-  }
-
- private:
-  std::unique_ptr<FileSystem> fs_;
-  std::string root_;
-};
-
-#endif
-
-using PlaceMaker = std::function<std::unique_ptr<Place>()>;
-struct Backend {
-  const char* name;
-  PlaceMaker make;
-};
-
-void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
 
 std::vector<std::string> Lines(const std::string& list) {
   std::vector<std::string> lines;
@@ -452,52 +209,6 @@ TEST_P(EngineFolderPathsTest, CataloguesAndPressesBelowFoldersEndingInTheByteOfA
   }
 }
 
-// Leftovers of killed runs, in a program folder ending in 表: the start-up build removes its
-// own stale temporary files there and in the output folder, reading their ages from the file
-// system itself, and leaves everything else alone.
-TEST_P(EngineFolderPathsTest, TheBuildRemovesItsOwnStaleTemporaryFilesAndNothingElse) {
-  Place& p = *place_;
-  const std::string program = p.At(p.root(), {kHyou});
-  p.MakeFolder(program);
-  p.MakeFolder(p.At(program, {"script"}));
-  p.MakeFolder(p.At(program, {"script", "random"}));
-  p.MakeFile(p.At(program, {"script", "a.txt"}), testing::TitledScript("A"));
-  const std::string output = p.At(program, {"script", "random"});
-  const std::string beside_parent = p.At(p.root(), {Cat({kHyou, "list.txt.~0.tmp"})});
-  const struct {
-    std::string path;
-    std::int64_t age;
-    bool removed;
-  } files[] = {
-      {p.At(program, {"list.txt.~0.tmp"}), 2 * 3600, true},
-      {p.At(program, {"list.txt.rovanta-12-0.tmp"}), 2 * 3600, true},
-      {p.At(output, {"3_4711.txt.~1.tmp"}), 2 * 3600, true},
-      {p.At(output, {"3_4711.txt.rovanta-12-0.tmp"}), 2 * 3600, true},
-      {p.At(output, {"3_4711.txt.rovanta-12-1.tmp"}), 60, false},
-      {p.At(output, {"3_4711.txt"}), 2 * 3600, false},
-      {p.At(output, {"3_4711.txt.~1.tmp.txt"}), 2 * 3600, false},
-      {p.At(output, {"my.txt.~1.tmp"}), 2 * 3600, false},
-      {p.At(program, {"notes.txt.~0.tmp"}), 2 * 3600, false},
-      {beside_parent, 2 * 3600, false},
-  };
-  for (const auto& f : files) {
-    p.MakeFile(f.path, "left");
-    p.SetAge(f.path, f.age);
-  }
-  MsvcRandom random;
-  Session session(p.fs(), random);
-  const StartReport report = session.Start({.program_folder = program});
-  ASSERT_EQ(report.outcome, StartOutcome::kStarted) << report.refusal.message();
-  EXPECT_TRUE(report.output_folder_error.ok()) << report.output_folder_error.message();
-  EXPECT_TRUE(report.list_file_error.ok()) << report.list_file_error.message();
-  for (const auto& f : files) {
-    EXPECT_EQ(p.Exists(f.path), !f.removed) << f.path;
-    if (!f.removed) {
-      EXPECT_EQ(p.Read(f.path), "left") << f.path;
-    }
-  }
-}
-
 // Draws every script of a catalogue of 32767 in 32767 draws, then the highest suffix: the
 // press with the longest name there is.
 class LongestPressRandom final : public RandomSource {
@@ -579,15 +290,6 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
   if (dynamic_cast<MemoryPlace*>(&p) != nullptr) {
     EXPECT_EQ(longest, max);
   }
-}
-
-std::vector<Backend> Backends() {
-  return {
-      {"Native", [] { return std::unique_ptr<Place>(std::make_unique<NativePlace>()); }},
-      {"MemorySlashes", [] { return std::unique_ptr<Place>(std::make_unique<MemoryPlace>('/')); }},
-      {"MemoryBackslashes",
-       [] { return std::unique_ptr<Place>(std::make_unique<MemoryPlace>('\\')); }},
-  };
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EngineFolderPathsTest, ::testing::ValuesIn(Backends()),

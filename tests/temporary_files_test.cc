@@ -1,13 +1,17 @@
 // The names of temporary files, and the clean-up of those that killed runs left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/session.h"
 #include "catalogue/script_check.h"
-#include "tests/support/memory_file_system.h"
+#include "tests/engine_places.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -80,113 +84,205 @@ TEST(PluralScriptNameTest, IsTheCountTheSuffixAndTxt) {
 
 constexpr std::int64_t kHour = 60 * 60;
 
+// Code page 932 for 表, whose trail byte is that of a backslash: the program folder's name.
+constexpr std::string_view kHyou = "\x95\x5C";
+
+// Where a leftover stands.
+enum class Where : std::uint8_t {
+  kProgram,      // Beside list.txt.
+  kOutput,       // In script\random.
+  kScript,       // In script, where no write of ours goes.
+  kBelowOutput,  // In a folder in script\random.
+  kBeside,       // Beside the program folder, named as a file in it would be if the 0x5C of its
+                 // name were taken for a separator.
+};
+
 // One entry of an engine folder after killed runs, and whether the start-up build removes it.
 struct Leftover {
-  const char* where;  // "" for the program folder, else a folder below it.
-  const char* name;
+  Where where;
+  const char* name;  // Code page 932.
   std::int64_t age;
   bool removed;
 };
 
 const Leftover kLeftovers[] = {
     // Beside list.txt: only list.txt's own temporaries, once older than an hour.
-    {"", "list.txt.~0.tmp", kHour + 1, true},
-    {"", "list.txt.rovanta-77-3.tmp", 2 * kHour, true},
-    {"", "list.txt.rovanta-77-4.tmp", kHour, false},  // Maybe still being written.
-    {"", "list.txt.~1.tmp", 10, false},
-    {"", "notes.txt.~0.tmp", 9 * kHour, false},  // The player's.
-    {"", "LIST.TXT.~0.tmp", 9 * kHour, false},
-    {"", "1_5.txt.~0.tmp", 9 * kHour, false},  // No press writes here.
-    {"", "list.txt.~0.tmp.bak", 9 * kHour, false},
-    {"", "list.txt.~0.txt", 9 * kHour, false},
+    {Where::kProgram, "list.txt.~0.tmp", kHour + 1, true},
+    {Where::kProgram, "list.txt.rovanta-77-3.tmp", 2 * kHour, true},
+    {Where::kProgram, "list.txt.rovanta-12-0.tmp", 2 * kHour, true},
+    {Where::kProgram, "list.txt.rovanta-77-4.tmp", kHour, false},  // Maybe still being written.
+    {Where::kProgram, "list.txt.~1.tmp", 10, false},
+    {Where::kProgram, "notes.txt.~0.tmp", 9 * kHour, false},  // The player's.
+    // No write of ours spells list.txt so. A case-blind file system holds one file for this
+    // and list.txt.~2.tmp, so the table has no such twin.
+    {Where::kProgram, "LIST.TXT.~2.tmp", 9 * kHour, false},
+    {Where::kProgram, "1_5.txt.~0.tmp", 9 * kHour, false},  // No press writes here.
+    {Where::kProgram, "list.txt.~0.tmp.bak", 9 * kHour, false},
+    {Where::kProgram, "list.txt.~0.txt", 9 * kHour, false},
     // In the output folder: the temporaries of plural scripts.
-    {"script/random", "3_4711.txt.~0.tmp", 9 * kHour, true},
-    {"script/random", "3_4711.txt.rovanta-1-63.tmp", 9 * kHour, true},
-    {"script/random", "3_4711.txt.rovanta-1-0.tmp", 100, false},
-    {"script/random", "3_4711.txt", 9 * kHour, false},
-    {"script/random", "list.txt.~0.tmp", 9 * kHour, false},
-    {"script/random", "a_1.txt.~0.tmp", 9 * kHour, false},
-    {"script/random", "3_4711.c.~0.tmp", 9 * kHour, false},
-    {"script/random", "mine.rovanta-1-0.tmp", 9 * kHour, false},
-    {"script/random", "\x95\x5C.txt.~0.tmp", 9 * kHour, false},
+    {Where::kOutput, "3_4711.txt.~0.tmp", 9 * kHour, true},
+    {Where::kOutput, "3_4711.txt.~1.tmp", 2 * kHour, true},
+    {Where::kOutput, "3_4711.txt.rovanta-1-63.tmp", 9 * kHour, true},
+    {Where::kOutput, "3_4711.txt.rovanta-12-0.tmp", 2 * kHour, true},
+    {Where::kOutput, "3_4711.txt.rovanta-1-0.tmp", 100, false},
+    {Where::kOutput, "3_4711.txt.rovanta-12-1.tmp", 60, false},
+    {Where::kOutput, "3_4711.txt", 9 * kHour, false},
+    {Where::kOutput, "3_4711.txt.~1.tmp.txt", 2 * kHour, false},
+    {Where::kOutput, "list.txt.~0.tmp", 9 * kHour, false},
+    {Where::kOutput, "a_1.txt.~0.tmp", 9 * kHour, false},
+    {Where::kOutput, "my.txt.~1.tmp", 2 * kHour, false},
+    {Where::kOutput, "3_4711.c.~0.tmp", 9 * kHour, false},
+    {Where::kOutput, "mine.rovanta-1-0.tmp", 9 * kHour, false},
+    {Where::kOutput, "\x95\x5C.txt.~0.tmp", 9 * kHour, false},
     // Elsewhere nothing is ours.
-    {"script", "3_1.txt.~0.tmp", 9 * kHour, false},
-    {"script/random/old", "3_1.txt.~0.tmp", 9 * kHour, false},
+    {Where::kScript, "3_1.txt.~0.tmp", 9 * kHour, false},
+    {Where::kBelowOutput, "3_1.txt.~0.tmp", 9 * kHour, false},
+    {Where::kBeside, "list.txt.~0.tmp", 9 * kHour, false},
 };
 
-class StaleTemporaryFilesTest : public ::testing::TestWithParam<char> {
+// The leftovers of killed runs in a program folder named 表, on every file system the core
+// runs on, their ages set by the test's own means and read by the build from the file system.
+class StaleTemporaryFilesTest : public ::testing::TestWithParam<testing::Backend> {
  protected:
-  StaleTemporaryFilesTest() : fs_(GetParam()) {}
-
-  // The path of `name` in `where` below the program folder, with this file system's separator.
-  std::string PathOf(std::string where, const std::string& name) const {
-    for (char& c : where) {
-      if (c == '/') c = fs_.Separator();
-    }
-    return program_ + (where.empty() ? "" : where + fs_.Separator()) + name;
-  }
-
   void SetUp() override {
-    program_ = GetParam() == '/' ? "/game/" : "C:\\game\\";
-    fs_.AddFile(PathOf("script", "a.txt"), testing::TitledScript("A"));
-    fs_.AddFolder(PathOf("script/random", ""));
+    place_ = GetParam().make();
+    testing::Place& p = *place_;
+    program_ = p.At(p.root(), {kHyou});
+    p.MakeFolder(program_);
+    p.MakeFolder(p.At(program_, {"script"}));
+    p.MakeFolder(p.At(program_, {"script", "random"}));
+    p.MakeFolder(p.At(program_, {"script", "random", "old"}));
+    p.MakeFile(p.At(program_, {"script", "a.txt"}), testing::TitledScript("A"));
+    // On a real file system the clock runs on until the build looks: a leftover that must
+    // stay is made a minute younger there, so that a second ticking over cannot make it stale.
+    const bool clock_runs = dynamic_cast<testing::MemoryPlace*>(place_.get()) == nullptr;
     for (const Leftover& l : kLeftovers) {
-      fs_.AddFile(PathOf(l.where, l.name), "leftover");
-      fs_.SetAge(PathOf(l.where, l.name), l.age);
+      p.MakeFile(PathOf(l), "leftover");
+      p.SetAge(PathOf(l), l.removed || !clock_runs ? l.age : std::max<std::int64_t>(l.age - 60, 0));
     }
     // A folder with the name of one of ours is no file of ours.
-    fs_.AddFile(PathOf("script/random/3_1.txt.~0.tmp", "keep.txt"), "");
+    p.MakeFolder(p.At(program_, {"script", "random", "3_1.txt.~0.tmp"}));
+    p.MakeFile(p.At(program_, {"script", "random", "3_1.txt.~0.tmp", "keep.txt"}), "");
   }
 
-  StartReport Start() {
+  std::string PathOf(const Leftover& l) const {
+    const testing::Place& p = *place_;
+    switch (l.where) {
+      case Where::kProgram:
+        return p.At(program_, {l.name});
+      case Where::kOutput:
+        return p.At(program_, {"script", "random", l.name});
+      case Where::kScript:
+        return p.At(program_, {"script", l.name});
+      case Where::kBelowOutput:
+        return p.At(program_, {"script", "random", "old", l.name});
+      case Where::kBeside:
+        return p.At(p.root(), {std::string(kHyou) + l.name});
+    }
+    return std::string();
+  }
+
+  void Start(StartKind kind = StartKind::kWrite) {
     MsvcRandom random;
-    Session session(fs_, random);
-    const StartReport report = session.Start({.program_folder = program_});
+    Session session(place_->fs(), random);
+    const StartReport report = session.Start({.program_folder = program_, .kind = kind});
     EXPECT_EQ(report.outcome, StartOutcome::kStarted) << report.refusal.message();
     EXPECT_TRUE(report.output_folder_error.ok()) << report.output_folder_error.message();
     EXPECT_TRUE(report.list_file_error.ok()) << report.list_file_error.message();
     EXPECT_EQ(session.catalogue().size(), 1);
-    return report;
   }
 
-  MemoryFileSystem fs_;
+  std::unique_ptr<testing::Place> place_;
   std::string program_;
 };
 
 TEST_P(StaleTemporaryFilesTest, TheStartRemovesOnlyItsOwnStaleTemporaryFiles) {
+  testing::Place& p = *place_;
   Start();
   for (const Leftover& l : kLeftovers) {
-    EXPECT_EQ(fs_.Exists(PathOf(l.where, l.name)), !l.removed) << l.where << " " << l.name;
+    EXPECT_EQ(p.Exists(PathOf(l)), !l.removed) << PathOf(l);
+    if (!l.removed) {
+      EXPECT_EQ(p.Read(PathOf(l)), "leftover") << PathOf(l);
+    }
   }
-  EXPECT_TRUE(fs_.Exists(PathOf("script/random/3_1.txt.~0.tmp", "keep.txt")));
-  EXPECT_EQ(fs_.Contents(PathOf("", "list.txt")), "script\\a.txt\r\n");
+  EXPECT_TRUE(p.Exists(p.At(program_, {"script", "random", "3_1.txt.~0.tmp", "keep.txt"})));
+  EXPECT_EQ(p.Read(p.At(program_, {"list.txt"})), "script\\a.txt\r\n");
 }
 
 TEST_P(StaleTemporaryFilesTest, ListingAndCheckingRemoveNothing) {
-  MsvcRandom random;
-  Session session(fs_, random);
-  session.Start({.program_folder = program_, .kind = StartKind::kLookOnly});
-  EXPECT_EQ(session.catalogue().size(), 1);
+  Start(StartKind::kLookOnly);
   for (const Leftover& l : kLeftovers) {
-    EXPECT_TRUE(fs_.Exists(PathOf(l.where, l.name))) << l.where << " " << l.name;
+    EXPECT_TRUE(place_->Exists(PathOf(l))) << PathOf(l);
   }
 }
 
-TEST_P(StaleTemporaryFilesTest, AFileThatCannotBeAgedOrRemovedStaysAndTheRunGoesOn) {
-  const std::string unaged = PathOf("", "list.txt.~0.tmp");
-  const std::string stuck = PathOf("script/random", "3_4711.txt.~0.tmp");
-  fs_.FailOn(Op::kFileAge, unaged, ErrorKind::kAccessDenied);
-  fs_.FailOn(Op::kRemoveFile, stuck, ErrorKind::kAccessDenied);
+// A link named like one of our temporaries is the player's, however old, and so is the file
+// it leads to.
+TEST_P(StaleTemporaryFilesTest, TheCleanUpNeverRemovesALinkNamedLikeOneOfItsTemporaries) {
+  testing::Place& p = *place_;
+  const std::string save = p.At(program_, {"save.dat"});
+  p.MakeFile(save, "the player's save");
+  p.SetAge(save, 2 * kHour);
+  const std::string links[] = {
+      p.At(program_, {"list.txt.rovanta-5-0.tmp"}),
+      p.At(program_, {"script", "random", "1_1.txt.rovanta-5-0.tmp"}),
+      p.At(program_, {"script", "random", "1_1.txt.~3.tmp"}),
+  };
+  for (const std::string& link : links) {
+    if (!p.MakeLink(link, save)) GTEST_SKIP() << "no links can be made " << p.what();
+    p.SetAge(link, 2 * kHour);
+  }
+  // One whose file is gone, and one to a folder.
+  const std::string dangling = p.At(program_, {"script", "random", "2_2.txt.rovanta-5-0.tmp"});
+  ASSERT_TRUE(p.MakeLink(dangling, p.At(program_, {"gone.dat"})));
+  p.SetAge(dangling, 2 * kHour);
+  const std::string to_folder = p.At(program_, {"list.txt.rovanta-5-1.tmp"});
+  ASSERT_TRUE(p.MakeLink(to_folder, p.At(program_, {"script"})));
+  p.SetAge(to_folder, 2 * kHour);
   Start();
-  EXPECT_TRUE(fs_.Exists(unaged));
-  EXPECT_TRUE(fs_.Exists(stuck));
-  EXPECT_FALSE(fs_.Exists(PathOf("", "list.txt.rovanta-77-3.tmp")));
-  EXPECT_FALSE(fs_.Exists(PathOf("script/random", "3_4711.txt.rovanta-1-63.tmp")));
+  for (const std::string& link : {links[0], links[1], links[2], dangling, to_folder}) {
+    EXPECT_TRUE(p.Exists(link)) << link;
+  }
+  EXPECT_EQ(p.Read(save), "the player's save");
+  EXPECT_TRUE(p.Exists(p.At(program_, {"script", "a.txt"})));
 }
 
-INSTANTIATE_TEST_SUITE_P(Separators, StaleTemporaryFilesTest, ::testing::Values('/', '\\'),
-                         [](const ::testing::TestParamInfo<char>& info) {
-                           return info.param == '/' ? "Slashes" : "Backslashes";
+INSTANTIATE_TEST_SUITE_P(Backends, StaleTemporaryFilesTest,
+                         ::testing::ValuesIn(testing::Backends()),
+                         [](const ::testing::TestParamInfo<testing::Backend>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Failures are planted in memory.
+class StaleTemporaryFailuresTest : public StaleTemporaryFilesTest {
+ protected:
+  MemoryFileSystem& memory() { return static_cast<testing::MemoryPlace&>(*place_).memory(); }
+};
+
+TEST_P(StaleTemporaryFailuresTest, AFileThatCannotBeAgedOrRemovedStaysAndTheRunGoesOn) {
+  const std::string unaged = place_->At(program_, {"list.txt.~0.tmp"});
+  const std::string stuck = place_->At(program_, {"script", "random", "3_4711.txt.~0.tmp"});
+  memory().FailOn(Op::kFileAge, unaged, ErrorKind::kAccessDenied);
+  memory().FailOn(Op::kRemoveFile, stuck, ErrorKind::kAccessDenied);
+  Start();
+  EXPECT_TRUE(place_->Exists(unaged));
+  EXPECT_TRUE(place_->Exists(stuck));
+  EXPECT_FALSE(place_->Exists(place_->At(program_, {"list.txt.rovanta-77-3.tmp"})));
+  EXPECT_FALSE(
+      place_->Exists(place_->At(program_, {"script", "random", "3_4711.txt.rovanta-1-63.tmp"})));
+}
+
+std::vector<testing::Backend> InMemory() {
+  std::vector<testing::Backend> memory;
+  for (const testing::Backend& b : testing::Backends()) {
+    if (std::string_view(b.name).rfind("Memory", 0) == 0) memory.push_back(b);
+  }
+  return memory;
+}
+
+INSTANTIATE_TEST_SUITE_P(InMemory, StaleTemporaryFailuresTest, ::testing::ValuesIn(InMemory()),
+                         [](const ::testing::TestParamInfo<testing::Backend>& info) {
+                           return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -249,7 +249,9 @@ void MemoryFileSystem::AddLink(const std::string& path, std::string target) {
 }
 
 void MemoryFileSystem::SetAge(const std::string& path, std::int64_t seconds) {
-  if (Node* node = Find(path)) node->modified = -seconds;
+  // The entry itself, as FileAge asks: a link's own age is not its file's.
+  auto it = nodes_.find(EntryKey(path));
+  if (it != nodes_.end()) it->second.modified = -seconds;
 }
 
 void MemoryFileSystem::FailOn(Op op, const std::string& path, ErrorKind kind) {

@@ -53,7 +53,8 @@ class MemoryFileSystem final : public FileSystem {
   void SetMaxPathBytes(std::size_t bytes) { max_path_bytes_ = bytes; }
   /// The process id its temporary names carry; 4242 unless told otherwise.
   void SetProcessId(std::uint32_t id) { set_temporary_name_id(id); }
-  /// Makes the file at `path` last written `seconds` ago. Files are written "now" otherwise.
+  /// Makes the entry at `path` (a link itself) last written `seconds` ago. Entries are
+  /// written "now" otherwise.
   void SetAge(const std::string& path, std::int64_t seconds);
 
   /// Makes every later `op` on `path` (or on any path, when it is empty) fail with `kind`.

@@ -1,0 +1,144 @@
+// What the Win32 build makes of Unix links under Wine. Wine shows a symbolic link to a file as
+// that file (no reparse point, the file's own age) and a removal by the link's name removes
+// the file it leads to. A program under Wine cannot make such a link, so
+// scripts/run-wine-tests.sh makes them on the Linux side before the tests start and names
+// their folder in ROVANTA_UNIX_LINKS:
+//   engine\list.txt.rovanta-1-0.tmp            -> save.dat
+//   engine\script\random\1_1.txt.rovanta-1-0.tmp -> ../../save.dat
+//   tty.txt                                     -> /dev/tty
+//   linked                                      -> real (an engine folder, script\random in it)
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/session.h"
+#include "catalogue/script_check.h"
+#include "generator/random_source.h"
+#include "platform/win32_file_system.h"
+#include "tests/test_files.h"
+#include "tests/win32_test_tree.h"
+
+namespace rovanta {
+namespace {
+
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Writes a whole file through its own name, last written `age` seconds ago.
+void PutFile(const std::string& path, const std::string& contents, std::int64_t age) {
+  const HANDLE h = CreateFileW(testing::Wide932(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path << " " << GetLastError();
+  DWORD written = 0;
+  WriteFile(h, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t;
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= static_cast<ULONGLONG>(age) * 10000000;
+  const FILETIME then{t.LowPart, t.HighPart};
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then)) << path;
+  CloseHandle(h);
+  ASSERT_EQ(written, contents.size());
+}
+
+// Whether the folder lists `name`, as whatever it is.
+bool Listed(const std::string& folder, const std::string& name) {
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW(testing::Wide932(folder + "\\" + name).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
+class UnixLinksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* links = std::getenv("ROVANTA_UNIX_LINKS");
+    if (links == nullptr || *links == '\0') {
+      if (!UnderWine()) GTEST_SKIP() << "only Wine shows Unix links";
+      FAIL() << "no Unix links were prepared: run this under scripts/run-wine-tests.sh";
+    }
+    links_ = links;
+    engine_ = links_ + "\\engine";
+  }
+
+  Win32FileSystem fs_;
+  std::string links_;
+  std::string engine_;
+};
+
+// A link named like a stale temporary, to a player's file two hours old: neither the link nor
+// the file goes, while real stale temporaries beside them do.
+TEST_F(UnixLinksTest, TheCleanUpNeverRemovesAFileThroughALink) {
+  const std::string random = engine_ + "\\script\\random";
+  PutFile(engine_ + "\\save.dat", "the player's save\r\n", 2 * 60 * 60);
+  PutFile(engine_ + "\\script\\a.txt", testing::TitledScript("A"), 0);
+  PutFile(engine_ + "\\list.txt.rovanta-2-0.tmp", "script\\a.txt\r\n", 2 * 60 * 60);
+  PutFile(random + "\\2_2.txt.rovanta-2-0.tmp", "#", 2 * 60 * 60);
+
+  MsvcRandom random_source;
+  Session session(fs_, random_source);
+  const StartReport report = session.Start({.program_folder = engine_});
+  ASSERT_EQ(report.outcome, StartOutcome::kStarted) << report.refusal.message();
+  EXPECT_TRUE(report.output_folder_error.ok()) << report.output_folder_error.message();
+  EXPECT_TRUE(report.list_file_error.ok()) << report.list_file_error.message();
+
+  EXPECT_EQ(testing::ReadWholeFile(testing::Wide932(engine_ + "\\save.dat")),
+            "the player's save\r\n");
+  EXPECT_TRUE(Listed(engine_, "list.txt.rovanta-1-0.tmp"));
+  EXPECT_TRUE(Listed(random, "1_1.txt.rovanta-1-0.tmp"));
+  EXPECT_FALSE(Listed(engine_, "list.txt.rovanta-2-0.tmp"));
+  EXPECT_FALSE(Listed(random, "2_2.txt.rovanta-2-0.tmp"));
+}
+
+// Through a linked folder (an engine folder in a linked games folder, say) the files in it
+// are themselves, and a stale temporary there goes.
+TEST_F(UnixLinksTest, StaleTemporariesInALinkedFolderAreRemoved) {
+  const std::string engine = links_ + "\\linked";
+  PutFile(engine + "\\script\\a.txt", testing::TitledScript("A"), 0);
+  PutFile(engine + "\\list.txt.rovanta-2-0.tmp", "script\\a.txt\r\n", 2 * 60 * 60);
+  PutFile(engine + "\\script\\random\\2_2.txt.rovanta-2-0.tmp", "#", 2 * 60 * 60);
+  MsvcRandom random_source;
+  Session session(fs_, random_source);
+  const StartReport report = session.Start({.program_folder = engine});
+  ASSERT_EQ(report.outcome, StartOutcome::kStarted) << report.refusal.message();
+  EXPECT_FALSE(Listed(links_ + "\\real", "list.txt.rovanta-2-0.tmp"));
+  EXPECT_FALSE(Listed(links_ + "\\real\\script\\random", "2_2.txt.rovanta-2-0.tmp"));
+  EXPECT_EQ(testing::ReadWholeFile(testing::Wide932(links_ + "\\real\\list.txt")),
+            "script\\a.txt\r\n");
+}
+
+TEST_F(UnixLinksTest, RemovingALinkIsRefusedAndRemovesNothing) {
+  PutFile(engine_ + "\\save.dat", "kept", 0);
+  const std::string link = engine_ + "\\list.txt.rovanta-1-0.tmp";
+  const Status removed = fs_.RemoveFile(link);
+  EXPECT_FALSE(removed.ok());
+  EXPECT_EQ(removed.path(), link);
+  EXPECT_NE(removed.reason().find("link"), std::string::npos) << removed.message();
+  EXPECT_EQ(testing::ReadWholeFile(testing::Wide932(engine_ + "\\save.dat")), "kept");
+  EXPECT_TRUE(Listed(engine_, "list.txt.rovanta-1-0.tmp"));
+}
+
+// Wine opens no terminal as a file and gives an error its messages have no words for.
+TEST_F(UnixLinksTest, ALinkToATerminalIsADeviceInWords) {
+  const std::string tty = links_ + "\\tty.txt";
+  std::unique_ptr<FileReader> reader;
+  const Status opened = fs_.OpenForReading(tty, &reader);
+  EXPECT_FALSE(opened.ok());
+  EXPECT_EQ(opened.reason(), "it is a device, not a file") << opened.message();
+  std::string title;
+  Status error;
+  EXPECT_EQ(CheckScriptFile(fs_, tty, &title, nullptr, &error), ScanReason::kUnreadable);
+  EXPECT_EQ(error.message(), "cannot open " + tty + ": it is a device, not a file");
+}
+
+}  // namespace
+}  // namespace rovanta
