@@ -16,6 +16,7 @@
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/scripted_random.h"
 #include "tests/test_files.h"
 
 #ifdef _WIN32
@@ -499,16 +500,6 @@ TEST_P(EngineFolderPathsTest, TheBuildRemovesItsOwnStaleTemporaryFilesAndNothing
   }
 }
 
-// Draws every script of a catalogue of 32767 in 32767 draws, then the highest suffix: the
-// press with the longest name there is.
-class LongestPressRandom final : public RandomSource {
- public:
-  int Next() override { return next_ < kMax ? next_++ : kMax; }
-
- private:
-  int next_ = 0;
-};
-
 TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLongestPress) {
   Place& p = *place_;
   if (auto* memory = dynamic_cast<MemoryPlace*>(&p)) {
@@ -533,7 +524,9 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
   }
 
   // One byte more is refused at start, and nothing is written.
-  LongestPressRandom random;
+  // Draws every script of a catalogue of 32767 in 32767 draws, then the highest suffix: the
+  // press with the longest name there is.
+  testing::ScriptedRandom random({}, testing::ScriptedRandom::Then::kCountToMax);
   Session too_long(p.fs(), random);
   BuildReport refused;
   EXPECT_EQ(too_long.Start(one_more, StartSettings(), &refused), StartOutcome::kFolderTooLong);
