@@ -6,6 +6,7 @@
 #   WINDOWS_LOCALE  The locale Wine runs the Windows build in (default ja_JP.UTF-8, code page
 #                   932); the engine's code page is 932 whatever the system's, so C.UTF-8
 #                   (code page 1252) must give the same bytes.
+# Environment: CROSS_PLATFORM_TIMEOUT, seconds each run of either build may take (default 300).
 set -euo pipefail
 native=$(realpath "$1")
 windows=$(realpath "$2")
@@ -18,7 +19,7 @@ trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
 # Every run of either build is bounded: a run that hangs fails the test and is named, and the
 # timeout ends only the process it started (the prefix's wineserver goes at exit).
-limit=300
+limit=${CROSS_PLATFORM_TIMEOUT:-300}
 exec 3>&2  # The test's own standard error, which the runs' redirections leave alone.
 bounded() {
   local status=0
