@@ -136,8 +136,8 @@ class NativeBackend {
   }
   ~NativeBackend() {
 #ifdef _WIN32
-    // Wine shows a Unix link as the folder it leads to, so the removal would go through it,
-    // round the loop: the links go first, by the program that made them.
+    // The C++ library's removal follows links on Windows (it has no lstat there), and would
+    // go round the loop: the links go first, by the program that made them.
     for (const auto& [link, unix_link] : unix_links_) {
       RunUnix("/bin/rm \"" + unix_link + "\"",
               [&] { return GetFileAttributesW(WideOf(link).c_str()) == INVALID_FILE_ATTRIBUTES; });
