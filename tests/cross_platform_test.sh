@@ -6,6 +6,7 @@
 #   WINDOWS_LOCALE  The locale Wine runs the Windows build in (default ja_JP.UTF-8, code page
 #                   932); the engine's code page is 932 whatever the system's, so C.UTF-8
 #                   (code page 1252) must give the same bytes.
+# Environment: CROSS_PLATFORM_TIMEOUT, seconds each run of either build may take (default 300).
 set -euo pipefail
 native=$(realpath "$1")
 windows=$(realpath "$2")
@@ -15,6 +16,19 @@ export WINEDEBUG=-all LANG=$windows_locale LC_ALL=$windows_locale WINEDLLOVERRID
 unset DISPLAY
 work=$(mktemp -d)
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+# Every run of either build is bounded: a run that hangs fails the test and is named, and the
+# timeout ends only the process it started (the prefix's wineserver goes at exit).
+limit=${CROSS_PLATFORM_TIMEOUT:-300}
+exec 3>&2  # The test's own standard error, which the runs' redirections leave alone.
+bounded() {
+  local status=0
+  timeout --kill-after=10 "$limit" "$@" || status=$?
+  if [[ $status -eq 124 || $status -eq 137 ]]; then
+    echo "FAIL: [$*] did not finish within $limit s" >&3
+  fi
+  return "$status"
+}
 
 header=$'#\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97'
 script() {
@@ -43,9 +57,9 @@ done
 printf 'not a script\r\n' > "$engine/script/notes.txt"
 cp -r "$engine" "$work/on-wine"
 
-(cd "$engine" && "$native" create 4 --seed 2024 --repeat 3 > "$work/native.out" 2>/dev/null)
-# A device opened as a script waits for ever: the run is bounded.
-(cd "$work/on-wine" && timeout --kill-after=10 300 wine "$windows" create 4 --seed 2024 --repeat 3 \
+(cd "$engine" && bounded "$native" create 4 --seed 2024 --repeat 3 > "$work/native.out" 2>/dev/null)
+# A device opened as a script waits for ever.
+(cd "$work/on-wine" && bounded wine "$windows" create 4 --seed 2024 --repeat 3 \
   > "$work/wine.out" 2>"$work/wine.err") </dev/null ||
   { echo "FAIL: the Windows build failed or did not finish: $(cat "$work/wine.err")"; exit 1; }
 
@@ -54,7 +68,7 @@ failures=0
 # system's code page: the arguments are taken wide and read in code page 932.
 named=$work/$(u '\xE9\x81\x8A\xE6\x88\xAF')   # 遊戯
 cp -r "$engine" "$named" && rm -r "$named/list.txt" "$named/script/random"
-timeout --kill-after=10 300 wine "$windows" --root "Z:${named//\//\\}" create 0 </dev/null \
+bounded wine "$windows" --root "Z:${named//\//\\}" create 0 </dev/null \
   >/dev/null 2>"$work/named.err" || { echo "FAIL: --root $named: $(cat "$work/named.err")"; failures=$((failures + 1)); }
 cmp -s "$engine/list.txt" "$named/list.txt" ||
   { echo "FAIL: list.txt of a Japanese --root differs"; failures=$((failures + 1)); }
@@ -75,8 +89,8 @@ for f in $native_files; do
   cmp "$engine/script/random/$f" "$work/on-wine/script/random/$f" ||
     { echo "FAIL: $f differs"; failures=$((failures + 1)); }
 done
-native_version=$("$native" --version)
-wine_version=$(wine "$windows" --version </dev/null | tr -d '\r')
+native_version=$(bounded "$native" --version)
+wine_version=$(bounded wine "$windows" --version </dev/null | tr -d '\r')
 [ "$native_version" = "$wine_version" ] && [[ $native_version =~ ^rovanta-cli\ [0-9.]+$ ]] || {
   echo "FAIL: the versions differ: native [$native_version] wine [$wine_version]"
   failures=$((failures + 1))
@@ -95,9 +109,9 @@ for side in native wine; do
   script "$root/script/top.txt" "top"
   printf "the player's own\r\n" > "$work/roots-$side/${hyou}list.txt"
 done
-(cd "$work/roots-native" && "$native" --root "$hyou" create 3 --seed 7 --repeat 2 > "$work/native-root.out" 2>"$work/native-root.err") ||
+(cd "$work/roots-native" && bounded "$native" --root "$hyou" create 3 --seed 7 --repeat 2 > "$work/native-root.out" 2>"$work/native-root.err") ||
   { echo "FAIL: native create with --root $hyou: $(cat "$work/native-root.err")"; failures=$((failures + 1)); }
-(cd "$work/roots-wine" && wine "$windows" --root "$hyou" create 3 --seed 7 --repeat 2 > "$work/wine-root.out" 2>"$work/wine-root.err") </dev/null ||
+(cd "$work/roots-wine" && bounded wine "$windows" --root "$hyou" create 3 --seed 7 --repeat 2 > "$work/wine-root.out" 2>"$work/wine-root.err") </dev/null ||
   { echo "FAIL: wine create with --root $hyou: $(iconv -f CP932 -t UTF-8 "$work/wine-root.err")"; failures=$((failures + 1)); }
 for side in native wine; do
   base=$work/roots-$side
@@ -131,10 +145,10 @@ for side in native wine; do
   printf '[Rovanta]\r\nFresh=on\r\nEvenBy=folder\r\nSpread=on\r\nExclude=script\\\x90\xAF\\*\r\n' \
     > "$work/draws-$side/Rovanta.ini"
 done
-(cd "$work/draws-native" && "$native" create 3 --seed 4000000001 --repeat 5 --only '*.txt' \
+(cd "$work/draws-native" && bounded "$native" create 3 --seed 4000000001 --repeat 5 --only '*.txt' \
   > "$work/native-draws.out" 2>"$work/native-draws.err") ||
   { echo "FAIL: native create with every setting: $(cat "$work/native-draws.err")"; failures=$((failures + 1)); }
-(cd "$work/draws-wine" && wine "$windows" create 3 --seed 4000000001 --repeat 5 --only '*.txt' \
+(cd "$work/draws-wine" && bounded wine "$windows" create 3 --seed 4000000001 --repeat 5 --only '*.txt' \
   > "$work/wine-draws.out" 2>"$work/wine-draws.err") </dev/null ||
   { echo "FAIL: wine create with every setting: $(cat "$work/wine-draws.err")"; failures=$((failures + 1)); }
 draws_native=$(cd "$work/draws-native/script/random" && ls)
@@ -150,7 +164,7 @@ done
 # The same run with the file's Exclude= replaced does draw from script\星, so the first did
 # leave it out.
 cp -r "$engine" "$work/draws-unfiltered" && cp "$work/draws-native/Rovanta.ini" "$work/draws-unfiltered"
-(cd "$work/draws-unfiltered" && "$native" create 3 --seed 4000000001 --repeat 5 --only '*.txt' \
+(cd "$work/draws-unfiltered" && bounded "$native" create 3 --seed 4000000001 --repeat 5 --only '*.txt' \
   --exclude 'nothing' >/dev/null 2>&1)
 grep -aqF $'script\\\x90\xAF\\' "$work"/draws-native/script/random/3_* &&
   { echo "FAIL: Exclude= of Rovanta.ini was not applied"; failures=$((failures + 1)); }

@@ -14,34 +14,13 @@
 #include "engine/plural_script.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/scripted_random.h"
 
 namespace rovanta {
 namespace {
 
-// Gives `values` in turn, then 0 for ever; counts what it gave.
-class ListedRandom final : public RandomSource {
- public:
-  explicit ListedRandom(std::vector<int> values) : values_(std::move(values)) {}
-  int Next() override { return used < values_.size() ? values_[used++] : (++used, 0); }
-  std::size_t used = 0;
-
- private:
-  std::vector<int> values_;
-};
-
-// MsvcRandom that counts the values it gives.
-class CountingRandom final : public RandomSource {
- public:
-  explicit CountingRandom(std::uint32_t seed) : random_(seed) {}
-  int Next() override {
-    ++used;
-    return random_.Next();
-  }
-  int used = 0;
-
- private:
-  MsvcRandom random_;
-};
+using testing::ScriptedRandom;
+constexpr auto kThenZero = ScriptedRandom::Then::kZero;
 
 std::vector<int> WholePool(std::size_t size) {
   std::vector<int> pool(size);
@@ -71,7 +50,7 @@ TEST(UniformBelowTest, DrawsAgainAboveTheLastWholeMultiple) {
     int n;
     std::vector<int> values;
     int result;
-    std::size_t used;
+    int calls;
   } cases[] = {
       {1, {}, 0, 0},
       {2, {32767}, 1, 1},
@@ -85,9 +64,9 @@ TEST(UniformBelowTest, DrawsAgainAboveTheLastWholeMultiple) {
       {40000, {32767, 32767, 0, 3}, 3, 4},  // 2^30 - 1 lies in the incomplete top.
   };
   for (const Case& c : cases) {
-    ListedRandom random(c.values);
+    ScriptedRandom random(c.values, kThenZero);
     EXPECT_EQ(UniformBelow(random, c.n), c.result) << c.n;
-    EXPECT_EQ(random.used, c.used) << c.n;
+    EXPECT_EQ(random.calls, c.calls) << c.n;
   }
 }
 
@@ -114,16 +93,16 @@ TEST(DrawScriptsTest, WithoutSettingsIsThePlainDrawExactly) {
   const Catalogue paths = Folders(7, 13);
   for (std::uint32_t seed : {0u, 1u, 77u, 4000000000u}) {
     for (int count : {1, 5, 91}) {
-      CountingRandom plain(seed), drawn(seed);
+      ScriptedRandom plain = ScriptedRandom::Seeded(seed), drawn = ScriptedRandom::Seeded(seed);
       std::vector<int> expected, selection;
       ASSERT_TRUE(PickRandomScripts(count, 91, plain, &expected).ok());
       ASSERT_TRUE(
           DrawScripts(paths, nullptr, WholePool(91), DrawSettings{}, count, drawn, &selection)
               .ok());
       EXPECT_EQ(selection, expected);
-      EXPECT_EQ(drawn.used, plain.used);
+      EXPECT_EQ(drawn.calls, plain.calls);
       // Least played first with no history is the same draw.
-      CountingRandom fresh(seed);
+      ScriptedRandom fresh = ScriptedRandom::Seeded(seed);
       DrawSettings settings;
       settings.fresh = true;
       const std::vector<int> none(91, 0);
@@ -168,25 +147,25 @@ TEST(DrawScriptsTest, RefusesACountTheDrawCannotMeet) {
       DrawSettings settings;
       settings.fresh = fresh;
       settings.even = fresh;
-      ListedRandom random({});
+      ScriptedRandom random({}, kThenZero);
       std::vector<int> selection = {9};
       const Status status =
           DrawScripts(paths, nullptr, c.pool, settings, c.count, random, &selection);
       EXPECT_EQ(status.kind(), ErrorKind::kInvalidArgument) << c.count;
       EXPECT_NE(status.message().find(c.says), std::string::npos) << status.message();
       EXPECT_TRUE(selection.empty());
-      EXPECT_EQ(random.used, 0u);
+      EXPECT_EQ(random.calls, 0);
     }
   }
 }
 
 TEST(DrawScriptsTest, AnEmptyCatalogueIsRefusedInThePlainDrawsWords) {
-  ListedRandom random({});
+  ScriptedRandom random({}, kThenZero);
   std::vector<int> selection;
   const Status status =
       DrawScripts(Catalogue(), nullptr, {}, DrawSettings{}, 1, random, &selection);
   EXPECT_EQ(status.message(), "the catalogue holds no script, so there is nothing to choose from");
-  EXPECT_EQ(random.used, 0u);
+  EXPECT_EQ(random.calls, 0);
 }
 
 TEST(DrawScriptsTest, LeastPlayedComeFirst) {
@@ -324,7 +303,8 @@ TEST(DrawScriptsTest, SpreadKeepsFoldersApartAndTheSetAsDrawn) {
     for (int s = 0; s < 500; ++s) {
       DrawSettings settings;
       settings.even = even;
-      CountingRandom plain_random(SpreadSeed(s, 500)), spread_random(SpreadSeed(s, 500));
+      ScriptedRandom plain_random = ScriptedRandom::Seeded(SpreadSeed(s, 500)),
+                     spread_random = ScriptedRandom::Seeded(SpreadSeed(s, 500));
       std::vector<int> plain, spread;
       ASSERT_TRUE(
           DrawScripts(paths, nullptr, WholePool(40), settings, 20, plain_random, &plain).ok());
@@ -332,7 +312,7 @@ TEST(DrawScriptsTest, SpreadKeepsFoldersApartAndTheSetAsDrawn) {
       ASSERT_TRUE(
           DrawScripts(paths, nullptr, WholePool(40), settings, 20, spread_random, &spread).ok());
       EXPECT_EQ(NeighboursSharingGroup(paths, spread, GroupBy::kParent), 0) << s;
-      EXPECT_EQ(spread_random.used, plain_random.used);
+      EXPECT_EQ(spread_random.calls, plain_random.calls);
       std::sort(plain.begin(), plain.end());
       std::sort(spread.begin(), spread.end());
       EXPECT_EQ(spread, plain) << s;

@@ -16,6 +16,7 @@
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/engine_places.h"
+#include "tests/support/scripted_random.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -209,15 +210,6 @@ TEST_P(EngineFolderPathsTest, CataloguesAndPressesBelowFoldersEndingInTheByteOfA
   }
 }
 
-// Draws every script of a catalogue of 32767 in 32767 draws, then the highest suffix: the
-// press with the longest name there is.
-class LongestPressRandom final : public RandomSource {
- public:
-  int Next() override { return next_ < kMax ? next_++ : kMax; }
-
- private:
-  int next_ = 0;
-};
 
 TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLongestPress) {
   Place& p = *place_;
@@ -243,7 +235,9 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
   }
 
   // One byte more is refused at start, and nothing is written.
-  LongestPressRandom random;
+  // Draws every script of a catalogue of 32767 in 32767 draws, then the highest suffix: the
+  // press with the longest name there is.
+  testing::ScriptedRandom random({}, testing::ScriptedRandom::Then::kCountToMax);
   Session too_long(p.fs(), random);
   const StartReport refused = too_long.Start({.program_folder = one_more});
   EXPECT_EQ(refused.outcome, StartOutcome::kFolderTooLong);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,21 +18,102 @@
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+
 #include <unistd.h>
 #endif
 
 namespace rovanta {
 namespace {
 
+#ifdef _WIN32
+std::wstring WideOf(const std::string& path) {
+  std::wstring wide(path.size() + 1, L'\0');
+  const int n =
+      MultiByteToWideChar(932, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? n - 1 : 0);
+  return wide;
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The Unix name Wine gives a path, or "" where this is no Wine.
+std::string UnixNameOf(const std::string& path) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  const auto unix_name = reinterpret_cast<UnixName>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  if (unix_name == nullptr) return "";
+  char* name = unix_name(WideOf(path).c_str());
+  std::string result = name != nullptr ? name : "";
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+
+// Runs a Unix program under Wine, then waits up to 20 s for `done` to hold: Wine gives no
+// handle to wait on for a Unix program, nor its exit status, so what counts is its work.
+bool RunUnix(const std::string& command, const std::function<bool()>& done) {
+  std::wstring wide_command(command.begin(), command.end());
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, wide_command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int waited = 0; waited < 20000; waited += 10) {
+    if (done()) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+// Under Wine the link a player meets is a Unix one, which no Win32 call makes (Wine's
+// CreateSymbolicLinkW says yes and makes nothing), and Wine starts Unix programs: ln makes
+// it. On Windows it is a symbolic link, which needs a privilege or developer mode.
+std::string MakeWin32FolderLink(const std::string& link, const std::string& target) {
+  const std::wstring wide_link = WideOf(link), wide_target = WideOf(target);
+  const std::string unix_link = UnixNameOf(link), unix_target = UnixNameOf(target);
+  if (!unix_link.empty() && !unix_target.empty()) {
+    // Wine can always make one: a failure here is the test's, not a reason to skip.
+    if (!RunUnix("/bin/ln -s \"" + unix_target + "\" \"" + unix_link + "\"",
+                 [&] { return IsFolder(wide_link); })) {
+      ADD_FAILURE() << "/bin/ln made no link at " << unix_link << " within 20 s";
+      return "no link";
+    }
+    return "";
+  }
+  // Looked up: the program is built for Windows versions older than the call.
+  using MakeLink = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+  const auto make_link = reinterpret_cast<MakeLink>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateSymbolicLinkW"));
+  constexpr DWORD kFolder = 0x1, kUnprivileged = 0x2;
+  if (make_link != nullptr &&
+      make_link(wide_link.c_str(), wide_target.c_str(), kFolder | kUnprivileged) &&
+      IsFolder(wide_link)) {
+    return "";
+  }
+  return "making a folder link needs the symbolic-link privilege or developer mode, which this "
+         "account lacks (error " +
+         std::to_string(GetLastError()) + ")";
+}
+#endif
+
 class MemoryBackend {
  public:
   MemoryBackend() { fs_.AddFolder(root_); }
   FileSystem& fs() { return fs_; }
   const std::string& root() const { return root_; }
-  bool MakeFolderLink(const std::string& link, const std::string& target) {
+  std::string MakeFolderLink(const std::string& link, const std::string& target) {
     fs_.AddLink(link, target);
-    return true;
+    return "";
   }
 
  private:
@@ -53,26 +135,39 @@ class NativeBackend {
     root_ = folder.string();
   }
   ~NativeBackend() {
+#ifdef _WIN32
+    // The C++ library's removal follows links on Windows (it has no lstat there), and would
+    // go round the loop: the links go first, by the program that made them.
+    for (const auto& [link, unix_link] : unix_links_) {
+      RunUnix("/bin/rm \"" + unix_link + "\"",
+              [&] { return GetFileAttributesW(WideOf(link).c_str()) == INVALID_FILE_ATTRIBUTES; });
+    }
+#endif
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
   FileSystem& fs() { return *fs_; }
   const std::string& root() const { return root_; }
-  bool MakeFolderLink(const std::string& link, const std::string& target) {
+  // Empty when made; else why this system cannot make one.
+  std::string MakeFolderLink(const std::string& link, const std::string& target) {
 #ifdef _WIN32
-    // Making a link needs a privilege a player seldom has; the walk's loop check on Windows
-    // is the same code over the volume serial and file index.
-    (void)link;
-    (void)target;
-    return false;
+    std::string why_not = MakeWin32FolderLink(link, target);
+    if (const std::string unix_link = UnixNameOf(link); !unix_link.empty()) {
+      unix_links_.emplace_back(link, unix_link);
+    }
+    return why_not;
 #else
-    return symlink(target.c_str(), link.c_str()) == 0;
+    if (symlink(target.c_str(), link.c_str()) == 0) return "";
+    return "symlink failed: errno " + std::to_string(errno);
 #endif
   }
 
  private:
   std::unique_ptr<FileSystem> fs_;
   std::string root_;
+#ifdef _WIN32
+  std::vector<std::pair<std::string, std::string>> unix_links_;  // Windows and Unix names.
+#endif
 };
 
 template <typename Backend>
@@ -193,7 +288,8 @@ TYPED_TEST(FileSystemContractTest,
   ASSERT_TRUE(fs.MakeFolder(sub).ok());
   ASSERT_TRUE(fs.WriteNewFile(script + sep + "a.txt", testing::TitledScript("A")).ok());
   const std::string loop = sub + sep + "loop";
-  if (!this->backend_.MakeFolderLink(loop, script)) GTEST_SKIP() << "no links here";
+  const std::string why_not = this->backend_.MakeFolderLink(loop, script);
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
 
   std::vector<FolderEntry> entries;
   ASSERT_TRUE(fs.ListFolder(sub, &entries).ok());

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
+#include <vector>
 
 #include "app/press.h"
 #include "app/session.h"
 #include "engine/plural_script.h"
 #include "generator/pick_random_scripts.h"
+#include "tests/support/scripted_random.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
@@ -17,23 +18,7 @@ namespace {
 
 using Op = MemoryFileSystem::Op;
 
-// Gives the values it was told, then the cycle 0, 1, 2, ... so that it never runs dry.
-class ScriptedRandom final : public RandomSource {
- public:
-  explicit ScriptedRandom(std::deque<int> values = {}) : values_(std::move(values)) {}
-  int Next() override {
-    ++calls;
-    if (values_.empty()) return static_cast<int>(next_++ % 32768);
-    const int v = values_.front();
-    values_.pop_front();
-    return v;
-  }
-  int calls = 0;
-
- private:
-  std::deque<int> values_;
-  unsigned next_ = 0;
-};
+using testing::ScriptedRandom;
 
 TEST(MsvcRandomTest, ReproducesTheRuntimeSequence) {
   MsvcRandom random(1);
@@ -83,7 +68,7 @@ TEST(PickRandomScriptsTest, ChoosesEveryScriptOnceWhenAskedForAll) {
 TEST(PickRandomScriptsTest, KeepsEveryScriptOfAHugeCatalogueReachable) {
   const int size = 100000;
   struct Case {
-    std::deque<int> draws;
+    std::vector<int> draws;
     int index;
   } cases[] = {{{0, 0}, 0},
                {{32767, 32766}, size - 1},

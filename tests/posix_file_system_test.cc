@@ -10,6 +10,7 @@
 
 #include "app/session.h"
 #include "tests/catalogue_lists.h"
+#include "tests/listing_orders.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -71,6 +72,23 @@ TEST_F(PosixFileSystemTest, ListsInTheOrderWindowsGivesAndClassifies) {
   EXPECT_EQ(kind_of("dangling").first, EntryKind::kBroken);
 
   EXPECT_EQ(fs_.ListFolder(Path("nothing"), &entries).kind(), ErrorKind::kNotFound);
+}
+
+// Names whose bytes, or whose ASCII letters alone, sort otherwise than Windows lists them.
+TEST_F(PosixFileSystemTest, ListsEachFolderInTheOrderWindowsGives) {
+  int folder = 0;
+  for (const std::vector<std::string>& expected : testing::WindowsListingOrders()) {
+    const std::string at = "order" + std::to_string(folder++);
+    // Made in the reverse order, so that an order of creation is no help either.
+    for (auto name = expected.rbegin(); name != expected.rend(); ++name) {
+      Write(at + "/" + *name, "");
+    }
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(fs_.ListFolder(Path(at), &entries).ok());
+    std::vector<std::string> names;
+    for (const FolderEntry& e : entries) names.push_back(e.name);
+    EXPECT_EQ(names, expected);
+  }
 }
 
 TEST_F(PosixFileSystemTest, ProbesLikeTheEnginePlatform) {

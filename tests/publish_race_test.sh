@@ -34,7 +34,8 @@ if [ -n "$prefix" ]; then
   unset DISPLAY
   run_publisher() { timeout --kill-after=10 120 wine "$publisher" "$@" </dev/null; }
   # The server up before the race starts, so that its start takes nothing from the race.
-  wineboot -i </dev/null >/dev/null 2>&1
+  timeout --kill-after=10 300 wineboot -i </dev/null >/dev/null 2>&1 ||
+    { echo "FAIL: wineboot could not prepare $WINEPREFIX within 300 s"; exit 1; }
 else
   run_publisher() { timeout --kill-after=10 120 "$publisher" "$@"; }
 fi
@@ -46,6 +47,9 @@ grep -q ready "$work/rival.err" || { echo "FAIL: the rival did not start: $(cat 
 
 (cd "$work" && run_publisher race "$count" "$seconds") > "$work/ours.raw" 2> "$work/publisher.err"
 status=$?
+if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+  echo "FAIL: the publisher ($publisher) did not finish within 120 s" >> "$work/publisher.err"
+fi
 kill "$rival_pid" 2>/dev/null
 wait "$rival_pid" 2>/dev/null
 rival_pid=

@@ -8,6 +8,7 @@
 #include "tests/catalogue_lists.h"
 #include "tests/support/fake_process.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/scripted_random.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -15,18 +16,7 @@ namespace {
 
 using testing::TitledScript;
 
-// The runtime's sequence, counting what is drawn.
-class CountingRandom final : public RandomSource {
- public:
-  int Next() override {
-    ++calls;
-    return random_.Next();
-  }
-  int calls = 0;
-
- private:
-  MsvcRandom random_{7};
-};
+using testing::ScriptedRandom;
 
 class SessionTest : public ::testing::Test {
  protected:
@@ -45,7 +35,7 @@ class SessionTest : public ::testing::Test {
   }
 
   MemoryFileSystem fs_;
-  CountingRandom random_;
+  ScriptedRandom random_ = ScriptedRandom::Seeded(7);  // The runtime's sequence, counted.
   Session session_{fs_, random_};
   StartReport report_;
 };
@@ -349,7 +339,7 @@ TEST_F(SessionDrawTest, FreshPressesGoThroughEverythingAndCountWhatWasPlayedBefo
 TEST_F(SessionDrawTest, AFilterThatLeavesNothingOffersNoCount) {
   DrawSettings draw;
   draw.exclude = {"*"};
-  CountingRandom random;
+  ScriptedRandom random = ScriptedRandom::Seeded(7);
   Session session(fs_, random);
   ASSERT_EQ(session.Start(With(draw)).outcome, StartOutcome::kStarted);
   EXPECT_EQ(session.MaxCount(), 0);

@@ -1,9 +1,10 @@
 // What the catalogue walk asks of Windows, call by call. Every call the program makes into
-// kernel32 goes through its import table; the test points each entry of that table at a
-// counter of its own that then jumps on to the function, so that a call added anywhere on
-// the walk's way, by any name, shows here. Under Wine each of these calls is a trip to the
-// Wine server, and on a cold disk each open and read is a wait: the counts per file are what
-// the start costs.
+// another module, kernel32 or the C runtime, goes through its import table; the test points
+// each entry of that table at a counter of its own that then jumps on to the function, so
+// that a call added anywhere on the walk's way, by any name and through any library (a
+// _wstat64 reaches the system as surely as a CreateFileW), shows here. Under Wine each of these
+// calls is a trip to the Wine server, and on a cold disk each open and read is a wait: the counts
+// per file are what the start costs.
 
 #include <windows.h>
 
@@ -23,10 +24,11 @@
 namespace rovanta {
 namespace {
 
-// Counts the calls of every function this program imports from kernel32 while installed.
-class KernelCallCounter {
+// Counts the calls of every function this program imports, from every module, while
+// installed.
+class ImportCallCounter {
  public:
-  KernelCallCounter() {
+  ImportCallCounter() {
     auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
@@ -35,11 +37,13 @@ class KernelCallCounter {
     std::vector<std::pair<std::string, DWORD*>> found;
     for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
          d->Name != 0; ++d) {
-      if (_stricmp(reinterpret_cast<const char*>(base + d->Name), "kernel32.dll") != 0) continue;
       auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
       auto* table = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
       for (; names->u1.AddressOfData != 0; ++names, ++table) {
         if (IMAGE_SNAP_BY_ORDINAL32(names->u1.Ordinal)) continue;
+        // A module's data (the C runtime's _iob, _environ...) is imported through the same
+        // table; pointed at code, its readers would read the thunk.
+        if (!IsCode(table->u1.Function)) continue;
         const auto* by_name =
             reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
         found.emplace_back(reinterpret_cast<const char*>(by_name->Name),
@@ -75,7 +79,7 @@ class KernelCallCounter {
     }
   }
 
-  ~KernelCallCounter() {
+  ~ImportCallCounter() {
     for (Slot& slot : slots_) Point(slot.entry, slot.original);
     if (code_ != nullptr) VirtualFree(code_, 0, MEM_RELEASE);
   }
@@ -103,6 +107,16 @@ class KernelCallCounter {
     volatile LONG count = 0;
   };
 
+  static bool IsCode(DWORD address) {
+    MEMORY_BASIC_INFORMATION memory;
+    if (VirtualQuery(reinterpret_cast<const void*>(address), &memory, sizeof memory) == 0) {
+      return false;
+    }
+    constexpr DWORD kExecutable =
+        PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    return memory.State == MEM_COMMIT && (memory.Protect & kExecutable) != 0;
+  }
+
   static void Point(DWORD* entry, DWORD target) {
     DWORD old = 0;
     VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &old);
@@ -129,6 +143,18 @@ const std::set<std::string>& Uncounted() {
       // The clock the walk times its reads by, read from memory the system shares.
       "QueryPerformanceCounter",
       "QueryPerformanceFrequency",
+      // The C runtime's memory and strings, in the process's own memory.
+      "malloc",
+      "calloc",
+      "realloc",
+      "free",
+      "memchr",
+      "memcmp",
+      "memcpy",
+      "memmove",
+      "memset",
+      "strlen",
+      "wcslen",
   };
   return names;
 }
@@ -203,7 +229,7 @@ TEST_F(Win32CallCountTest, AWalkOpensEachCandidateOnceAndAsksNothingElsePerFile)
   MakeFile("script\\\x95\x5C\\big.bmp", std::string(10000, 'b'));
   MakeFile("script\\\x95\x5C\\utf8.txt", "\xEF\xBB\xBFtext\r\n");
 
-  KernelCallCounter counter;
+  ImportCallCounter counter;
   ASSERT_TRUE(counter.installed());
   std::vector<std::string> paths;
   counter.Reset();

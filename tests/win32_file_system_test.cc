@@ -12,6 +12,7 @@
 #include "platform/cp932_text.h"
 #include "platform/native_file_system.h"
 #include "platform/process.h"
+#include "tests/listing_orders.h"
 #include "tests/win32_test_tree.h"
 
 namespace rovanta {
@@ -217,6 +218,39 @@ TEST_F(Win32FileSystemTest, ListFolderSkipsDotsAndClassifies) {
   EXPECT_EQ(SortedNames(At("sub")), std::vector<std::string>{"inner"});
 }
 
+// The rows the POSIX listing is sorted to: the order Windows (and Wine) list in, whatever
+// the system's code page, is what that one copies.
+TEST_F(Win32FileSystemTest, ListsEachFolderInTheOrderThePosixBuildCopies) {
+  auto wide_of_utf8 = [](const std::string& utf8) {
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                    static_cast<int>(utf8.size()), wide.data(),
+                                    static_cast<int>(wide.size())));
+    return wide;
+  };
+  int folder = 0;
+  for (const std::vector<std::string>& order : testing::WindowsListingOrders()) {
+    const std::string at = "order" + std::to_string(folder++);
+    MakeDir(at);
+    std::vector<std::string> expected;
+    for (auto name = order.rbegin(); name != order.rend(); ++name) {
+      const std::wstring wide = wide_of_utf8(*name);
+      ASSERT_FALSE(wide.empty()) << *name;
+      const HANDLE h =
+          CreateFileW((WideAt(testing::Wide932(at)) + L"\\" + wide).c_str(), GENERIC_WRITE, 0,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE) << *name;
+      CloseHandle(h);
+      expected.insert(expected.begin(), testing::Narrow932(wide));
+    }
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(fs_.ListFolder(At(at), &entries).ok());
+    std::vector<std::string> names;
+    for (const FolderEntry& e : entries) names.push_back(e.name);
+    EXPECT_EQ(names, expected);
+  }
+}
+
 TEST_F(Win32FileSystemTest, EngineNameRefusesBytesNoWindowsNameHolds) {
   for (const char* name : {"a.txt", "script list.txt", "~$.c", "a]b[c", "x#y"}) {
     std::string engine;
@@ -237,7 +271,6 @@ TEST_F(Win32FileSystemTest, EngineNameRefusesBytesNoWindowsNameHolds) {
 // Names in code page 932 whose trail byte is '\' or '|' must pass through every call as they
 // are, and must never be cut at that byte.
 TEST_F(Win32FileSystemTest, DoubleByteNamesWithSeparatorTrailBytesRoundTrip) {
-  if (GetACP() != 932) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
   EXPECT_TRUE(fs_.NameLeadBytes().IsLead('\x95'));
   EXPECT_TRUE(fs_.NameLeadBytes().IsLead('\xE0'));
   EXPECT_FALSE(fs_.NameLeadBytes().IsLead('\\'));
@@ -282,7 +315,6 @@ TEST_F(Win32FileSystemTest, DoubleByteNamesWithSeparatorTrailBytesRoundTrip) {
 // Code page 932 has no A-ring and no yen sign; the ANSI calls would list them by their best
 // fits "A.txt", which opens a.txt, and "\\.txt". Neither may pass for a name.
 TEST_F(Win32FileSystemTest, NamesTheCodePageCannotSpellAreRefused) {
-  if (GetACP() != 932) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
   MakeFile("a.txt", "the real a");
   for (const wchar_t* name : {L"\u00C5.txt", L"\u00A5.txt"}) {
     const HANDLE h = CreateFileW(WideAt(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

@@ -56,8 +56,9 @@ void Run(const std::wstring& folder, const std::wstring& run, int count, int pre
             Check(WaitFor([&] { return GetForegroundWindow() == dialog; }, kStepTimeoutMs),
                   what + L": the dialog is the foreground window");
   // A box over the dialog at start would say Rovanta.ini was not understood.
-  Sleep(300);
-  if (HWND box = FindMessageBox(info.dwProcessId, dialog); box != nullptr) {
+  ok = ok && Check(AwaitPostedMessages(edit, kStepTimeoutMs),
+                   what + L": the dialog handles what was posted to it at start");
+  if (HWND box = FindMessageBoxShownOrNot(info.dwProcessId, dialog); box != nullptr) {
     ok = Check(false, what + L": no message box at start", MessageBoxText(box));
   }
   const std::wstring random = folder + L"\\script\\random";

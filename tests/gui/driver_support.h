@@ -81,6 +81,7 @@ inline std::wstring TextOf(HWND window) {
 
 struct DialogSearch {
   DWORD process_id;
+  bool visible_only;
   std::vector<HWND> found;
 };
 
@@ -88,7 +89,7 @@ inline BOOL CALLBACK CollectDialog(HWND window, LPARAM param) {
   auto* search = reinterpret_cast<DialogSearch*>(param);
   DWORD owner_process = 0;
   GetWindowThreadProcessId(window, &owner_process);
-  if (owner_process == search->process_id && IsWindowVisible(window) &&
+  if (owner_process == search->process_id && (!search->visible_only || IsWindowVisible(window)) &&
       ClassName(window) == L"#32770") {
     search->found.push_back(window);
   }
@@ -96,7 +97,7 @@ inline BOOL CALLBACK CollectDialog(HWND window, LPARAM param) {
 }
 
 inline std::vector<HWND> VisibleDialogsOf(DWORD process_id) {
-  DialogSearch search{process_id, {}};
+  DialogSearch search{process_id, true, {}};
   EnumWindows(&CollectDialog, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
@@ -104,6 +105,43 @@ inline std::vector<HWND> VisibleDialogsOf(DWORD process_id) {
 // Any dialog-class window of the process other than the main dialog: a message box.
 inline HWND FindMessageBox(DWORD process_id, HWND dialog) {
   for (HWND window : VisibleDialogsOf(process_id)) {
+    if (window != dialog) return window;
+  }
+  return nullptr;
+}
+
+// Waits until the dialog's thread has handled every message posted to it before this call,
+// so that a check for a message box they would open cannot pass one that is merely late. A
+// message posted to the edit box joins the same queue behind them, and a message box's own
+// loop handles it too; its effect, a new selection, shows when it has been handled. The
+// selection is then put back as it was. False when the thread did not get that far.
+inline bool AwaitPostedMessages(HWND edit, int timeout_ms) {
+  auto selection = [edit] {
+    DWORD_PTR got = ~DWORD_PTR{0};
+    SendMessageTimeoutW(edit, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 2000, &got);
+    return got;
+  };
+  const DWORD_PTR was = selection();
+  DWORD_PTR length = 0;
+  SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
+  // An empty selection at the start, or at the end when that is the present one.
+  const WORD mark = LOWORD(was) == 0 && HIWORD(was) == 0 ? static_cast<WORD>(length) : 0;
+  if (MAKELONG(mark, mark) == was) return false;  // An empty box with nothing to select.
+  PostMessageW(edit, EM_SETSEL, mark, mark);
+  if (!WaitFor([&] { return selection() == static_cast<DWORD_PTR>(MAKELONG(mark, mark)); },
+               timeout_ms)) {
+    return false;
+  }
+  PostMessageW(edit, EM_SETSEL, LOWORD(was), HIWORD(was));
+  return WaitFor([&] { return selection() == was; }, timeout_ms);
+}
+
+// A message box of the process over `dialog`, shown or not yet: a modal box is shown only
+// once its loop finds nothing else to do.
+inline HWND FindMessageBoxShownOrNot(DWORD process_id, HWND dialog) {
+  DialogSearch search{process_id, false, {}};
+  EnumWindows(&CollectDialog, reinterpret_cast<LPARAM>(&search));
+  for (HWND window : search.found) {
     if (window != dialog) return window;
   }
   return nullptr;

@@ -10,6 +10,9 @@
                                              UTF-8, one as UTF-16; prints the catalogue size
   fixture.py empty ENGINE_DIR                writes a script folder without a usable script;
                                              prints how many .txt and .c files it holds
+  fixture.py settings ENGINE_DIR             writes the usable scripts and a Rovanta.ini with
+                                             an unknown key and a bad value; prints the
+                                             catalogue size
   fixture.py fresh ENGINE_DIR COUNT          writes COUNT usable scripts in a few folders and a
                                              Rovanta.ini that draws the least played first
   fixture.py fresh-check RUNS_DIR RUNS_COUNT PAIR_DIR PAIR_COUNT PRESS_LOG
@@ -115,6 +118,13 @@ def encodings(engine):
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "wb") as f:
             f.write(single("encoded").decode(CP).encode(encoding))
+    print(len(USABLE))
+
+
+def bad_settings(engine):
+    make(engine, os.devnull)
+    with open(os.path.join(engine, "Rovanta.ini"), "wb") as f:
+        f.write(b"[Rovanta]\r\nColour=red\r\nFresh=maybe\r\n")
     print(len(USABLE))
 
 
@@ -300,8 +310,9 @@ def main():
     if sys.argv[1:2] == ["fresh-check"] and len(sys.argv) == 7:
         a = sys.argv
         return 1 if fresh_check(a[2], int(a[3]), a[4], int(a[5]), a[6]) else 0
-    if sys.argv[1:2] in (["encodings"], ["empty"]) and len(sys.argv) == 3:
-        (encodings if sys.argv[1] == "encodings" else empty)(sys.argv[2])
+    one_folder = {"encodings": encodings, "empty": empty, "settings": bad_settings}
+    if len(sys.argv) == 3 and sys.argv[1] in one_folder:
+        one_folder[sys.argv[1]](sys.argv[2])
         return 0
     if len(sys.argv) != 4 or sys.argv[1] not in ("make", "check", "many", "long"):
         print(__doc__, file=sys.stderr)

@@ -262,11 +262,12 @@ class Rovanta {
     Check(active, L"the dialog is the foreground window",
           L"foreground is " + ClassName(GetForegroundWindow()));
     // A message box posted over the dialog at start-up would say the fixtures are bad.
-    Sleep(300);
-    HWND startup_box = FindMessageBox(process_id_, dialog_);
+    const bool handled = AwaitPostedMessages(edit_, kStepTimeoutMs);
+    Check(handled, L"the dialog handles what was posted to it at start-up");
+    HWND startup_box = FindMessageBoxShownOrNot(process_id_, dialog_);
     Check(startup_box == nullptr, L"no message box at start-up",
           startup_box ? Quoted(MessageBoxText(startup_box)) : L"");
-    return active && startup_box == nullptr;
+    return active && handled && startup_box == nullptr;
   }
 
   HWND dialog() const { return dialog_; }
@@ -483,8 +484,11 @@ void PressWritesNothing(const Rovanta& app, const std::wstring& text, const std:
   if (expected.empty()) {
     // The next entry is typed at once: when the box shows it, the Enter before it has been
     // handled, and a message box it opened would have taken those keys.
+    // And what the press posted to the dialog is handled before the look.
     Enter(app, next_text);
-    HWND box = FindMessageBox(app.process_id(), app.dialog());
+    Check(AwaitPostedMessages(app.edit(), kStepTimeoutMs),
+          what + L": the dialog handles what the press posted");
+    HWND box = FindMessageBoxShownOrNot(app.process_id(), app.dialog());
     Check(box == nullptr, what + L": no message box", box ? Quoted(MessageBoxText(box)) : L"");
     if (box != nullptr) {
       PostMessageW(box, WM_CLOSE, 0, 0);
@@ -909,14 +913,32 @@ void CheckSavedAs(const std::wstring& folder, int count) {
   CheckStartupTells(folder, count, said, {}, L"saved as UTF-8 and UTF-16");
 }
 
+// Rovanta.ini with a key the program does not know and a value it does not take: both told,
+// each with its line and what may stand there, and the start goes on without them.
+void CheckBadSettings(const std::wstring& folder, int count) {
+  const std::wstring unknown_key =
+      L"2 行目：キー「Colour」は使えません（使えるキー：Fresh, EvenBy, Spread, Only, Exclude）";
+  const std::wstring bad_value = L"3 行目：Fresh の値「maybe」は使えません（使える値：on, off）";
+  const Said said{L"tells " + Quoted(unknown_key) + L" and " + Quoted(bad_value),
+                  [&](const std::wstring& t) {
+                    return Contains(t, L"Rovanta.ini の次の設定は使えないため無視しました：\n" +
+                                           unknown_key + L"\n" + bad_value + L"\n");
+                  }};
+  CheckStartupTells(folder, count, said,
+                    {L"Rovanta.ini", L"Colour", L"maybe", L"Fresh, EvenBy, Spread, Only, Exclude",
+                     L"Fresh", L"on, off"},
+                    L"a Rovanta.ini with an unknown key and a bad value");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 16) {
+  if (argc != 18) {
     Print(
         L"usage: gui_driver ENGINE_FOLDER COUNT EXPECTED_LIST PRESS_LOG SCREENSHOT_BMP "
         L"LAYOUT LARGE_FOLDER LARGE_COUNT LONG_LIST_FOLDER LONG_LIST_PROBLEMS "
-        L"NO_SCRIPT_FOLDER EMPTY_FOLDER EMPTY_CANDIDATES ENCODINGS_FOLDER ENCODINGS_COUNT");
+        L"NO_SCRIPT_FOLDER EMPTY_FOLDER EMPTY_CANDIDATES ENCODINGS_FOLDER ENCODINGS_COUNT "
+        L"SETTINGS_FOLDER SETTINGS_COUNT");
     return 2;
   }
   const bool template_layout = std::wstring(argv[6]) == L"template";
@@ -1058,6 +1080,8 @@ int wmain(int argc, wchar_t** argv) {
   CheckEmptyCatalogue(argv[12], std::stoi(argv[13]));
   Print(L"== scripts saved as UTF-8 and UTF-16");
   CheckSavedAs(argv[14], std::stoi(argv[15]));
+  Print(L"== a Rovanta.ini with an unknown key and a bad value");
+  CheckBadSettings(argv[16], std::stoi(argv[17]));
   Print(L"gui_driver: " + std::to_wstring(g_checks) + L" checks, " + std::to_wstring(g_failures) +
         L" failed");
   return g_failures == 0 ? 0 : 1;

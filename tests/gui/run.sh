@@ -99,11 +99,12 @@ long_problems=30
 python3 "$here/fixture.py" many "$work/large" "$large_count" >/dev/null
 python3 "$here/fixture.py" long "$work/long" "$long_problems" >/dev/null
 # And the folders whose start-up tells what the player can put right: no script folder, no
-# usable script, scripts saved in another encoding.
+# usable script, scripts saved in another encoding, a Rovanta.ini gone wrong.
 mkdir -p "$work/no-script"
 empty_candidates=$(python3 "$here/fixture.py" empty "$work/empty")
 encodings_count=$(python3 "$here/fixture.py" encodings "$work/encodings")
-for folder in large long no-script empty encodings; do cp "$rovanta" "$work/$folder/Rovanta.exe"; done
+settings_count=$(python3 "$here/fixture.py" settings "$work/settings")
+for folder in large long no-script empty encodings settings; do cp "$rovanta" "$work/$folder/Rovanta.exe"; done
 cp "$driver" "$work/gui_driver.exe"
 
 status=0
@@ -150,7 +151,8 @@ run_in_prefix() {
     "$(windows "$dir/dialog.bmp")" "$layout" "$(windows "$work/large")" "$large_count" \
     "$(windows "$work/long")" "$long_problems" "$(windows "$work/no-script")" \
     "$(windows "$work/empty")" "$empty_candidates" "$(windows "$work/encodings")" \
-    "$encodings_count" </dev/null >"$dir/driver.log" 2>&1 ||
+    "$encodings_count" "$(windows "$work/settings")" "$settings_count" </dev/null \
+    >"$dir/driver.log" 2>&1 ||
     driver_status=$?
   sed "s/^/[$name] /" "$dir/driver.log"
   if [[ $driver_status -eq 124 || $driver_status -eq 137 ]]; then
