@@ -96,7 +96,8 @@ Outcome StartAndPress(MemoryFileSystem& fs, int reader_threads = 0) {
   LoadSettingsFile(fs, SettingsFilePath(MakeProgramPaths(fs, "/game/")), &run.draw,
                    &run.settings_problems, &present);
   StartSettings settings;
-  settings.scan.reader_threads = reader_threads;
+  settings.scan.readers =
+      reader_threads == 0 ? ReaderPolicy::Never() : ReaderPolicy::Always(reader_threads);
   session.Start("/game/", settings, run.draw, &run.build);
   run.pool = session.pool();
   run.history = session.history();
