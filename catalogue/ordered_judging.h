@@ -49,6 +49,7 @@ bool ReadsWait(std::chrono::nanoseconds judged_for, std::size_t judged);
 ///
 /// Judge, Pass and Finish are for one thread, the caller's; `judge` runs on it or on a
 /// reader, never on two at once for one item, and `deliver` runs on the caller's thread only.
+/// An item stays where `fill` wrote it until it is delivered, so it may point into itself.
 /// At most `window` items wait to be delivered: past that the caller judges the oldest
 /// itself rather than let the readers run ahead without bound.
 template <typename Item, typename Worker>
@@ -78,12 +79,14 @@ class OrderedJudging {
   OrderedJudging(const OrderedJudging&) = delete;
   OrderedJudging& operator=(const OrderedJudging&) = delete;
 
-  /// An item to judge, written by `fill(item)`. Inline, the item is the one used before and
-  /// keeps its room: `fill` sets every field that judging and delivering read.
+  /// An item to judge, written by `fill(item, kept)`. Unless `kept`, the item is judged and
+  /// delivered before Judge returns, so it may point at the caller's data rather than copy
+  /// it; it is then the one used before and keeps its room: `fill` sets every field that
+  /// judging and delivering read. A kept item waits for a reader and must hold its own.
   template <typename Fill>
   void Judge(Fill&& fill) {
     if (pool_ == nullptr && !StartReaders()) {
-      fill(inline_);
+      fill(inline_, false);
       if (policy_.start == ReaderPolicy::Start::kWhenReadsWait) {
         const std::chrono::nanoseconds start = now_();
         judge_(inline_, own_);
@@ -97,24 +100,24 @@ class OrderedJudging {
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      fill(window_.emplace_back().item);
+      fill(window_.emplace_back().item, true);
     }
     pool_->Wake();
     Drain(false);
   }
 
-  /// An item delivered as `fill` writes it, once everything before it is.
+  /// An item delivered as `fill(item, kept)` writes it, once everything before it is.
   template <typename Fill>
   void Pass(Fill&& fill) {
     if (pool_ == nullptr) {
-      fill(inline_);
+      fill(inline_, false);
       deliver_(inline_);
       return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     Slot& slot = window_.emplace_back();
     slot.state = Slot::State::kDone;
-    fill(slot.item);
+    fill(slot.item, true);
   }
 
   /// Delivers everything given so far.
@@ -198,12 +201,13 @@ class OrderedJudging {
     while (!window_.empty()) {
       Slot& front = window_.front();
       if (front.state == Slot::State::kDone) {
-        Item done = std::move(front.item);
+        // Delivered where it lies: only this thread adds or removes slots, and the readers
+        // leave a done one alone.
+        lock.unlock();
+        deliver_(front.item);
+        lock.lock();
         window_.pop_front();
         ++delivered_;
-        lock.unlock();
-        deliver_(done);
-        lock.lock();
         continue;
       }
       if (!all && window_.size() < window_limit_) break;

@@ -59,9 +59,15 @@ namespace {
 // A file the walk met, or a problem it met while files before it were still being judged:
 // delivered in the walk's order, whoever judged them.
 struct Judgement {
-  bool check = true;        // Else `problem` is all there is.
-  std::string path;         // The file's own path.
-  std::string engine_path;  // The catalogue's path for it.
+  bool check = true;  // Else `problem` is all there is.
+  // The file's own path, and the catalogue's for it (the folder's and the name's): the walk's
+  // own strings while it judges the file itself, copies in `own_path` and `own_engine_path`
+  // when the file waits for a reader.
+  const std::string* path = nullptr;
+  const std::string* engine_folder = nullptr;
+  std::string_view engine_name;
+  std::string own_path;
+  std::string own_engine_path;
   ScanReason verdict = ScanReason::kUnreadable;
   std::string title;
   Status error;
@@ -90,17 +96,27 @@ class Scan final : public WalkVisitor {
 
   void Candidate(const std::string& path, const std::string& engine_folder,
                  const std::string& engine_name) override {
-    judging_.Judge([&](Judgement& file) {
+    judging_.Judge([&](Judgement& file, bool kept) {
       file.check = true;
-      file.path.assign(path);
-      file.engine_path.assign(engine_folder).append(engine_name);
+      if (!kept) {
+        file.path = &path;
+        file.engine_folder = &engine_folder;
+        file.engine_name = engine_name;
+        return;
+      }
+      file.own_path = path;
+      file.own_engine_path.reserve(engine_folder.size() + engine_name.size());
+      file.own_engine_path.append(engine_folder).append(engine_name);
+      file.path = &file.own_path;
+      file.engine_folder = &file.own_engine_path;
+      file.engine_name = {};
     });
   }
 
   void Problem(const std::string& path, ScanReason reason, std::string detail,
                NameVerdict name) override {
     if (!Recorded(reason)) return;
-    judging_.Pass([&](Judgement& problem) {
+    judging_.Pass([&](Judgement& problem, bool) {
       problem.check = false;
       problem.problem = {path, reason, std::move(detail), name};
     });
@@ -127,7 +143,7 @@ class Scan final : public WalkVisitor {
   // On the walk's thread or a reader's.
   void JudgeFile(Judgement& file, Judge& judge) {
     file.error = Status::Ok();
-    file.verdict = CheckScriptFile(fs_, file.path, &judge.title, &judge.lines, &file.error);
+    file.verdict = CheckScriptFile(fs_, *file.path, &judge.title, &judge.lines, &file.error);
     if (file.verdict == ScanReason::kAccepted) file.title = std::move(judge.title);
   }
 
@@ -137,13 +153,14 @@ class Scan final : public WalkVisitor {
       problems_.push_back(std::move(done.problem));
     } else if (done.verdict == ScanReason::kAccepted) {
       CatalogueEntry& script = catalogue_->entries.emplace_back();
-      script.path = done.engine_path;
+      script.path.reserve(done.engine_folder->size() + done.engine_name.size());
+      script.path.append(*done.engine_folder).append(done.engine_name);
       script.title = std::move(done.title);
     } else if (done.verdict == ScanReason::kLineTooLong) {
-      AddProblem(done.path, ScanReason::kLineTooLong,
+      AddProblem(*done.path, ScanReason::kLineTooLong,
                  "a line is longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes");
     } else {
-      AddProblem(done.path, done.verdict, done.error.message());
+      AddProblem(*done.path, done.verdict, done.error.message());
     }
   }
 

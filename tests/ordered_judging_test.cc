@@ -19,6 +19,7 @@ namespace {
 struct Item {
   int index = -1;
   bool judged = false;  // Passed items are delivered as given.
+  bool kept = false;    // Filled to wait for a reader.
   int result = 0;
 };
 
@@ -51,13 +52,13 @@ Delivery Feed(ReaderPolicy policy, std::size_t window, int count,
   OrderedJudging<Item, Sleeper> stage(policy, judge, deliver, {}, window);
   for (int i = 0; i < count; ++i) {
     if (i % 5 == 4) {
-      stage.Pass([&](Item& item) {
+      stage.Pass([&](Item& item, bool) {
         item.index = i;
         item.judged = false;
         item.result = -i;
       });
     } else {
-      stage.Judge([&](Item& item) {
+      stage.Judge([&](Item& item, bool) {
         item.index = i;
         item.judged = true;
         item.result = 0;
@@ -114,7 +115,7 @@ TEST(OrderedJudging, DeliversEverythingBeforeItGoes) {
           item.result = Answer(item.index);
         },
         [&](Item& item) { delivered.push_back(item.result); });
-    for (int i = 0; i < 50; ++i) stage.Judge([&](Item& item) { item.index = i; });
+    for (int i = 0; i < 50; ++i) stage.Judge([&](Item& item, bool) { item.index = i; });
   }
   ASSERT_EQ(delivered.size(), 50u);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(delivered[static_cast<std::size_t>(i)], Answer(i)) << i;
@@ -140,6 +141,7 @@ TEST(OrderedJudging, StartsReadersOnceReadsAreSeenToWait) {
     SCOPED_TRACE(std::to_string(c.per_item.count()) + " ns each");
     std::chrono::nanoseconds now{};
     std::vector<int> delivered;
+    std::vector<bool> kept;
     std::atomic<int> off_thread{0};
     const std::thread::id giver = std::this_thread::get_id();
     OrderedJudging<Item, Sleeper> stage(
@@ -148,10 +150,17 @@ TEST(OrderedJudging, StartsReadersOnceReadsAreSeenToWait) {
           if (std::this_thread::get_id() != giver) ++off_thread;
           item.result = Answer(item.index);
         },
-        [&](Item& item) { delivered.push_back(item.index); }, [&] { return now += c.per_item; });
+        [&](Item& item) {
+          delivered.push_back(item.index);
+          kept.push_back(item.kept);
+        },
+        [&] { return now += c.per_item; });
     const int inline_items = c.start_after < 0 ? kCount : c.start_after;
     for (int i = 0; i < kCount; ++i) {
-      stage.Judge([&](Item& item) { item.index = i; });
+      stage.Judge([&](Item& item, bool keep) {
+        item.index = i;
+        item.kept = keep;
+      });
       if (i < inline_items) {
         ASSERT_EQ(stage.threads(), 0u) << "after item " << i;
         ASSERT_EQ(delivered.size(), static_cast<std::size_t>(i) + 1);
@@ -161,7 +170,11 @@ TEST(OrderedJudging, StartsReadersOnceReadsAreSeenToWait) {
     }
     stage.Finish();
     ASSERT_EQ(delivered.size(), static_cast<std::size_t>(kCount));
-    for (int i = 0; i < kCount; ++i) EXPECT_EQ(delivered[static_cast<std::size_t>(i)], i);
+    for (int i = 0; i < kCount; ++i) {
+      EXPECT_EQ(delivered[static_cast<std::size_t>(i)], i);
+      // Only an item that waits for a reader must hold its own copies.
+      EXPECT_EQ(kept[static_cast<std::size_t>(i)], i >= inline_items) << i;
+    }
     if (c.start_after < 0) {
       EXPECT_EQ(off_thread.load(), 0);
     }
