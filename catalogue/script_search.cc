@@ -142,7 +142,8 @@ class Scan final : public WalkVisitor {
 
   // On the walk's thread or a reader's.
   void JudgeFile(Judgement& file, Judge& judge) {
-    file.error = Status::Ok();
+    // The walk's own item comes back with what the file before it met.
+    if (!file.error.ok()) file.error = Status::Ok();
     file.verdict = CheckScriptFile(fs_, *file.path, &judge.title, &judge.lines, &file.error);
     if (file.verdict == ScanReason::kAccepted) file.title = std::move(judge.title);
   }
