@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "catalogue/ordered_judging.h"
 #include "catalogue/script_check.h"
 #include "engine/catalogue.h"
 #include "platform/file_system.h"
@@ -34,11 +36,13 @@ struct ScanOptions {
   /// Also record the candidates saved as UTF-8 or UTF-16: the player saved them so and can
   /// save them again in Shift-JIS, so the dialog tells of them though they are no warning.
   bool record_encodings = false;
-  /// Threads that judge files while the walk goes on (the results are the same, in the same
-  /// order, whatever the number): -1 for the default, which starts a few once files are seen
-  /// to wait on the disk and none on a warm or small folder; 0 for none; N for N from the
-  /// first file on.
-  int reader_threads = -1;
+  /// Whether, and when, threads judge files while the walk goes on (the results are the
+  /// same, in the same order, whatever it says). By default a few start once files are seen
+  /// to wait on the disk, and none on a warm or small folder.
+  ReaderPolicy readers = ReaderPolicy::WhenReadsWait();
+  /// What the time the walk takes to judge files is measured by, for ReaderPolicy's
+  /// kWhenReadsWait; the steady clock when empty.
+  std::function<std::chrono::nanoseconds()> clock;
   /// Called now and then with the folders and files seen so far and the usable scripts found
   /// among them, on the walking thread: at least every few hundred files and at the end of
   /// every folder.

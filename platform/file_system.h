@@ -70,6 +70,7 @@ bool IsTemporaryName(std::string_view name, std::string_view* target);
 /// The engine could not open such a name on Windows, so no build catalogues it.
 NameVerdict WholeNameVerdict(std::string_view name);
 
+/// A reader belongs to the thread that opened it; another may take it over, one at a time.
 class FileReader {
  public:
   virtual ~FileReader() = default;
@@ -89,22 +90,33 @@ class FileWriter {
 
 /// Everything the catalogue and the generator need of the file system. Paths are native
 /// byte strings joined with `Separator()`; nothing here converts them.
+///
+/// Threads: one thread owns the file system, the walk's (the one that lists, writes and
+/// renames). While it walks, reader threads may judge the files it found, and may call
+/// only what is marked "any thread": OpenForReading, Read on the readers they opened, and
+/// the queries that change nothing (Separator, MaxPathBytes, NameLeadBytes, EngineName,
+/// FoldersRepeatOnlyThroughLinks, EndsInSeparator). Every other call is the walk's alone,
+/// and a backend may keep state for it unguarded (the folders it listed last, buffers).
+/// What is const changes nothing another thread can see.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// The byte that joins native path components.
+  /// The byte that joins native path components. Any thread.
   virtual char Separator() const = 0;
 
-  /// The longest path, in bytes, that the native calls accept.
+  /// The longest path, in bytes, that the native calls accept. Any thread.
   virtual std::size_t MaxPathBytes() const = 0;
 
-  /// Lead bytes of the encoding native names are in, for splitting paths.
+  /// Lead bytes of the encoding native names are in, for splitting paths. Any thread.
   virtual const LeadByteTable& NameLeadBytes() const = 0;
 
   /// Checks a native entry name and gives the bytes the engine reads for it. A name the engine
-  /// could not open on Windows is refused on every platform (see WholeNameVerdict).
+  /// could not open on Windows is refused on every platform (see WholeNameVerdict). Any
+  /// thread: what a backend learns to answer quicker is the asking thread's own.
   virtual NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const = 0;
+
+  // The walk's thread alone, from here to OpenForReading.
 
   /// Tells what `path` names. A path that ends in a separator names nothing, as the engine's
   /// platform sees it, and any failure to look counts as nothing.
@@ -132,11 +144,15 @@ class FileSystem {
 
   /// Whether a folder can be met twice on a walk, or another volume be entered, only through
   /// an entry that listings mark `via_link`: then a walk needs to tell folders apart only at
-  /// and below such entries. Not so where a folder may be mounted again without a link.
+  /// and below such entries. Not so where a folder may be mounted again without a link. Any
+  /// thread.
   virtual bool FoldersRepeatOnlyThroughLinks() const { return false; }
 
-  /// Opens an existing regular file for reading, sharing it with every other program.
+  /// Opens an existing regular file for reading, sharing it with every other program. Any
+  /// thread, while the walk lists and looks.
   virtual Status OpenForReading(const std::string& path, std::unique_ptr<FileReader>* reader) = 0;
+
+  // The walk's thread alone, from here on.
 
   /// Creates a file that must not exist yet (kAlreadyExists when any entry has that name).
   virtual Status CreateNewFile(const std::string& path, std::unique_ptr<FileWriter>* writer) = 0;
@@ -163,7 +179,8 @@ class FileSystem {
   /// the id of the process that writes through it, given at construction.
   std::uint32_t temporary_name_id() const { return temporary_name_id_; }
 
-  /// Whether the last character of `path` is a separator, a trail byte never being one.
+  /// Whether the last character of `path` is a separator, a trail byte never being one. Any
+  /// thread.
   bool EndsInSeparator(std::string_view path) const {
     return rovanta::EndsInSeparator(path, Separator(), NameLeadBytes());
   }

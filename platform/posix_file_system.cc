@@ -322,9 +322,7 @@ struct PosixFileSystem::Listing {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 
 PosixFileSystem::PosixFileSystem()
-    : FileSystem(ThisProcess().Id()),
-      converter_(std::make_unique<Utf8NameConverter>()),
-      listing_(std::make_unique<Listing>()) {}
+    : FileSystem(ThisProcess().Id()), listing_(std::make_unique<Listing>()) {}
 PosixFileSystem::~PosixFileSystem() = default;
 
 namespace {
@@ -336,6 +334,14 @@ const std::array<bool, 256> kForbiddenNameBytes = [] {
   for (int c = 0; c < 256; ++c) table[c] = IsForbiddenNameByte(static_cast<char>(c));
   return table;
 }();
+
+// The converter of the calling thread. EngineName may be asked from any thread, and a
+// converter's tables are not for sharing: each thread learns its characters for itself, and
+// in a scan only the walk asks.
+Utf8NameConverter& ThreadConverter() {
+  thread_local Utf8NameConverter converter;
+  return converter;
+}
 
 }  // namespace
 
@@ -362,7 +368,9 @@ NameVerdict PosixFileSystem::EngineName(std::string_view native_name,
     if (whole == NameVerdict::kOk) engine_name->assign(native_name);
     return whole;
   }
-  if (!converter_->ToCodePage932(native_name, engine_name)) return NameVerdict::kNotRepresentable;
+  if (!ThreadConverter().ToCodePage932(native_name, engine_name)) {
+    return NameVerdict::kNotRepresentable;
+  }
   return WholeNameVerdict(native_name);
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/file_system.h"
-#include "platform/posix_name_conversion.h"
 
 namespace rovanta {
 
 /// The file system of Linux and other POSIX systems. Names are UTF-8; the engine, a Windows
 /// program, reads them in code page 932, so `EngineName` converts them and refuses the ones
-/// that code page cannot carry both ways (Utf8NameConverter). Folder entries come in the
+/// that code page cannot carry both ways (Utf8NameConverter, one for each thread that asks,
+/// so that the query changes nothing shared). Folder entries come in the
 /// order Windows gives on NTFS (ListingOrder).
 ///
 /// It keeps the folders it listed last open, each inside the one before, and reaches the
@@ -41,7 +43,6 @@ class PosixFileSystem final : public FileSystem {
   Status List(const std::string& path, NameFilter keep, std::vector<FolderEntry>* entries,
               std::size_t* left_out);
 
-  std::unique_ptr<Utf8NameConverter> converter_;
   std::unique_ptr<Listing> listing_;
 };
 

@@ -93,7 +93,8 @@ Outcome StartAndPress(MemoryFileSystem& fs, int reader_threads = 0) {
   MsvcRandom random(kSeed);
   Session session(fs, random);
   StartRequest request{.program_folder = "/game/", .use_settings_file = true};
-  request.scan.reader_threads = reader_threads;
+  request.scan.readers =
+      reader_threads == 0 ? ReaderPolicy::Never() : ReaderPolicy::Always(reader_threads);
   run.start = session.Start(request);
   run.draw = session.settings();
   run.pool = run.start.pool;

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/session.h"
@@ -23,10 +26,12 @@ struct Result {
   ScanReport report;
 };
 
-Result Scan(FileSystem& fs, const std::string& root, int readers, bool rejections) {
+Result Scan(FileSystem& fs, const std::string& root, ReaderPolicy readers, bool rejections,
+            std::function<std::chrono::nanoseconds()> clock = {}) {
   Result result;
   StartRequest request{.program_folder = root, .kind = StartKind::kLookOnly};
-  request.scan.reader_threads = readers;
+  request.scan.readers = readers;
+  request.scan.clock = std::move(clock);
   request.scan.record_rejections = rejections;
   MsvcRandom random;
   Session session(fs, random);
@@ -82,13 +87,13 @@ TEST(ParallelReads, TheSameCatalogueAndReportWhateverTheReaders) {
   fs.FailOn(MemoryFileSystem::Op::kOpenForReading, "/game/script/top5.c", ErrorKind::kAccessDenied);
   fs.SetReadLimit(7);
   for (const bool rejections : {false, true}) {
-    const Result single = Scan(fs, "/game/", 0, rejections);
+    const Result single = Scan(fs, "/game/", ReaderPolicy::Never(), rejections);
     ASSERT_EQ(single.paths.size(), 60u * 2 - 2);
     EXPECT_EQ(single.report.reader_threads, 0u);
-    for (const int readers : {1, 3, 8}) {
+    for (const std::size_t readers : {1, 3, 8}) {
       SCOPED_TRACE(std::to_string(readers) + " readers" + (rejections ? ", rejections" : ""));
-      const Result parallel = Scan(fs, "/game/", readers, rejections);
-      EXPECT_EQ(parallel.report.reader_threads, static_cast<std::size_t>(readers));
+      const Result parallel = Scan(fs, "/game/", ReaderPolicy::Always(readers), rejections);
+      EXPECT_EQ(parallel.report.reader_threads, readers);
       EXPECT_EQ(Describe(parallel), Describe(single));
       EXPECT_EQ(parallel.paths, single.paths);
       EXPECT_EQ(parallel.titles, single.titles);
@@ -96,17 +101,87 @@ TEST(ParallelReads, TheSameCatalogueAndReportWhateverTheReaders) {
   }
 }
 
-TEST(ParallelReads, AWarmSmallFolderStartsNoThread) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer's files take as long to judge as a disk's";
-#endif
+// The default's rule alone, fed the times: threads once the waits add up, and only when each
+// file waited about as long as a disk makes it.
+TEST(ParallelReads, ReadsAreSeenToWaitOnlyWhenEachFileTookADisksTime) {
+  using std::chrono::microseconds;
+  using std::chrono::milliseconds;
+  struct Case {
+    std::chrono::nanoseconds judged_for;
+    std::size_t judged;
+    bool wait;
+  };
+  const Case cases[] = {
+      {{}, 0, false},                      // Nothing judged yet.
+      {microseconds(1999), 1, false},      // One slow file, not yet worth threads.
+      {milliseconds(2), 1, true},          // Worth it, at the bar.
+      {milliseconds(2), 80, true},         // 25 us each: a disk's time, at the bar.
+      {milliseconds(2), 81, false},        // A little quicker each: a warm cache.
+      {milliseconds(100), 4000, true},     // 25 us each, over a large folder.
+      {milliseconds(100), 4001, false},    //
+      {milliseconds(100), 100000, false},  // A large warm folder: 1 us each.
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadsWait(c.judged_for, c.judged), c.wait)
+        << c.judged_for.count() << " ns for " << c.judged << " files";
+  }
+}
+
+// The default on a clock that the test moves by the same step for every file judged: the
+// catalogue and the report are the ones the walk gives alone, with threads or without.
+TEST(ParallelReads, TheDefaultStartsReadersOnlyWhenFilesWaitOnTheDisk) {
   MemoryFileSystem fs;
   MakeTree(40, [&](const std::string& path, const std::string& bytes) {
     fs.AddFile("/game/" + path, bytes);
   });
-  const Result result = Scan(fs, "/game/", -1, true);
-  EXPECT_EQ(result.report.reader_threads, 0u);
-  EXPECT_EQ(Describe(result), Describe(Scan(fs, "/game/", 0, true)));
+  const std::string single = Describe(Scan(fs, "/game/", ReaderPolicy::Never(), true));
+  struct Case {
+    const char* what;
+    std::chrono::nanoseconds per_file;
+    std::size_t readers;
+  };
+  const Case cases[] = {
+      {"warm", std::chrono::microseconds(3), 0},
+      // 240 files: more than enough time in all, but each one quicker than a disk.
+      {"warm, a large folder", std::chrono::microseconds(20), 0},
+      {"cold", std::chrono::milliseconds(1), ReaderPolicy::kDefaultThreads},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each file is judged between two looks at the clock, so each takes one step.
+    std::chrono::nanoseconds now{};
+    auto clock = [&] { return now += c.per_file; };
+    const Result result = Scan(fs, "/game/", ReaderPolicy::WhenReadsWait(), true, clock);
+    EXPECT_EQ(result.report.reader_threads, c.readers);
+    EXPECT_EQ(Describe(result), single);
+  }
+}
+
+// The in-memory file system holds its callers to FileSystem's thread rules, so that every
+// scan above proves the readers open and read, and nothing else.
+TEST(ParallelReads, AWalkOnlyCallFromAnotherThreadEndsTheTest) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  MemoryFileSystem fs;
+  fs.AddFile("/game/script/a.txt", testing::TitledScript("a"));
+  // What readers may call works from any thread.
+  std::thread reader([&] {
+    std::unique_ptr<FileReader> file;
+    ASSERT_TRUE(fs.OpenForReading("/game/script/a.txt", &file).ok());
+    char buffer[8];
+    std::size_t got = 0;
+    EXPECT_TRUE(file->Read(buffer, sizeof buffer, &got).ok());
+    EXPECT_EQ(got, sizeof buffer);
+  });
+  reader.join();
+  EXPECT_DEATH(
+      {
+        std::thread walker([&] {
+          std::vector<FolderEntry> entries;
+          fs.ListFolder("/game/script", &entries);
+        });
+        walker.join();
+      },
+      "list /game/script came from a thread other than the walk's");
 }
 
 // The platform's own folder, written and read through its backend: under Wine, the Win32 one.
@@ -125,9 +200,9 @@ TEST(ParallelReads, TheSameOnARealFolder) {
     }
     ASSERT_TRUE(fs->WriteNewFile(root + sep + path, bytes).ok()) << path;
   });
-  const Result single = Scan(*fs, root, 0, true);
+  const Result single = Scan(*fs, root, ReaderPolicy::Never(), true);
   EXPECT_EQ(single.paths.size(), 30u * 2);
-  const Result parallel = Scan(*fs, root, 8, true);
+  const Result parallel = Scan(*fs, root, ReaderPolicy::Always(8), true);
   EXPECT_EQ(parallel.report.reader_threads, 8u);
   // A real folder lists in its own order, the same both times.
   EXPECT_EQ(Describe(parallel), Describe(single));

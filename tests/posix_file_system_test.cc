@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/session.h"
 #include "tests/catalogue_lists.h"
@@ -130,6 +134,56 @@ TEST_F(PosixFileSystemTest, GivesTheEngineCodePage932Names) {
     std::string engine;
     EXPECT_EQ(fs_.EngineName(std::string("a") + c + ".txt", &engine),
               NameVerdict::kForbiddenCharacter);
+  }
+}
+
+// EngineName is const and may be asked from any thread: threads that meet characters none
+// has met yet, each in its own order, get the answers one thread gets. Under the thread
+// sanitizer, any table they shared would be a race.
+TEST_F(PosixFileSystemTest, GivesEngineNamesToSeveralThreadsAtOnce) {
+  std::vector<std::string> names;
+  // 2,000 CJK characters, each in a name of its own: a good part of them in code page 932.
+  for (char32_t c = 0x4E00; c < 0x4E00 + 2000; ++c) {
+    std::string name = "s";
+    name += static_cast<char>(0xE0 | (c >> 12));
+    name += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    name += static_cast<char>(0x80 | (c & 0x3F));
+    names.push_back(name + ".txt");
+  }
+  struct Answer {
+    NameVerdict verdict;
+    std::string engine;
+    bool operator==(const Answer&) const = default;
+  };
+  auto ask = [&](std::size_t first, std::vector<Answer>* answers) {
+    answers->assign(names.size(), {});
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const std::size_t i = (first + k) % names.size();
+      Answer& a = (*answers)[i];
+      a.verdict = fs_.EngineName(names[i], &a.engine);
+      if (a.verdict != NameVerdict::kOk) a.engine.clear();
+    }
+  };
+  constexpr std::size_t kThreads = 4;
+  std::vector<std::vector<Answer>> answers(kThreads);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back(ask, t * names.size() / kThreads, &answers[t]);
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<Answer> alone;
+  ask(0, &alone);
+  EXPECT_EQ(alone[0].engine, "s\x88\xEA.txt");  // 一
+  EXPECT_NE(std::count_if(alone.begin(), alone.end(),
+                          [](const Answer& a) { return a.verdict == NameVerdict::kOk; }),
+            0);
+  EXPECT_NE(std::count_if(alone.begin(), alone.end(),
+                          [](const Answer& a) { return a.verdict != NameVerdict::kOk; }),
+            0);
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      ASSERT_EQ(answers[t][i], alone[i]) << "thread " << t << ", name " << i;
+    }
   }
 }
 

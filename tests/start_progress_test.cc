@@ -70,7 +70,7 @@ TEST(ScanProgress, CountsFilesAndScriptsUpToTheWholeOfThem) {
     SCOPED_TRACE(std::to_string(readers) + " readers");
     std::vector<Call> calls;
     ScanOptions options;
-    options.reader_threads = readers;
+    options.readers = readers == 0 ? ReaderPolicy::Never() : ReaderPolicy::Always(readers);
     options.progress = [&](std::size_t folders, std::size_t files, std::size_t scripts) {
       calls.push_back({folders, files, scripts});
     };

@@ -200,7 +200,7 @@ class Win32CallCountTest : public ::testing::Test {
     options.record_rejections = true;
     // What the backend asks per file, not what a pool of readers adds to start and feed its
     // threads: under Wine every call is slow enough for the scan to start them, or not.
-    options.reader_threads = 0;
+    options.readers = ReaderPolicy::Never();
     SearchScripts(fs_, At("script"), "script\\", &catalogue, options, &report);
     *paths = testing::PathsOf(catalogue);
     return report;

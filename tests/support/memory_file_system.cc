@@ -1,6 +1,8 @@
 #include "tests/support/memory_file_system.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/windows_names.h"
 
@@ -71,6 +73,11 @@ const char* Verb(MemoryFileSystem::Op op) {
       return "look at";
   }
   return "use";
+}
+
+// The calls FileSystem allows from reader threads; the rest are the walk's.
+bool MayComeFromReaders(MemoryFileSystem::Op op) {
+  return op == MemoryFileSystem::Op::kOpenForReading || op == MemoryFileSystem::Op::kRead;
 }
 
 }  // namespace
@@ -280,6 +287,13 @@ void MemoryFileSystem::ShortReadOccurrence(const std::string& path, std::uint64_
 }
 
 Status MemoryFileSystem::Check(Op op, const std::string& path, std::size_t* read_limit) {
+  // Loudly, and at once: a call from the wrong thread works here by luck and races on a
+  // real backend.
+  if (!MayComeFromReaders(op) && std::this_thread::get_id() != walk_thread_) {
+    std::fprintf(stderr, "MemoryFileSystem: %s %s came from a thread other than the walk's\n",
+                 Verb(op), path.c_str());
+    std::abort();
+  }
   std::lock_guard<std::mutex> lock(lock_.mutex);
   if (hook_) hook_(op, path);
   const std::uint64_t ordinal = operation_count_++;

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -17,6 +18,9 @@ namespace rovanta {
 /// they start with a drive ("C:\\game"), '/' counts as a separator too, as on Windows, and a
 /// trail byte 0x5C never does. While nothing changes the tree, it may be read from several
 /// threads at once; the operations are then counted, and failed, one at a time.
+///
+/// It holds its callers to FileSystem's thread rules: the thread that made it is the walk's,
+/// and a walk-only call from any other ends the process with a message naming the call.
 class MemoryFileSystem final : public FileSystem {
  public:
   enum class Op {
@@ -176,6 +180,7 @@ class MemoryFileSystem final : public FileSystem {
   std::size_t read_limit_ = static_cast<std::size_t>(-1);
   std::function<void(Op, const std::string&)> hook_;
   std::size_t max_path_bytes_ = static_cast<std::size_t>(-1);
+  std::thread::id walk_thread_ = std::this_thread::get_id();
   std::uint64_t operation_count_ = 0;
   std::uint64_t next_id_ = 1;
   int opened_for_reading_ = 0;  // Counted under lock_.

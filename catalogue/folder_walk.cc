@@ -1,0 +1,168 @@
+#include "catalogue/folder_walk.h"
+
+#include <deque>
+#include <vector>
+
+namespace rovanta {
+
+namespace {
+
+constexpr std::size_t kProgressEvery = 256;
+
+const char* NameProblem(NameVerdict verdict) {
+  switch (verdict) {
+    case NameVerdict::kForbiddenCharacter:
+      return "the name holds a character that Windows does not allow in names";
+    case NameVerdict::kReservedDeviceName:
+      return "the name is one Windows reserves for a device, so the engine would open the "
+             "device instead";
+    case NameVerdict::kTrailingDotOrSpace:
+      return "the name ends in a dot or a space, which Windows drops when it opens it, so the "
+             "engine could not open it";
+    default:
+      return "the name has a character that code page 932 cannot hold, so the engine could "
+             "not open it";
+  }
+}
+
+class Walk {
+ public:
+  Walk(FileSystem& fs, WalkVisitor& visitor, WalkCounts* counts)
+      : fs_(fs), visitor_(visitor), counts_(counts) {}
+
+  void Folder(const std::string& folder, const std::string& engine_folder, std::size_t depth,
+              bool via_link) {
+    const bool top = depth == 0;
+    // Where folders come back only through links, a folder is looked at only at or below
+    // one, and the folders above it then: most trees hold no link, and on some systems this
+    // look costs more than listing the folder.
+    OnPath here{&folder, FolderIdentity(), false, false};
+    here.looked = !lazy_identities_ || via_link || links_on_path_ > 0;
+    if (here.looked) {
+      IdentifyPath();
+      here.identified = fs_.IdentifyFolder(folder, &here.identity).ok();
+      if (here.identified) {
+        for (const OnPath& ancestor : path_) {
+          if (!ancestor.identified || !(ancestor.identity == here.identity)) continue;
+          Problem(folder, ScanReason::kFolderLoop,
+                  "it is " + *ancestor.path + " again, already being walked");
+          return;
+        }
+      }
+    }
+    // What a folder needs is kept per level, from one folder to the next, so that the names
+    // and paths of a folder reuse the room of those of the previous one.
+    if (levels_.size() <= depth) levels_.resize(depth + 1);
+    Level& level = levels_[depth];
+    std::vector<FolderEntry>& entries = level.entries;
+    // Only folders and the files named like scripts are of use here; the others are only
+    // counted.
+    std::size_t left_out = 0;
+    Status listed = fs_.ListFolderFiltered(folder, IsScriptCandidateName, &entries, &left_out);
+    const std::size_t files_before = counts_->files;
+    counts_->files += left_out;
+    if (counts_->files / kProgressEvery != files_before / kProgressEvery) Progress();
+    // A missing script folder simply means an empty catalogue.
+    if (!listed.ok() && !(top && listed.kind() == ErrorKind::kNotFound)) {
+      Problem(folder, ScanReason::kFolderUnlistable, listed.message());
+    }
+    ++counts_->folders;
+    path_.push_back(here);
+    links_on_path_ += via_link ? 1 : 0;
+
+    const char separator = fs_.Separator();
+    // The folder's part of every child path is written once; each entry only puts its name
+    // after it, and only the entries that are looked at further need their path at all.
+    std::string& child = level.child;
+    child.assign(folder);
+    if (child.empty() || !fs_.EndsInSeparator(child)) child.push_back(separator);
+    const std::size_t prefix = child.size();
+    std::string& engine_name = engine_name_;
+    const LeadByteTable& name_lead = fs_.NameLeadBytes();
+    for (const FolderEntry& entry : entries) {
+      if (entry.kind == EntryKind::kFolder) {
+        child.resize(prefix);
+        child.append(entry.name);
+        const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
+        if (name != NameVerdict::kOk) {
+          Problem(child, ScanReason::kNameNotRepresentable, NameProblem(name), name);
+          continue;
+        }
+        level.engine_child.assign(engine_folder).append(engine_name).push_back('\\');
+        Folder(child, level.engine_child, depth + 1, entry.via_link);
+        continue;
+      }
+      if (++counts_->files % kProgressEvery == 0) Progress();
+      if (!IsScriptCandidateName(entry.name, name_lead)) continue;
+      ++counts_->candidates;
+      child.resize(prefix);
+      child.append(entry.name);
+      if (entry.kind == EntryKind::kOther) {
+        Problem(child, ScanReason::kNotRegularFile, "it is a FIFO, socket or device");
+        continue;
+      }
+      if (entry.kind == EntryKind::kBroken) {
+        Problem(child, ScanReason::kUnreadable, "it is a link whose target is missing");
+        continue;
+      }
+      const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
+      if (name != NameVerdict::kOk) {
+        Problem(child, ScanReason::kNameNotRepresentable, NameProblem(name), name);
+        continue;
+      }
+      visitor_.Candidate(child, engine_folder, engine_name);
+    }
+    path_.pop_back();
+    links_on_path_ -= via_link ? 1 : 0;
+    Progress();
+  }
+
+ private:
+  void Problem(const std::string& path, ScanReason reason, std::string detail,
+               NameVerdict name = NameVerdict::kOk) {
+    visitor_.Problem(path, reason, std::move(detail), name);
+  }
+
+  void Progress() { visitor_.Progress(*counts_); }
+
+  // Looks at the folders on the walk's path that were not looked at yet.
+  void IdentifyPath() {
+    for (OnPath& ancestor : path_) {
+      if (ancestor.looked) continue;
+      ancestor.looked = true;
+      ancestor.identified = fs_.IdentifyFolder(*ancestor.path, &ancestor.identity).ok();
+    }
+  }
+
+  FileSystem& fs_;
+  WalkVisitor& visitor_;
+  WalkCounts* counts_;
+  struct Level {
+    std::vector<FolderEntry> entries;
+    std::string child;         // Path of the entry being looked at.
+    std::string engine_child;  // The engine's path of the folder being entered.
+  };
+  std::deque<Level> levels_;  // A deque: a level stays put while deeper ones are added.
+  std::string engine_name_;
+  // The folders being walked, from the top down. Their paths live in the callers' levels for
+  // as long as they are walked.
+  struct OnPath {
+    const std::string* path;
+    FolderIdentity identity;
+    bool identified;
+    bool looked;
+  };
+  std::vector<OnPath> path_;
+  const bool lazy_identities_ = fs_.FoldersRepeatOnlyThroughLinks();
+  std::size_t links_on_path_ = 0;
+};
+
+}  // namespace
+
+void WalkFolder(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
+                WalkVisitor& visitor, WalkCounts* counts) {
+  Walk walk(fs, visitor, counts);
+  walk.Folder(folder, engine_folder, 0, false);
+}
+
+}  // namespace rovanta

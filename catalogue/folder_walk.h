@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "catalogue/script_check.h"
+#include "platform/file_system.h"
+
+namespace rovanta {
+
+/// What a walk has seen so far.
+struct WalkCounts {
+  std::size_t folders = 0;
+  std::size_t files = 0;  ///< Every entry that is no folder.
+  /// The files among them named like scripts (".txt", ".c").
+  std::size_t candidates = 0;
+};
+
+/// What a walk meets, told in the order it meets it. The strings given live only for the
+/// call.
+class WalkVisitor {
+ public:
+  virtual ~WalkVisitor() = default;
+
+  /// A regular file named like a script, at native `path`; the catalogue's path for it is
+  /// `engine_folder` followed by `engine_name`.
+  virtual void Candidate(const std::string& path, const std::string& engine_folder,
+                         const std::string& engine_name) = 0;
+
+  /// An entry the walk could not take (a name the engine could not open, a FIFO, a broken
+  /// link), or a folder it could not list or that loops.
+  virtual void Problem(const std::string& path, ScanReason reason, std::string detail,
+                       NameVerdict name) = 0;
+
+  /// Now and then, with what was seen so far: at least every few hundred files and at the
+  /// end of every folder.
+  virtual void Progress(const WalkCounts& counts) = 0;
+};
+
+/// Walks `folder` (native path) and every folder below it, in the order the platform lists
+/// them, depth first, telling `visitor` of each candidate and each problem. `engine_folder`
+/// is the engine's path of `folder`, ending in a backslash. `counts` goes on from what it
+/// holds.
+///
+/// A bad entry never ends the walk. Entries that are neither folders nor regular files are
+/// never opened, and a folder already on the walk's current path (reached again through a
+/// link) is not entered again. The walk makes every walk-only call of `fs` (see FileSystem)
+/// on the calling thread.
+void WalkFolder(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
+                WalkVisitor& visitor, WalkCounts* counts);
+
+}  // namespace rovanta

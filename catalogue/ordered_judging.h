@@ -1,0 +1,245 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "catalogue/reader_pool.h"
+
+namespace rovanta {
+
+/// When judging moves from the caller's thread to reader threads. Whatever it says, the
+/// results are the same and come in the same order; only who works them out differs.
+struct ReaderPolicy {
+  enum class Start : std::uint8_t {
+    kNever,          ///< The caller judges everything itself.
+    kAlways,         ///< `threads` readers from the first item on.
+    kWhenReadsWait,  ///< `threads` readers once the caller's own judging is seen to wait
+                     ///< (ReadsWait); a warm or small folder starts none.
+  };
+  static constexpr std::size_t kDefaultThreads = 8;
+
+  Start start = Start::kWhenReadsWait;
+  std::size_t threads = kDefaultThreads;
+
+  static constexpr ReaderPolicy Never() { return {Start::kNever, 0}; }
+  static constexpr ReaderPolicy Always(std::size_t threads) { return {Start::kAlways, threads}; }
+  static constexpr ReaderPolicy WhenReadsWait(std::size_t threads = kDefaultThreads) {
+    return {Start::kWhenReadsWait, threads};
+  }
+};
+
+/// The rule behind ReaderPolicy::kWhenReadsWait: whether `judged` items that took `judged_for`
+/// in all show reads waiting on the disk rather than on the processor. Threads cost more than
+/// they give until the waits add up, and a warm cache answers each file far quicker than the
+/// bar.
+bool ReadsWait(std::chrono::nanoseconds judged_for, std::size_t judged);
+
+/// Judges a stream of items and hands each to `deliver` in the order they came, on the
+/// caller's thread, whether the caller judged it or a reader thread did. `Item` holds what
+/// judging needs and what it found; `Worker` is what one judge keeps from one item to the
+/// next (buffers), one per reader thread and one for the caller.
+///
+/// Judge, Pass and Finish are for one thread, the caller's; `judge` runs on it or on a
+/// reader, never on two at once for one item, and `deliver` runs on the caller's thread only.
+/// An item stays where `fill` wrote it until it is delivered, so it may point into itself.
+/// At most `window` items wait to be delivered: past that the caller judges the oldest
+/// itself rather than let the readers run ahead without bound.
+template <typename Item, typename Worker>
+class OrderedJudging {
+ public:
+  using JudgeFn = std::function<void(Item& item, Worker& worker)>;
+  using DeliverFn = std::function<void(Item& item)>;
+  /// The time, for telling how long the caller's own judging took (kWhenReadsWait only);
+  /// the steady clock when empty.
+  using Clock = std::function<std::chrono::nanoseconds()>;
+
+  static constexpr std::size_t kWindow = 1024;
+
+  OrderedJudging(ReaderPolicy policy, JudgeFn judge, DeliverFn deliver, Clock now = {},
+                 std::size_t window = kWindow)
+      : policy_(policy),
+        judge_(std::move(judge)),
+        deliver_(std::move(deliver)),
+        now_(now ? std::move(now) : Clock(SteadyNow)),
+        window_limit_(window == 0 ? 1 : window) {}
+
+  /// Delivers what is left; the readers stop before what they use goes.
+  ~OrderedJudging() {
+    Finish();
+    pool_.reset();
+  }
+  OrderedJudging(const OrderedJudging&) = delete;
+  OrderedJudging& operator=(const OrderedJudging&) = delete;
+
+  /// An item to judge, written by `fill(item, kept)`. Unless `kept`, the item is judged and
+  /// delivered before Judge returns, so it may point at the caller's data rather than copy
+  /// it; it is then the one used before and keeps its room: `fill` sets every field that
+  /// judging and delivering read. A kept item waits for a reader and must hold its own.
+  template <typename Fill>
+  void Judge(Fill&& fill) {
+    if (pool_ == nullptr && !StartReaders()) {
+      fill(inline_, false);
+      if (policy_.start == ReaderPolicy::Start::kWhenReadsWait) {
+        const std::chrono::nanoseconds start = now_();
+        judge_(inline_, own_);
+        judged_for_ += now_() - start;
+        ++judged_;
+      } else {
+        judge_(inline_, own_);
+      }
+      deliver_(inline_);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fill(window_.emplace_back().item, true);
+    }
+    pool_->Wake();
+    Drain(false);
+  }
+
+  /// An item delivered as `fill(item, kept)` writes it, once everything before it is.
+  template <typename Fill>
+  void Pass(Fill&& fill) {
+    if (pool_ == nullptr) {
+      fill(inline_, false);
+      deliver_(inline_);
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot& slot = window_.emplace_back();
+    slot.state = Slot::State::kDone;
+    fill(slot.item, true);
+  }
+
+  /// Delivers everything given so far.
+  void Finish() { Drain(true); }
+
+  /// How many reader threads run (0: the caller judged everything).
+  std::size_t threads() const { return pool_ != nullptr ? pool_->size() : 0; }
+
+ private:
+  struct Slot {
+    enum class State : std::uint8_t { kQueued, kTaken, kDone };
+    State state = State::kQueued;
+    Item item;
+  };
+
+  static std::chrono::nanoseconds SteadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+  }
+
+  // Whether the readers run from here on. They start at most once.
+  bool StartReaders() {
+    if (started_) return false;
+    switch (policy_.start) {
+      case ReaderPolicy::Start::kNever:
+        return false;
+      case ReaderPolicy::Start::kWhenReadsWait:
+        if (!ReadsWait(judged_for_, judged_)) return false;
+        break;
+      case ReaderPolicy::Start::kAlways:
+        break;
+    }
+    started_ = true;
+    if (policy_.threads == 0) return false;
+    workers_.resize(policy_.threads);
+    pool_ = std::make_unique<ReaderPool>(
+        policy_.threads, [this](std::size_t worker) { return JudgeNext(workers_[worker]); });
+    if (pool_->size() == 0) pool_.reset();
+    return pool_ != nullptr;
+  }
+
+  // A reader's turn: judges the first item no one has taken; false when there is none.
+  bool JudgeNext(Worker& worker) {
+    Slot* slot = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slot = TakeQueued();
+    }
+    if (slot == nullptr) return false;
+    judge_(slot->item, worker);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slot->state = Slot::State::kDone;
+    }
+    done_.notify_all();
+    return true;
+  }
+
+  // The first queued item, marked taken; with mutex_ held. The deque keeps each slot where it
+  // is while others are added at its end or taken off its front.
+  Slot* TakeQueued() {
+    const std::uint64_t size = delivered_ + window_.size();
+    if (next_queued_ < delivered_) next_queued_ = delivered_;
+    while (next_queued_ < size) {
+      Slot& slot = window_[next_queued_ - delivered_];
+      ++next_queued_;
+      if (slot.state == Slot::State::kQueued) {
+        slot.state = Slot::State::kTaken;
+        return &slot;
+      }
+    }
+    return nullptr;
+  }
+
+  // Delivers what is done at the front of the window, in order; with `all`, waits for
+  // everything, and otherwise only while the window is full. The caller judges an item
+  // itself rather than wait for a reader to take it.
+  void Drain(bool all) {
+    if (pool_ == nullptr) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!window_.empty()) {
+      Slot& front = window_.front();
+      if (front.state == Slot::State::kDone) {
+        // Delivered where it lies: only this thread adds or removes slots, and the readers
+        // leave a done one alone.
+        lock.unlock();
+        deliver_(front.item);
+        lock.lock();
+        window_.pop_front();
+        ++delivered_;
+        continue;
+      }
+      if (!all && window_.size() < window_limit_) break;
+      if (front.state == Slot::State::kQueued) {
+        front.state = Slot::State::kTaken;
+        lock.unlock();
+        judge_(front.item, own_);
+        lock.lock();
+        front.state = Slot::State::kDone;
+        continue;
+      }
+      done_.wait(lock);
+    }
+  }
+
+  const ReaderPolicy policy_;
+  const JudgeFn judge_;
+  const DeliverFn deliver_;
+  const Clock now_;
+  const std::size_t window_limit_;
+  Item inline_;  // The item being judged while no reader runs.
+  Worker own_;   // The caller's.
+  std::chrono::nanoseconds judged_for_{};
+  std::size_t judged_ = 0;
+  bool started_ = false;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::deque<Slot> window_;        // Given and not yet delivered, in order.
+  std::uint64_t delivered_ = 0;    // Slots taken off the window's front so far.
+  std::uint64_t next_queued_ = 0;  // Where the readers look first, counted as delivered_ is.
+  std::vector<Worker> workers_;
+  std::unique_ptr<ReaderPool> pool_;  // Last: its threads stop before the rest goes.
+};
+
+}  // namespace rovanta

@@ -1,0 +1,185 @@
+// The ordered stage on its own, with no file system: a judge that sleeps for random spells
+// makes the readers finish in any order, and the results must still come in the order given,
+// on the giving thread, each judged once.
+
+#include "catalogue/ordered_judging.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rovanta {
+namespace {
+
+struct Item {
+  int index = -1;
+  bool judged = false;  // Passed items are delivered as given.
+  bool kept = false;    // Filled to wait for a reader.
+  int result = 0;
+};
+
+struct Sleeper {
+  std::mt19937 random{std::random_device{}()};
+};
+
+int Answer(int index) { return index * 7 + 1; }
+
+struct Delivery {
+  std::vector<Item> delivered;
+  std::vector<std::thread::id> delivered_on;
+  std::size_t threads = 0;
+};
+
+// `count` items, every fifth passed rather than judged.
+Delivery Feed(ReaderPolicy policy, std::size_t window, int count,
+              std::vector<std::atomic<int>>* judged) {
+  Delivery run;
+  auto judge = [&](Item& item, Sleeper& sleeper) {
+    std::uniform_int_distribution<int> spell(0, 300);
+    std::this_thread::sleep_for(std::chrono::microseconds(spell(sleeper.random)));
+    item.result = Answer(item.index);
+    ++(*judged)[static_cast<std::size_t>(item.index)];
+  };
+  auto deliver = [&](Item& item) {
+    run.delivered.push_back(item);
+    run.delivered_on.push_back(std::this_thread::get_id());
+  };
+  OrderedJudging<Item, Sleeper> stage(policy, judge, deliver, {}, window);
+  for (int i = 0; i < count; ++i) {
+    if (i % 5 == 4) {
+      stage.Pass([&](Item& item, bool) {
+        item.index = i;
+        item.judged = false;
+        item.result = -i;
+      });
+    } else {
+      stage.Judge([&](Item& item, bool) {
+        item.index = i;
+        item.judged = true;
+        item.result = 0;
+      });
+      // However slow the readers, no more than the window waits once Judge returns.
+      const std::size_t waiting = static_cast<std::size_t>(i) + 1 - run.delivered.size();
+      if (waiting >= window) ADD_FAILURE() << waiting << " wait after item " << i;
+    }
+  }
+  stage.Finish();
+  run.threads = stage.threads();
+  return run;
+}
+
+TEST(OrderedJudging, DeliversInTheOrderGivenWhateverTheThreads) {
+  struct Case {
+    ReaderPolicy policy;
+    std::size_t window;
+  };
+  const Case cases[] = {
+      {ReaderPolicy::Never(), OrderedJudging<Item, Sleeper>::kWindow},
+      {ReaderPolicy::Always(1), 1024},
+      {ReaderPolicy::Always(3), 1024},
+      {ReaderPolicy::Always(8), 1024},
+      // A full window: the giving thread judges the oldest itself, beside the readers.
+      {ReaderPolicy::Always(8), 1},
+      {ReaderPolicy::Always(4), 5},
+  };
+  constexpr int kCount = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.policy.threads) + " readers, window " + std::to_string(c.window));
+    std::vector<std::atomic<int>> judged(kCount);
+    const Delivery run = Feed(c.policy, c.window, kCount, &judged);
+    EXPECT_EQ(run.threads, c.policy.threads);
+    ASSERT_EQ(run.delivered.size(), static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+      const Item& item = run.delivered[static_cast<std::size_t>(i)];
+      ASSERT_EQ(item.index, i);
+      EXPECT_EQ(item.result, item.judged ? Answer(i) : -i) << i;
+      EXPECT_EQ(judged[static_cast<std::size_t>(i)].load(), item.judged ? 1 : 0) << i;
+      EXPECT_EQ(run.delivered_on[static_cast<std::size_t>(i)], std::this_thread::get_id()) << i;
+    }
+  }
+}
+
+// Left without Finish, the stage still delivers all it was given before its readers stop.
+TEST(OrderedJudging, DeliversEverythingBeforeItGoes) {
+  std::vector<int> delivered;
+  {
+    OrderedJudging<Item, Sleeper> stage(
+        ReaderPolicy::Always(4),
+        [](Item& item, Sleeper&) {
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+          item.result = Answer(item.index);
+        },
+        [&](Item& item) { delivered.push_back(item.result); });
+    for (int i = 0; i < 50; ++i) stage.Judge([&](Item& item, bool) { item.index = i; });
+  }
+  ASSERT_EQ(delivered.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(delivered[static_cast<std::size_t>(i)], Answer(i)) << i;
+}
+
+// kWhenReadsWait on a clock the test moves: the readers start right after the item at which
+// the times judged so far first show waiting, and never on quick items. Until then each item
+// is judged and delivered on the giving thread before Judge returns.
+TEST(OrderedJudging, StartsReadersOnceReadsAreSeenToWait) {
+  using std::chrono::microseconds;
+  struct Case {
+    std::chrono::nanoseconds per_item;
+    int start_after;  // -1: never.
+  };
+  const Case cases[] = {
+      {std::chrono::milliseconds(1), 2},
+      {microseconds(25), 80},  // 2 ms at 25 us each.
+      {microseconds(24), -1},
+      {microseconds(1), -1},
+  };
+  constexpr int kCount = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.per_item.count()) + " ns each");
+    std::chrono::nanoseconds now{};
+    std::vector<int> delivered;
+    std::vector<bool> kept;
+    std::atomic<int> off_thread{0};
+    const std::thread::id giver = std::this_thread::get_id();
+    OrderedJudging<Item, Sleeper> stage(
+        ReaderPolicy::WhenReadsWait(2),
+        [&](Item& item, Sleeper&) {
+          if (std::this_thread::get_id() != giver) ++off_thread;
+          item.result = Answer(item.index);
+        },
+        [&](Item& item) {
+          delivered.push_back(item.index);
+          kept.push_back(item.kept);
+        },
+        [&] { return now += c.per_item; });
+    const int inline_items = c.start_after < 0 ? kCount : c.start_after;
+    for (int i = 0; i < kCount; ++i) {
+      stage.Judge([&](Item& item, bool keep) {
+        item.index = i;
+        item.kept = keep;
+      });
+      if (i < inline_items) {
+        ASSERT_EQ(stage.threads(), 0u) << "after item " << i;
+        ASSERT_EQ(delivered.size(), static_cast<std::size_t>(i) + 1);
+      } else {
+        ASSERT_EQ(stage.threads(), 2u) << "after item " << i;
+      }
+    }
+    stage.Finish();
+    ASSERT_EQ(delivered.size(), static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+      EXPECT_EQ(delivered[static_cast<std::size_t>(i)], i);
+      // Only an item that waits for a reader must hold its own copies.
+      EXPECT_EQ(kept[static_cast<std::size_t>(i)], i >= inline_items) << i;
+    }
+    if (c.start_after < 0) {
+      EXPECT_EQ(off_thread.load(), 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rovanta
