@@ -210,8 +210,10 @@ class FolderScan {
 
   bool Recorded(ScanReason reason) const {
     const bool encoding = reason == ScanReason::kSavedAsUtf8 || reason == ScanReason::kSavedAsUtf16;
+    const bool meant =
+        reason == ScanReason::kNoVersionLine || reason == ScanReason::kCrOnlyLineEnds;
     return IsWarning(reason) || options_.record_rejections ||
-           (encoding && options_.record_encodings);
+           (encoding && options_.record_encodings) || (meant && options_.record_meant_as_scripts);
   }
 
   void Report(const std::string& path, ScanReason reason, std::string detail,
@@ -358,12 +360,15 @@ class FolderScan {
       AddProblem(file, ScanReason::kLineTooLong,
                  "a line is longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes");
     } else {
-      AddProblem(file, verdict, error.message());
+      AddProblem(file, verdict, error.message(), error.kind());
     }
   }
 
-  void AddProblem(const std::string& path, ScanReason reason, std::string detail) {
-    if (Recorded(reason)) report_->problems.push_back({path, reason, std::move(detail)});
+  void AddProblem(const std::string& path, ScanReason reason, std::string detail,
+                  ErrorKind error = ErrorKind::kNone) {
+    if (Recorded(reason)) {
+      report_->problems.push_back({path, reason, std::move(detail), NameVerdict::kOk, error});
+    }
   }
 
   // Looks at the folders on the walk's path that were not looked at yet.

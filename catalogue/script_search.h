@@ -24,6 +24,9 @@ struct ScanProblem {
   std::string detail;  ///< The failure behind it, when there is one.
   /// What is wrong with the name, for kNameNotRepresentable.
   NameVerdict name = NameVerdict::kOk;
+  /// The kind of the read failure behind kUnreadable, so that the words for the player need
+  /// not guess it from `detail`.
+  ErrorKind error = ErrorKind::kNone;
 };
 
 struct ScanOptions {
@@ -32,6 +35,10 @@ struct ScanOptions {
   /// Also record the candidates saved as UTF-8 or UTF-16: the player saved them so and can
   /// save them again in Shift-JIS, so the dialog tells of them though they are no warning.
   bool record_encodings = false;
+  /// Also record the candidates that have the header but no version line among lines 2 to
+  /// 11, or whose lines end in CR alone: they were meant as scripts, so the dialog tells of
+  /// them too.
+  bool record_meant_as_scripts = false;
   /// Threads that judge files while the walk goes on (the results are the same, in the same
   /// order, whatever the number): -1 for the default, which starts a few once files are seen
   /// to wait on the disk and none on a warm or small folder; 0 for none; N for N from the

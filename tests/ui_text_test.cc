@@ -286,7 +286,7 @@ TEST(StartMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
        L"script\\new.txt"},
       {{long_folder + "last.txt", ScanReason::kUnreadable, ""},
        L"読み込めません",
-       L"script\\fffff…fffffffffffffff\\last.txt"},
+       L"script\\fffffffffff…fffffffff\\last.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem.path);

@@ -28,6 +28,8 @@ const char* ReasonOf(ErrorKind kind) {
     case ErrorKind::kInvalidArgument:
     case ErrorKind::kNotRepresentable:
       return "Invalid argument";
+    case ErrorKind::kNotAFolder:
+      return "Not a directory";
     case ErrorKind::kOther:
       break;
   }
