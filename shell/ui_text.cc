@@ -145,7 +145,18 @@ std::wstring ShortenPath(const std::wstring& path, const std::vector<std::wstrin
       return true;
     };
   };
-  if (any_other) keep_while_fits(range(tell_from, tell_to, false));
+  if (any_other) {
+    // Where it parts from the others at both ends, and no more than a third of the line of
+    // what lies between: a long run they differ in would leave room for nothing else.
+    int core = 0;
+    keep_while_fits([&, g = tell_from](std::size_t* next) mutable {
+      if (g >= tell_to || (core > 0 && core + glyphs.columns[g] > columns / 3)) return false;
+      core += glyphs.columns[g];
+      *next = g++;
+      return true;
+    });
+    keep_while_fits(range(tell_to - 1, tell_to, false));
+  }
   keep_while_fits(range(extension, n, true));
   if (first_separator < n) keep_while_fits(range(0, first_separator + 1, false));
   if (any_other) {
@@ -179,8 +190,9 @@ std::wstring ShortenPath(const std::wstring& path, const std::vector<std::wstrin
 // `paths` each in at most `columns` columns: those too long shortened by ShortenPath, and
 // never two alike where the paths are not. Where two would still read the same (their
 // paths alike at both ends, farther than the line reaches), the later one takes the first
-// free one of its shortenings at the start and the end alone, with the "…" one character
-// farther on each time: more of them than there are lines, so one is always free.
+// free one of its shortenings to its start and its end alone, the "…" one character farther
+// on each time from after the first folder: more of them than there are lines, so one is
+// always free.
 std::vector<std::wstring> ShortenPaths(const std::vector<std::wstring>& paths, int columns) {
   std::vector<std::wstring> shown(paths.size());
   std::vector<std::wstring> taken;
@@ -202,10 +214,17 @@ std::vector<std::wstring> ShortenPaths(const std::vector<std::wstring>& paths, i
     }
     std::wstring line = ShortenPath(paths[i], paths, columns);
     const Glyphs glyphs(paths[i]);
-    for (std::size_t head = 1; is_taken(line) && head < glyphs.size(); ++head) {
+    // From just after the first folder on, so that the line still starts as the path does.
+    std::size_t first_folder = 0;
+    while (first_folder + 1 < glyphs.size() && !IsSeparator(paths[i][glyphs.at[first_folder]])) {
+      ++first_folder;
+    }
+    for (std::size_t k = 1; is_taken(line) && k < glyphs.size(); ++k) {
+      const std::size_t head = (first_folder + k) % glyphs.size();
+      if (head == 0) continue;
       std::vector<bool> keep(glyphs.size(), false);
       for (std::size_t g = 0; g < head; ++g) keep[g] = true;
-      if (KeptColumns(glyphs, keep) > columns) break;
+      if (KeptColumns(glyphs, keep) > columns) continue;
       for (std::size_t g = glyphs.size(); g > head + 1; --g) {
         keep[g - 1] = true;
         if (KeptColumns(glyphs, keep) > columns) {
