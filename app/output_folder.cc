@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/press.h"
 #include "platform/path_probe.h"
 
 namespace rovanta {
@@ -49,7 +50,8 @@ void RemoveStaleTemporaryFilesIn(FileSystem& fs, const std::string& folder,
 Status MakeOutputFolder(FileSystem& fs, const ProgramPaths& paths) {
   if (PathProbe(fs, paths.output_folder, true)) return Status::Ok();
   Status made = fs.MakeFolder(WithoutLastSeparator(paths.output_folder));
-  if (made.kind() == ErrorKind::kAlreadyExists) return Status::Ok();
+  if (made.kind() == ErrorKind::kAlreadyExists)
+    return OutputFolderInTheWay(fs, paths.output_folder);
   return made;
 }
 

@@ -5,7 +5,8 @@
 
 namespace rovanta {
 
-/// Makes the output folder when it is missing; an entry already there is no failure.
+/// Makes the output folder when it is missing; a folder already there is no failure, a file
+/// in its place is (OutputFolderInTheWay).
 Status MakeOutputFolder(FileSystem& fs, const ProgramPaths& paths);
 
 /// Removes what runs that were killed mid-write left: this program's temporary files beside

@@ -24,6 +24,13 @@ PressResult Ended(PressOutcome outcome, Status status) {
 
 }  // namespace
 
+Status OutputFolderInTheWay(FileSystem& fs, const std::string& output_folder) {
+  const std::string folder = WithoutLastSeparator(output_folder);
+  if (fs.Probe(folder) != ProbeResult::kNonFolder) return Status::Ok();
+  return Status(ErrorKind::kNotAFolder, "use the output folder", folder,
+                "it is a file, not a folder");
+}
+
 PressResult WritePluralScript(FileSystem& fs, const std::string& output_folder,
                               const Catalogue& catalogue, const std::vector<int>& selection,
                               RandomSource& random) {
@@ -47,7 +54,11 @@ PressResult WritePluralScript(FileSystem& fs, const std::string& output_folder,
       result.written_path = name;
       return result;
     }
-    if (status.kind() != ErrorKind::kAlreadyExists) return Ended(PressOutcome::kFailed, status);
+    if (status.kind() != ErrorKind::kAlreadyExists) {
+      // The system only says that the new file's path was not found.
+      Status blocked = OutputFolderInTheWay(fs, output_folder);
+      return Ended(PressOutcome::kFailed, blocked.ok() ? status : std::move(blocked));
+    }
     taken[suffix] = true;
     ++taken_count;
   }

@@ -25,10 +25,16 @@ struct PressResult {
   std::string written_path;  ///< Native path of the file written; empty when none was.
 };
 
+/// A kNotAFolder failure about the output folder (native, ending in the separator) when an
+/// entry that is not a folder stands in its place, so that no plural script can go into it;
+/// Ok when it is a folder or when nothing is there.
+Status OutputFolderInTheWay(FileSystem& fs, const std::string& output_folder);
+
 /// Writes the plural script of `selection` (catalogue indices, in play order, at least one)
 /// into `output_folder` (native, ending in the separator), the press's part once it has
 /// drawn: finds a free name "N_S.txt", N the selection's size and S one rand() per try, and
-/// writes it there, complete or not at all and never over an existing entry.
+/// writes it there, complete or not at all and never over an existing entry. A file standing
+/// where the output folder should be is the failure told, not the name that could not be made.
 PressResult WritePluralScript(FileSystem& fs, const std::string& output_folder,
                               const Catalogue& catalogue, const std::vector<int>& selection,
                               RandomSource& random);

@@ -73,6 +73,7 @@ StartReport Session::Start(const StartRequest& request) {
   if (!settings_.fresh) history_ = PlayHistory();
   report.catalogue_size = catalogue_.size();
   report.pool = pool_;
+  report.settings = settings_;
   report.outcome = has_script_folder ? StartOutcome::kStarted : StartOutcome::kNoScriptFolder;
   return report;
 }

@@ -87,6 +87,8 @@ struct StartReport {
   PlayHistory history;
   /// The catalogue indices the filters leave, ascending: what presses draw from.
   std::vector<int> pool;
+  /// The draw settings the presses go by: Rovanta.ini's, with the request's overrides.
+  DrawSettings settings;
 };
 
 /// One run of the program on one engine folder: the start, which finds the folder, reads

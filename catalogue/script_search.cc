@@ -142,8 +142,11 @@ class Scan final : public WalkVisitor {
 
  private:
   bool Recorded(ScanReason reason) const {
+    const bool meant =
+        reason == ScanReason::kNoVersionLine || reason == ScanReason::kCrOnlyLineEnds;
     return IsWarning(reason) || options_.record_rejections ||
-           (reason == ScanReason::kWrongEncoding && options_.record_encodings);
+           (reason == ScanReason::kWrongEncoding && options_.record_encodings) ||
+           (meant && options_.record_meant_as_scripts);
   }
 
   // On the walk's thread or a reader's.
@@ -169,14 +172,15 @@ class Scan final : public WalkVisitor {
       AddProblem(*done.path, ScanReason::kLineTooLong,
                  "a line is longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes");
     } else {
-      AddProblem(*done.path, done.verdict, done.error.message(), done.encoding);
+      AddProblem(*done.path, done.verdict, done.error.message(), done.encoding, done.error.kind());
     }
   }
 
   void AddProblem(const std::string& path, ScanReason reason, std::string detail,
-                  TextEncoding encoding = TextEncoding::kShiftJis) {
+                  TextEncoding encoding = TextEncoding::kShiftJis,
+                  ErrorKind error = ErrorKind::kNone) {
     if (!Recorded(reason)) return;
-    problems_.push_back({path, reason, std::move(detail), NameVerdict::kOk, encoding});
+    problems_.push_back({path, reason, std::move(detail), NameVerdict::kOk, encoding, error});
   }
 
   FileSystem& fs_;

@@ -28,6 +28,9 @@ struct ScanProblem {
   NameVerdict name = NameVerdict::kOk;
   /// What the bytes are, for kWrongEncoding.
   TextEncoding encoding = TextEncoding::kShiftJis;
+  /// The kind of the read failure behind kUnreadable, so that the words for the player need
+  /// not guess it from `detail`.
+  ErrorKind error = ErrorKind::kNone;
 };
 
 struct ScanOptions {
@@ -36,6 +39,10 @@ struct ScanOptions {
   /// Also record the candidates saved as UTF-8 or UTF-16: the player saved them so and can
   /// save them again in Shift-JIS, so the dialog tells of them though they are no warning.
   bool record_encodings = false;
+  /// Also record the candidates that have the header but no version line among lines 2 to
+  /// 11, or whose lines end in CR alone: they were meant as scripts, so the dialog tells of
+  /// them too.
+  bool record_meant_as_scripts = false;
   /// Whether, and when, threads judge files while the walk goes on (the results are the
   /// same, in the same order, whatever it says). By default a few start once files are seen
   /// to wait on the disk, and none on a warm or small folder.

@@ -309,7 +309,8 @@ int RunCreate(FileSystem& fs, const Arguments& args) {
     const PressResult press = session.Press(count);
     if (press.outcome == PressOutcome::kNothingAsked) continue;
     if (press.outcome != PressOutcome::kWritten) {
-      Fail(press.status);
+      // A press into the output folder the start could not make fails as the start did.
+      if (press.status.message() != report.output_folder_error.message()) Fail(press.status);
       return kExitFailure;
     }
     Print(stdout, NativeTextForTerminal(press.written_path) + "\n");

@@ -23,6 +23,8 @@ enum class ErrorKind {
   kInvalidArgument,
   /// A name holds a character that code page 932, the engine's, cannot spell.
   kNotRepresentable,
+  /// An entry that is not a folder stands where a folder must be.
+  kNotAFolder,
   kOther,
 };
 

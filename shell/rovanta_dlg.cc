@@ -120,6 +120,8 @@ BOOL CRovantaDlg::OnInitDialog() {
   request.use_settings_file = true;
   // A script saved in another encoding is no usable one, but its player wants to hear why.
   request.scan.record_encodings = true;
+  // Nor is a file with the header that the engine could not play, which was meant as one.
+  request.scan.record_meant_as_scripts = true;
   // A start that takes long tells how far it has come; it is over before the dialog shows.
   rovanta::StartProgressWindow progress;
   request.scan.progress = [&progress](std::size_t, std::size_t files, std::size_t scripts) {
@@ -238,4 +240,6 @@ void CRovantaDlg::OnBnClickedCreate() {
     return;
   }
   rovanta::win::ShowMessageBox(hwnd(), rovanta::kCreatedMessage, MB_OK);
+  // Selected, so that the next count typed replaces this one rather than adds digits to it.
+  SendMessageW(edit, EM_SETSEL, 0, -1);
 }

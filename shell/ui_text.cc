@@ -16,27 +16,228 @@ int Columns(wchar_t ch) {
   return ch >= 0xD800 && ch <= 0xDFFF ? 1 : 2;
 }
 
-// `text` in at most `columns` columns: its start and its end, which for a path is the file
-// name, with "…" in place of the middle.
-std::wstring ShortenMiddle(const std::wstring& text, int columns) {
-  if (TextColumns(text) <= columns) return text;
-  const int room = columns - 2;  // "…" is a wide character.
-  const int head_room = room / 3;
-  std::size_t head = 0;
-  for (int used = 0; head < text.size() && used + Columns(text[head]) <= head_room; ++head) {
-    used += Columns(text[head]);
+bool IsSeparator(wchar_t ch) { return ch == L'\\' || ch == L'/'; }
+
+// A path as characters: where each starts in the text, and the columns it takes. The two
+// halves of a surrogate pair are one character, never cut apart.
+struct Glyphs {
+  std::vector<std::size_t> at;  // One more than there are characters: the text's end.
+  std::vector<int> columns;
+
+  explicit Glyphs(const std::wstring& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+                        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+      at.push_back(i);
+      columns.push_back(pair ? 2 : Columns(text[i]));
+      if (pair) ++i;
+    }
+    at.push_back(text.size());
   }
-  // Never between the halves of a surrogate pair.
-  if (head > 0 && text[head - 1] >= 0xD800 && text[head - 1] <= 0xDBFF) --head;
-  std::size_t tail = text.size();
-  for (int used = TextColumns(text.substr(0, head)); tail > head;) {
-    const int w = Columns(text[tail - 1]);
-    if (used + w > room) break;
-    used += w;
-    --tail;
+  std::size_t size() const { return columns.size(); }
+};
+
+// What is left of `text` with only the characters `keep` marks, each run of the others
+// shown as one "…".
+std::wstring Kept(const std::wstring& text, const Glyphs& glyphs, const std::vector<bool>& keep) {
+  std::wstring out;
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    if (keep[g]) {
+      out.append(text, glyphs.at[g], glyphs.at[g + 1] - glyphs.at[g]);
+    } else if (g == 0 || keep[g - 1]) {
+      out += L"…";
+    }
   }
-  if (tail < text.size() && text[tail] >= 0xDC00 && text[tail] <= 0xDFFF) ++tail;
-  return text.substr(0, head) + L"…" + text.substr(tail);
+  return out;
+}
+
+int KeptColumns(const Glyphs& glyphs, const std::vector<bool>& keep) {
+  int used = 0;
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    if (keep[g]) {
+      used += glyphs.columns[g];
+    } else if (g == 0 || keep[g - 1]) {
+      used += 2;  // "…" is a wide character.
+    }
+  }
+  return used;
+}
+
+// Characters in common at the start of `a` and `b`, and at their end.
+std::size_t CommonStart(const std::wstring& a, const Glyphs& ga, const std::wstring& b,
+                        const Glyphs& gb) {
+  std::size_t n = 0;
+  while (n < ga.size() && n < gb.size() &&
+         a.compare(ga.at[n], ga.at[n + 1] - ga.at[n], b, gb.at[n], gb.at[n + 1] - gb.at[n]) == 0) {
+    ++n;
+  }
+  return n;
+}
+
+std::size_t CommonEnd(const std::wstring& a, const Glyphs& ga, const std::wstring& b,
+                      const Glyphs& gb) {
+  std::size_t n = 0;
+  while (n < ga.size() && n < gb.size()) {
+    const std::size_t i = ga.size() - 1 - n, j = gb.size() - 1 - n;
+    if (a.compare(ga.at[i], ga.at[i + 1] - ga.at[i], b, gb.at[j], gb.at[j + 1] - gb.at[j]) != 0) {
+      break;
+    }
+    ++n;
+  }
+  return n;
+}
+
+// `path` in at most `columns` columns, keeping first what tells it from `others` (the
+// characters from where it parts from the path most like it at the start to where it
+// parts from the one most like it at the end), then the file name's extension, the first
+// folder, a little around what tells it apart, the rest of the file name, and the folders
+// last, from both ends of them.
+std::wstring ShortenPath(const std::wstring& path, const std::vector<std::wstring>& others,
+                         int columns) {
+  const Glyphs glyphs(path);
+  const std::size_t n = glyphs.size();
+  if (n == 0) return path;
+  auto glyph_is = [&](std::size_t g, auto test) {
+    return glyphs.at[g + 1] - glyphs.at[g] == 1 && test(path[glyphs.at[g]]);
+  };
+  std::size_t name = n;  // Where the file name starts.
+  while (name > 0 && !glyph_is(name - 1, IsSeparator)) --name;
+  std::size_t first_separator = 0;
+  while (first_separator < n && !glyph_is(first_separator, IsSeparator)) ++first_separator;
+  std::size_t extension = n;
+  while (extension > name && !glyph_is(extension - 1, [](wchar_t c) { return c == L'.'; })) {
+    --extension;
+  }
+  if (extension > name) --extension;  // From the dot on.
+  if (extension == name) extension = n;
+
+  std::size_t same_start = 0, same_end = 0;
+  bool any_other = false;
+  for (const std::wstring& other : others) {
+    if (other == path) continue;
+    const Glyphs other_glyphs(other);
+    same_start = std::max(same_start, CommonStart(path, glyphs, other, other_glyphs));
+    same_end = std::max(same_end, CommonEnd(path, glyphs, other, other_glyphs));
+    any_other = true;
+  }
+  std::size_t tell_from = std::min(same_start, n - std::min(same_end, n));
+  std::size_t tell_to = std::max(same_start, n - std::min(same_end, n));
+  tell_from = std::min(tell_from, n - 1);
+  tell_to = std::min(std::max(tell_to, tell_from + 1), n);
+
+  std::vector<bool> keep(n, false);
+  // Keeps each character `next` gives in turn while they fit, up to the first that does not.
+  auto keep_while_fits = [&](auto next) {
+    for (std::size_t g; next(&g);) {
+      if (keep[g]) continue;
+      keep[g] = true;
+      if (KeptColumns(glyphs, keep) > columns) {
+        keep[g] = false;
+        return;
+      }
+    }
+  };
+  auto range = [](std::size_t from, std::size_t to, bool backwards) {
+    return [=, i = std::size_t{0}](std::size_t* g) mutable {
+      if (from + i >= to) return false;
+      *g = backwards ? to - 1 - i : from + i;
+      ++i;
+      return true;
+    };
+  };
+  if (any_other) {
+    // Where it parts from the others at both ends, and no more than a third of the line of
+    // what lies between: a long run they differ in would leave room for nothing else.
+    int core = 0;
+    keep_while_fits([&, g = tell_from](std::size_t* next) mutable {
+      if (g >= tell_to || (core > 0 && core + glyphs.columns[g] > columns / 3)) return false;
+      core += glyphs.columns[g];
+      *next = g++;
+      return true;
+    });
+    keep_while_fits(range(tell_to - 1, tell_to, false));
+  }
+  keep_while_fits(range(extension, n, true));
+  if (first_separator < n) keep_while_fits(range(0, first_separator + 1, false));
+  if (any_other) {
+    keep_while_fits(range(tell_from - std::min<std::size_t>(tell_from, 3), tell_from, true));
+    keep_while_fits(range(tell_to, std::min(n, tell_to + 3), false));
+  }
+  keep_while_fits(range(name, n, true));
+  keep_while_fits(range(name, n, false));
+  // The folders from both ends, one character from each in turn, up to where one no longer
+  // fits.
+  std::size_t left = 0, right = name;
+  while (left < right) {
+    while (left < right && keep[left]) ++left;
+    while (right > left && keep[right - 1]) --right;
+    if (left >= right) break;
+    keep[left] = true;
+    if (KeptColumns(glyphs, keep) > columns) {
+      keep[left] = false;
+      break;
+    }
+    if (left + 1 >= right) break;
+    keep[right - 1] = true;
+    if (KeptColumns(glyphs, keep) > columns) {
+      keep[right - 1] = false;
+      break;
+    }
+  }
+  return Kept(path, glyphs, keep);
+}
+
+// `paths` each in at most `columns` columns: those too long shortened by ShortenPath, and
+// never two alike where the paths are not. Where two would still read the same (their
+// paths alike at both ends, farther than the line reaches), the later one takes the first
+// free one of its shortenings to its start and its end alone, the "…" one character farther
+// on each time from after the first folder: more of them than there are lines, so one is
+// always free.
+std::vector<std::wstring> ShortenPaths(const std::vector<std::wstring>& paths, int columns) {
+  std::vector<std::wstring> shown(paths.size());
+  std::vector<std::wstring> taken;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (TextColumns(paths[i]) <= columns) {
+      shown[i] = paths[i];
+      taken.push_back(paths[i]);
+    }
+  }
+  auto is_taken = [&](const std::wstring& line) {
+    return std::find(taken.begin(), taken.end(), line) != taken.end();
+  };
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (TextColumns(paths[i]) <= columns) continue;
+    const auto same = std::find(paths.begin(), paths.begin() + i, paths[i]);
+    if (same != paths.begin() + i) {
+      shown[i] = shown[same - paths.begin()];
+      continue;
+    }
+    std::wstring line = ShortenPath(paths[i], paths, columns);
+    const Glyphs glyphs(paths[i]);
+    // From just after the first folder on, so that the line still starts as the path does.
+    std::size_t first_folder = 0;
+    while (first_folder + 1 < glyphs.size() && !IsSeparator(paths[i][glyphs.at[first_folder]])) {
+      ++first_folder;
+    }
+    for (std::size_t k = 1; is_taken(line) && k < glyphs.size(); ++k) {
+      const std::size_t head = (first_folder + k) % glyphs.size();
+      if (head == 0) continue;
+      std::vector<bool> keep(glyphs.size(), false);
+      for (std::size_t g = 0; g < head; ++g) keep[g] = true;
+      if (KeptColumns(glyphs, keep) > columns) continue;
+      for (std::size_t g = glyphs.size(); g > head + 1; --g) {
+        keep[g - 1] = true;
+        if (KeptColumns(glyphs, keep) > columns) {
+          keep[g - 1] = false;
+          break;
+        }
+      }
+      line = Kept(paths[i], glyphs, keep);
+    }
+    shown[i] = line;
+    taken.push_back(line);
+  }
+  return shown;
 }
 
 std::wstring ReasonInJapanese(const ScanProblem& problem) {
@@ -59,7 +260,8 @@ std::wstring ReasonInJapanese(const ScanProblem& problem) {
     case ScanReason::kLineTooLong:
       return L"長すぎる行があります";
     case ScanReason::kUnreadable:
-      return L"読み込めません";
+      return problem.error == ErrorKind::kInUse ? L"ほかのプログラムが使用中です"
+                                                : L"読み込めません";
     case ScanReason::kNotRegularFile:
       return L"通常のファイルではありません";
     case ScanReason::kNameNotRepresentable:
@@ -94,13 +296,17 @@ std::wstring ShownPath(const std::string& path, const std::string& folder, TextF
   return text(path);
 }
 
-// One problem's path on one line, indented under its reason, shortened in the middle where
-// it is too long.
-std::wstring ProblemLine(const ScanProblem& problem, const std::string& folder,
-                         TextFromBytes text) {
+// The paths of the problems shown, each on one line indented under its reason, shortened
+// where it is too long so that the lines still tell the files apart.
+std::vector<std::wstring> ProblemLines(const std::vector<ScanProblem>& problems, std::size_t shown,
+                                       const std::string& folder, TextFromBytes text) {
   const std::wstring indent = L"\u3000";
-  return indent + ShortenMiddle(ShownPath(problem.path, folder, text),
-                                kMessageLineColumns - TextColumns(indent));
+  std::vector<std::wstring> paths;
+  for (std::size_t i = 0; i < shown; ++i)
+    paths.push_back(ShownPath(problems[i].path, folder, text));
+  std::vector<std::wstring> lines = ShortenPaths(paths, kMessageLineColumns - TextColumns(indent));
+  for (std::wstring& line : lines) line.insert(0, indent);
+  return lines;
 }
 
 bool HasHighByte(const std::string& bytes) {
@@ -116,6 +322,8 @@ std::wstring ReasonWords(const Status& status, TextFromBytes text) {
       return L"読み取り専用になっています。";
     case ErrorKind::kInUse:
       return L"ほかのプログラムが使用中です。";
+    case ErrorKind::kNotAFolder:
+      return L"フォルダーではなくファイルです。";
     default:
       break;
   }
@@ -149,6 +357,9 @@ std::wstring Remedy(ErrorKind kind) {
              L"開いていないか確かめてください。\n";
     case ErrorKind::kDiskFull:
       return L"ディスクの空きを増やしてください。\n";
+    case ErrorKind::kNotAFolder:
+      // The start makes the folder once the name is free.
+      return L"そのファイルの名前を変えるか移してから、\nもう一度起動してください。\n";
     default:
       return L"";
   }
@@ -191,13 +402,14 @@ std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const st
   // first came: a path then has the whole line.
   const std::size_t shown = std::min(problems.size(), kMaxProblemsShown);
   std::vector<bool> told(shown, false);
+  const std::vector<std::wstring> lines = ProblemLines(problems, shown, folder, text);
   for (std::size_t i = 0; i < shown; ++i) {
     if (told[i]) continue;
     const std::wstring reason = ReasonInJapanese(problems[i]);
     out += reason + L"：\n";
     for (std::size_t j = i; j < shown; ++j) {
       if (told[j] || ReasonInJapanese(problems[j]) != reason) continue;
-      out += ProblemLine(problems[j], folder, text) + L"\n";
+      out += lines[j] + L"\n";
       told[j] = true;
     }
   }
@@ -206,8 +418,13 @@ std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const st
   }
   // What to do, once for each fault the player can put right, the hidden ones included.
   bool encoding = false, code_page = false, forbidden = false, device = false, trailing = false;
+  bool version = false, cr_only = false, in_use = false;
   for (const ScanProblem& problem : problems) {
     encoding = encoding || problem.reason == ScanReason::kWrongEncoding;
+    version = version || problem.reason == ScanReason::kNoVersionLine;
+    cr_only = cr_only || problem.reason == ScanReason::kCrOnlyLineEnds;
+    in_use =
+        in_use || (problem.reason == ScanReason::kUnreadable && problem.error == ErrorKind::kInUse);
     if (problem.reason != ScanReason::kNameNotRepresentable) continue;
     code_page = code_page || problem.name == NameVerdict::kNotRepresentable;
     forbidden = forbidden || problem.name == NameVerdict::kForbiddenCharacter;
@@ -220,6 +437,14 @@ std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const st
         L"エンジンも読めません。\n"
         L"Shift-JIS で保存し直してください。\n";
   }
+  if (version) out += L"#ScriptVersion[2] の行を、\n2～11 行目に入れてください。\n";
+  if (cr_only) {
+    out +=
+        L"改行が CR だけのものは、エンジンには\n"
+        L"1 行に見えます。改行を CR LF にして\n"
+        L"保存し直してください。\n";
+  }
+  if (in_use) out += L"そのプログラムを閉じてから、\nもう一度起動してください。\n";
   if (code_page) {
     out +=
         L"名前に Shift-JIS で表せない文字が\n"
@@ -240,6 +465,17 @@ std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const st
         L"名前を変えてください。\n";
   }
   return out + L"全件は rovanta-cli check で見られます。\n";
+}
+
+// Rovanta.ini's filters left no script to draw: which of them, and how few they left.
+std::wstring DescribeEmptyPool(const StartReport& report) {
+  const bool only = !report.settings.only.empty(), exclude = !report.settings.exclude.empty();
+  const std::wstring names = only && exclude ? L"Only= と Exclude=" : only ? L"Only=" : L"Exclude=";
+  return L"Rovanta.ini の " + names + L" で、\n一覧の " + std::to_wstring(report.catalogue_size) +
+         L" 件のスクリプトのうち、\n残ったのは " + std::to_wstring(report.pool.size()) +
+         L" 件です。\n"
+         L"このままでは作成できません。\n" +
+         names + L" を見直してください。\n";
 }
 
 }  // namespace
@@ -293,6 +529,12 @@ std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text
         L"1 行目に #東方弾幕風、2～11 行目に\n"
         L"#ScriptVersion[2] のあるものです。\n");
   }
+  // Without filters the pool is the whole catalogue, and an empty one is told above.
+  const DrawSettings& settings = report.settings;
+  if (report.outcome == StartOutcome::kStarted && report.catalogue_size > 0 &&
+      report.pool.empty() && !(settings.only.empty() && settings.exclude.empty())) {
+    parts.push_back(DescribeEmptyPool(report));
+  }
   if (!report.scan.problems.empty()) {
     parts.push_back(DescribeProblems(report.scan.problems, report.program_folder, text));
   }
@@ -310,7 +552,9 @@ std::wstring DescribePressFailure(const PressResult& press, int count, TextFromB
            L"フォルダー：" +
            text(status.path());
   }
-  std::wstring out = L"作成できませんでした。\n" + Explain(status, L"ファイル：", text);
+  const bool folder = status.kind() == ErrorKind::kNotAFolder;
+  std::wstring out =
+      L"作成できませんでした。\n" + Explain(status, folder ? L"フォルダー：" : L"ファイル：", text);
   out.pop_back();  // The box adds no line after the last.
   return out;
 }

@@ -142,7 +142,10 @@ rm -r "$engine/script/random"
 printf 'x' > "$engine/script/random"   # A file where the output folder should be.
 "$cli" --root "$engine" create 1 >/dev/null 2>"$work/err"
 expect_status 1 $? "create with the output folder taken by a file"
-grep -q "script/random/1_" "$work/err" || fail "the failed press says: $(cat "$work/err")"
+# The cause, once: not the new file's path, which the system only says was not found.
+[ "$(grep -c "error: cannot use the output folder $engine/script/random: it is a file, not a folder" "$work/err")" = 1 ] ||
+  fail "the failed press says: $(cat "$work/err")"
+grep -q "script/random/1_" "$work/err" && fail "the failed press names the new file: $(cat "$work/err")"
 
 # check names what keeps a script out that a player would take for one: CR-only line ends,
 # names Windows keeps for devices, folders whose names Windows shortens.

@@ -21,7 +21,8 @@ inline bool Contains(const std::wstring& text, const std::wstring& part) {
 }
 
 /// The ASCII words of `text` that are not Japanese by right: not a path, a file or program
-/// name, the check command, a script directive or the name of an encoding. `paths` are the
+/// name, the check command, a script directive, the name of an encoding or of a line end, or
+/// a key of Rovanta.ini. `paths` are the
 /// full paths the text names; a path below the program folder, a file name and an extension
 /// are known by their backslash or dot, a path shortened in the middle by its "…".
 inline std::vector<std::wstring> StrayAsciiWords(std::wstring text,
@@ -34,7 +35,7 @@ inline std::vector<std::wstring> StrayAsciiWords(std::wstring text,
   for (const std::wstring& path : paths) blank(path);
   for (const wchar_t* allowed :
        {L"rovanta-cli check", L"#ScriptVersion[2]", L"Rovanta.exe", L"Shift-JIS", L"UTF-16",
-        L"UTF-8", L"BOM", L"list.txt", L"script"}) {
+        L"UTF-8", L"BOM", L"list.txt", L"script", L"CR LF", L"CR", L"Only=", L"Exclude="}) {
     blank(allowed);
   }
   std::vector<std::wstring> stray;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,12 +96,27 @@ void ExpectLinesFit(const std::wstring& text, const std::vector<std::wstring>& p
 const std::string kProgram = "C:\\game\\";
 
 // A start as the dialog makes it, on the folder `program_folder`.
-StartReport Start(FileSystem& fs, const std::string& program_folder, const ScanOptions& options) {
+StartReport Start(FileSystem& fs, const std::string& program_folder, const ScanOptions& options,
+                  bool use_settings_file = false) {
   MsvcRandom random;
   Session session(fs, random);
   StartRequest request{.program_folder = program_folder};
   request.scan = options;
+  request.use_settings_file = use_settings_file;
   return session.Start(request);
+}
+
+// The lines of `text` that name a problem's path: those indented under a reason.
+std::vector<std::wstring> PathLines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    if (text.compare(start, 1, L"\u3000") == 0)
+      lines.push_back(text.substr(start + 1, end - start - 1));
+    start = end + 1;
+  }
+  return lines;
 }
 
 // A start on kProgram that met nothing but what the test puts in.
@@ -286,7 +302,7 @@ TEST(StartMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
        L"script\\new.txt"},
       {{long_folder + "last.txt", ScanReason::kUnreadable, ""},
        L"読み込めません",
-       L"script\\fffff…fffffffffffffff\\last.txt"},
+       L"script\\fffffffffff…fffffffff\\last.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem.path);
@@ -296,6 +312,175 @@ TEST(StartMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
     EXPECT_TRUE(
         Contains(text, std::wstring(c.reason) + L"：\n\u3000" + std::wstring(c.shown) + L"\n"))
         << Narrow(text);
+    EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
+        << Narrow(Joined(StrayAsciiWords(text, {})));
+    ExpectLinesFit(text, {});
+  }
+}
+
+// Paths too long for a line keep what tells each from the others: the lines are never alike,
+// and each shows the part that differs.
+TEST(StartMessageTest, LongPathsAreShortenedSoThatTheLinesTellTheFilesApart) {
+  auto numbered = [](const char* format, int from, int to) {
+    std::vector<std::string> paths;
+    char buffer[256];
+    for (int i = from; i <= to; ++i) {
+      std::snprintf(buffer, sizeof buffer, format, i);
+      paths.push_back(buffer);
+    }
+    return paths;
+  };
+  auto pieces = [](const char* format, int from, int to) {
+    std::vector<std::wstring> out;
+    char buffer[64];
+    for (int i = from; i <= to; ++i) {
+      std::snprintf(buffer, sizeof buffer, format, i);
+      out.push_back(FromUtf8(buffer));
+    }
+    return out;
+  };
+  const std::string a60(60, 'a');
+  struct Case {
+    const char* name;
+    std::vector<std::string> paths;   // Below the program folder.
+    std::vector<std::wstring> shows;  // What the line of each of the first ten shows.
+  } cases[] = {
+      {"forty names that differ in the middle",
+       numbered("script\\長い名前の物語その%02dの夜明けと蒼い月の物語.txt", 1, 40),
+       pieces("その%02dの", 1, 10)},
+      {"names that differ at the end",
+       numbered("script\\長い名前の物語その夜明けと蒼い月の物語%02d.txt", 1, 12),
+       pieces("物語%02d.txt", 1, 10)},
+      {"one long name in folders that differ",
+       numbered("script\\ステージ%d\\長い名前の物語その夜明けと蒼い月の物語.txt", 1, 3),
+       pieces("ステージ%d\\", 1, 3)},
+      {"names alike far from both ends",
+       {"script\\" + a60 + "X" + a60 + ".txt", "script\\" + a60 + "Y" + a60 + ".txt",
+        "script\\short.txt"},
+       {L"aXa", L"aYa", L"script\\short.txt"}},
+      // Nothing tells them apart within a line: the lines still differ.
+      {"names of one letter repeated",
+       {"script\\" + std::string(100, 'a') + ".txt", "script\\" + std::string(101, 'a') + ".txt",
+        "script\\" + std::string(102, 'a') + ".txt"},
+       {L".txt", L".txt", L".txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartReport report = Started();
+    for (const std::string& path : c.paths) {
+      report.scan.problems.push_back({kProgram + path, ScanReason::kUnreadable, ""});
+    }
+    const std::wstring text = DescribeStartProblems(report, FromUtf8);
+    const std::vector<std::wstring> lines = PathLines(text);
+    ASSERT_EQ(lines.size(), c.shows.size()) << Narrow(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(Contains(lines[i], c.shows[i])) << Narrow(lines[i]);
+      EXPECT_TRUE(lines[i].starts_with(L"script\\")) << Narrow(lines[i]);
+      EXPECT_TRUE(lines[i].ends_with(L".txt")) << Narrow(lines[i]);
+      for (std::size_t j = 0; j < i; ++j) EXPECT_NE(lines[i], lines[j]) << Narrow(text);
+    }
+    ExpectLinesFit(text, {});
+  }
+}
+
+// A script held open by another program is told with the reason and what to do, by the kind
+// of the failure the scan kept, whoever read the file.
+TEST(StartMessageTest, AScriptInUseIsToldWithWhatToDo) {
+  for (int threads : {0, 2}) {
+    SCOPED_TRACE(threads);
+    MemoryFileSystem fs('\\');
+    fs.AddFile("C:\\game\\script\\a.txt", testing::TitledScript("A"));
+    fs.AddFile("C:\\game\\script\\b.txt", testing::TitledScript("B"));
+    fs.AddFile("C:\\game\\script\\c.txt", testing::TitledScript("C"));
+    fs.FailOn(MemoryFileSystem::Op::kOpenForReading, "C:\\game\\script\\b.txt", ErrorKind::kInUse);
+    fs.FailOn(MemoryFileSystem::Op::kRead, "C:\\game\\script\\c.txt", ErrorKind::kOther);
+    ScanOptions options;
+    options.readers = threads == 0 ? ReaderPolicy::Never() : ReaderPolicy::Always(threads);
+    const StartReport report = Start(fs, kProgram, options);
+    ASSERT_EQ(report.scan.problems.size(), 2u);
+    EXPECT_EQ(report.scan.problems[0].error, ErrorKind::kInUse);
+    const std::wstring text = DescribeStartProblems(report, FromUtf8);
+    EXPECT_TRUE(Contains(text,
+                         L"ほかのプログラムが使用中です：\n\u3000script\\b.txt\n"
+                         L"読み込めません：\n\u3000script\\c.txt\n"))
+        << Narrow(text);
+    EXPECT_TRUE(Contains(text, L"そのプログラムを閉じてから、\nもう一度起動してください。\n"))
+        << Narrow(text);
+    EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
+        << Narrow(Joined(StrayAsciiWords(text, {})));
+    ExpectLinesFit(text, {});
+  }
+  // A read that failed otherwise has nothing to close.
+  StartReport report = Started();
+  report.scan.problems.push_back({kProgram + "script\\c.txt", ScanReason::kUnreadable, "x",
+                                  NameVerdict::kOk, TextEncoding::kShiftJis,
+                                  ErrorKind::kAccessDenied});
+  EXPECT_FALSE(Contains(DescribeStartProblems(report, FromUtf8), L"閉じて"));
+}
+
+// A file with the header that the engine cannot play was meant as a script: told, with what
+// to do, as the dialog's start asks; a file without the header is none, and stays unsaid.
+TEST(StartMessageTest, ScriptsWithTheHeaderThatCannotPlayAreTold) {
+  MemoryFileSystem fs('\\');
+  const std::string header(testing::kHeader);
+  fs.AddFile("C:\\game\\script\\a.txt", testing::TitledScript("A"));
+  fs.AddFile("C:\\game\\script\\noversion.txt", header + "\r\n#Title[N]\r\n#Player[x]\r\n");
+  fs.AddFile("C:\\game\\script\\cr.txt", header + "\r#Title[C]\r#ScriptVersion[2]\r");
+  fs.AddFile("C:\\game\\script\\memo.txt", "memo\r\n");
+  ScanOptions options;
+  options.record_encodings = true;
+  options.record_meant_as_scripts = true;
+  const StartReport report = Start(fs, kProgram, options);
+  EXPECT_EQ(report.catalogue_size, 1);
+  const std::wstring text = DescribeStartProblems(report, FromUtf8);
+  EXPECT_TRUE(Contains(text, L"改行が CR だけ：\n\u3000script\\cr.txt\n")) << Narrow(text);
+  EXPECT_TRUE(
+      Contains(text, L"2～11 行目に #ScriptVersion[2] がない：\n\u3000script\\noversion.txt\n"))
+      << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"#ScriptVersion[2] の行を、\n2～11 行目に入れてください。"))
+      << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"改行を CR LF にして\n保存し直してください。")) << Narrow(text);
+  EXPECT_FALSE(Contains(text, L"memo")) << Narrow(text);
+  EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
+      << Narrow(Joined(StrayAsciiWords(text, {})));
+  ExpectLinesFit(text, {});
+
+  // The companion's list and create keep them to themselves.
+  options.record_meant_as_scripts = false;
+  EXPECT_TRUE(Start(fs, kProgram, options).scan.problems.empty());
+}
+
+// Rovanta.ini's filters that leave no script: told at start, naming the settings and how few
+// they left; filters that leave some say nothing.
+TEST(StartMessageTest, FiltersThatLeaveNoScriptAreTold) {
+  struct Case {
+    const char* settings;
+    const wchar_t* names;  // The settings told; empty when nothing is told.
+  } cases[] = {
+      {"Only=script\\none\\*", L"Only="},
+      {"Exclude=*", L"Exclude="},
+      {"Only=script\\a.txt\r\nExclude=*A*", L"Only= と Exclude="},
+      {"Only=script\\a.txt", L""},
+      {"Exclude=script\\a.txt", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    MemoryFileSystem fs('\\');
+    fs.AddFile("C:\\game\\script\\a.txt", testing::TitledScript("A"));
+    fs.AddFile("C:\\game\\script\\b.txt", testing::TitledScript("B"));
+    fs.AddFile("C:\\game\\Rovanta.ini", std::string("[Rovanta]\r\n") + c.settings + "\r\n");
+    const StartReport report = Start(fs, kProgram, ScanOptions(), true);
+    ASSERT_TRUE(report.settings_problems.empty());
+    const std::wstring text = DescribeStartProblems(report, FromUtf8);
+    const std::wstring names = c.names;
+    if (names.empty()) {
+      EXPECT_EQ(text, L"");
+      continue;
+    }
+    EXPECT_EQ(text, L"Rovanta.ini の " + names +
+                        L" で、\n一覧の 2 件のスクリプトのうち、\n残ったのは 0 件です。\n"
+                        L"このままでは作成できません。\n" +
+                        names + L" を見直してください。\n");
     EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
         << Narrow(Joined(StrayAsciiWords(text, {})));
     ExpectLinesFit(text, {});
@@ -448,6 +633,54 @@ TEST(PressFailureMessageTest, NamesTheFileOnceAndTheCauseInJapanese) {
     EXPECT_EQ(StrayAsciiWords(text, {FromUtf8(file)}), std::vector<std::wstring>{})
         << Narrow(Joined(StrayAsciiWords(text, {FromUtf8(file)})));
   }
+}
+
+// A file where the output folder should be: the start says it could not make the folder,
+// and a press names the folder and the cause, not a new file the system could not find.
+void ExpectOutputFolderInTheWay(FileSystem& fs, const std::string& program_folder,
+                                const std::string& output) {
+  MsvcRandom random;
+  Session session(fs, random);
+  const StartReport report = session.Start(StartRequest{.program_folder = program_folder});
+  ASSERT_EQ(report.catalogue_size, 1);
+  EXPECT_EQ(report.output_folder_error.kind(), ErrorKind::kNotAFolder)
+      << report.output_folder_error.message();
+  const std::wstring started = DescribeStartProblems(report, FromUtf8);
+  EXPECT_EQ(started, L"出力フォルダーを作成できませんでした。\nフォルダー：" + FromUtf8(output) +
+                         L"\n理由：フォルダーではなくファイルです。\n"
+                         L"そのファイルの名前を変えるか移してから、\nもう一度起動してください。\n");
+  ExpectLinesFit(started, {FromUtf8(output)});
+
+  const PressResult press = session.Press(1);
+  ASSERT_EQ(press.outcome, PressOutcome::kFailed);
+  EXPECT_EQ(press.status.kind(), ErrorKind::kNotAFolder) << press.status.message();
+  EXPECT_EQ(press.status.message(),
+            "cannot use the output folder " + output + ": it is a file, not a folder");
+  const std::wstring pressed = DescribePressFailure(press, 1, FromUtf8);
+  EXPECT_EQ(pressed, L"作成できませんでした。\nフォルダー：" + FromUtf8(output) +
+                         L"\n理由：フォルダーではなくファイルです。\n"
+                         L"そのファイルの名前を変えるか移してから、\nもう一度起動してください。");
+  EXPECT_EQ(StrayAsciiWords(pressed, {FromUtf8(output)}), std::vector<std::wstring>{})
+      << Narrow(Joined(StrayAsciiWords(pressed, {FromUtf8(output)})));
+}
+
+TEST(PressFailureMessageTest, AFileInTheOutputFolderPlaceIsTheCauseTold) {
+  MemoryFileSystem fs('\\');
+  fs.AddFile("C:\\game\\script\\a.txt", testing::TitledScript("A"));
+  fs.AddFile("C:\\game\\script\\random", "not a folder\r\n");
+  ExpectOutputFolderInTheWay(fs, kProgram, "C:\\game\\script\\random");
+  EXPECT_EQ(fs.Contents("C:\\game\\script\\random"), "not a folder\r\n");
+
+  // On this system's own files too.
+  const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                     ("rovanta-ui-text-" + std::to_string(std::random_device()()));
+  std::filesystem::create_directories(root / "script");
+  std::ofstream(root / "script" / "a.txt", std::ios::binary) << testing::TitledScript("A");
+  std::ofstream(root / "script" / "random", std::ios::binary) << "not a folder\r\n";
+  std::unique_ptr<FileSystem> native = MakeNativeFileSystem();
+  const std::string folder = root.string() + native->Separator();
+  ExpectOutputFolderInTheWay(*native, folder, folder + "script" + native->Separator() + "random");
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

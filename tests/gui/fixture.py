@@ -6,8 +6,10 @@
   fixture.py many ENGINE_DIR COUNT           writes COUNT usable scripts; prints COUNT
   fixture.py long ENGINE_DIR COUNT           writes the usable scripts and COUNT files whose
                                              long names code page 932 cannot hold; prints COUNT
-  fixture.py encodings ENGINE_DIR            writes the usable scripts and one script saved as
-                                             UTF-8, one as UTF-16; prints the catalogue size
+  fixture.py encodings ENGINE_DIR            writes the usable scripts, one script saved as
+                                             UTF-8, one as UTF-16, one with its version line
+                                             after line 11 and one whose lines end in CR
+                                             alone; prints the catalogue size
   fixture.py empty ENGINE_DIR                writes a script folder without a usable script;
                                              prints how many .txt and .c files it holds
   fixture.py settings ENGINE_DIR             writes the usable scripts and a Rovanta.ini with
@@ -118,6 +120,11 @@ def encodings(engine):
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "wb") as f:
             f.write(single("encoded").decode(CP).encode(encoding))
+    # Meant as scripts too, and told: the version line too late, lines ending in CR alone.
+    with open(os.path.join(engine, "script", "extra", "late.txt"), "wb") as f:
+        f.write(single("late", version_line=12))
+    with open(os.path.join(engine, "script", "extra", "cr.txt"), "wb") as f:
+        f.write(single("cr").replace(b"\r\n", b"\r"))
     print(len(USABLE))
 
 

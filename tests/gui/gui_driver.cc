@@ -817,16 +817,17 @@ void CheckLongListBox(const Rovanta& app, int problems) {
             L" px, lines " + std::to_wstring(line_height) + L" px high");
 }
 
-// After a refused count the box's text is selected, so the next digits replace it.
-void CheckRefusedTextSelected(const Rovanta& app, const std::wstring& refused) {
+// After a refused count, and after a press that wrote, the box's text is selected, so the
+// next digits replace it.
+void CheckTextSelected(const Rovanta& app, const std::wstring& text, const std::wstring& after) {
   const DWORD selection = static_cast<DWORD>(SendMessageW(app.edit(), EM_GETSEL, 0, 0));
-  Check(LOWORD(selection) == 0 && HIWORD(selection) == refused.size(),
-        Quoted(refused) + L": after the refusal the box's whole text is selected",
+  Check(LOWORD(selection) == 0 && HIWORD(selection) == text.size(),
+        Quoted(text) + L": after " + after + L" the box's whole text is selected",
         L"selected " + std::to_wstring(LOWORD(selection)) + L" to " +
             std::to_wstring(HIWORD(selection)));
   Type(L"1");
   Check(WaitFor([&] { return TextOf(app.edit()) == L"1"; }, kStepTimeoutMs),
-        Quoted(refused) + L": the next digit typed replaces it",
+        Quoted(text) + L": the next digit typed replaces it",
         L"the box shows " + Quoted(TextOf(app.edit())));
 }
 
@@ -904,13 +905,32 @@ void CheckEmptyCatalogue(const std::wstring& folder, int candidates) {
 
 void CheckSavedAs(const std::wstring& folder, int count) {
   const Said said{
-      L"tells the scripts saved as UTF-8 and UTF-16 and to save them in Shift-JIS",
+      L"tells the scripts saved as UTF-8 and UTF-16 and to save them in Shift-JIS, and those "
+      L"with the version line too late or lines ending in CR alone",
       [](const std::wstring& t) {
         return Contains(t, L"UTF-8 で保存されています：\n\u3000script\\extra\\utf8.txt") &&
                Contains(t, L"UTF-16 で保存されています：\n\u3000script\\extra\\utf16.txt") &&
-               Contains(t, L"Shift-JIS で保存し直してください");
+               Contains(t, L"Shift-JIS で保存し直してください") &&
+               Contains(t, L"#ScriptVersion[2] がない：\n\u3000script\\extra\\late.txt") &&
+               Contains(t, L"改行が CR だけ：\n\u3000script\\extra\\cr.txt");
       }};
   CheckStartupTells(folder, count, said, {}, L"saved as UTF-8 and UTF-16");
+
+  // Filters in Rovanta.ini that leave no script: told, and the box offers no count.
+  const std::wstring settings = folder + L"\\Rovanta.ini";
+  if (!Check(WriteBytes(settings, "[Rovanta]\r\nOnly=script\\none\\*\r\n"),
+             L"a Rovanta.ini whose Only= matches no script is written")) {
+    return;
+  }
+  const std::wstring left =
+      L"一覧の " + std::to_wstring(count) + L" 件のスクリプトのうち、\n残ったのは 0 件です。";
+  const Said filtered{L"names Only= and says it left 0 of the " + std::to_wstring(count),
+                      [&](const std::wstring& t) {
+                        return Contains(t, L"Rovanta.ini の Only= で、\n" + left) &&
+                               Contains(t, L"Only= を見直してください");
+                      }};
+  CheckStartupTells(folder, 0, filtered, {}, L"Only= that matches nothing");
+  DeleteFileW(settings.c_str());
 }
 
 // Rovanta.ini with a key the program does not know and a value it does not take: both told,
@@ -972,15 +992,16 @@ int wmain(int argc, wchar_t** argv) {
       CheckTextsFit(app, font, L"at start");
       CheckFilesAtStart(app, expected_list);
       PressWrites(app, 2, press_log);
+      CheckTextSelected(app, L"2", L"the press");
       PressWrites(app, count, press_log);
       PressWritesNothing(app, L"", L"", L"0");
       PressWritesNothing(app, L"0", L"", L"abc");
       const std::wstring invalid =
           L"ファイル数は 0 から " + std::to_wstring(count) + L" までの整数で入力してください。";
       PressWritesNothing(app, L"abc", invalid, L"");
-      CheckRefusedTextSelected(app, L"abc");
+      CheckTextSelected(app, L"abc", L"the refusal");
       PressWritesNothing(app, std::to_wstring(count + 1), invalid, L"");
-      CheckRefusedTextSelected(app, std::to_wstring(count + 1));
+      CheckTextSelected(app, std::to_wstring(count + 1), L"the refusal");
       Tap(VK_ESCAPE);
       DWORD exit_code = 1;
       const bool ended = app.WaitForExit(&exit_code);
@@ -1042,11 +1063,14 @@ int wmain(int argc, wchar_t** argv) {
                 L"script\\random is made a plain file while the dialog runs")) {
         const int n = count > 2 ? 3 : 1;
         const std::wstring what = L"count " + std::to_wstring(n) + L" with no output folder";
-        const Said cannot_create{L"says 作成できませんでした and names a new " + random + L"\\" +
-                                     std::to_wstring(n) + L"_S.txt",
+        // The cause, not the new file the system only says it could not find the path of.
+        const Said cannot_create{L"says 作成できませんでした and that " + random +
+                                     L" is a file, not a folder, and names no new file",
                                  [&](const std::wstring& t) {
                                    return Contains(t, L"作成できませんでした") &&
-                                          NamesPluralScript(t, random, n);
+                                          Contains(t, L"フォルダー：" + random + L"\n") &&
+                                          Contains(t, L"フォルダーではなくファイルです") &&
+                                          !NamesPluralScript(t, random, n);
                                  }};
         const Tree before_press = TreeOf(folder);
         if (Enter(app, std::to_wstring(n))) {

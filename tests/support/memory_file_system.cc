@@ -30,6 +30,8 @@ const char* ReasonOf(ErrorKind kind) {
     case ErrorKind::kInvalidArgument:
     case ErrorKind::kNotRepresentable:
       return "Invalid argument";
+    case ErrorKind::kNotAFolder:
+      return "Not a directory";
     case ErrorKind::kOther:
       break;
   }
