@@ -265,6 +265,27 @@ out=$("$cli" --root "$draws" list --only '*x2*' 2>/dev/null | cut -f2)
 [ "$out" = 'script\extra\x2.txt' ] || fail "--only does not replace Only=: $out"
 [ "$("$cli" --root "$draws" --no-settings list 2>"$work/err" | wc -l)" = 101 ] || fail "--no-settings kept Only="
 [ -s "$work/err" ] && fail "--no-settings still read the file: $(cat "$work/err")"
+# Notepad saves UTF-8 without a byte order mark: a Japanese pattern matches all the same, and
+# one with a character Shift-JIS lacks (the wave dash) is told and left out, the line's other
+# pattern kept. Lines end in CR alone here.
+printf '; \xE8\xA8\xAD\xE5\xAE\x9A\r[Rovanta]\rOnly=script\\stage1\\\xE6\x98\x9F*; script\\\xE6\xB3\xA2\xE3\x80\x9C*\r' > "$draws/Rovanta.ini"
+out=$("$cli" --root "$draws" list 2>"$work/err" | cut -f2)
+[ "$out" = "$(printf 'script\\stage1\\\xE6\x98\x9F.txt')" ] || fail "list under a UTF-8 Only= shows: $out"
+[ "$(cat "$work/err")" = "$(printf 'rovanta-cli: warning: %s line 3: Only=script\\\xE6\xB3\xA2?*: ignored; expected a pattern whose characters code page 932 can hold (no script'"'"'s path can match this one)' "$draws/Rovanta.ini")" ] ||
+  fail "the UTF-8 Only= says: $(cat "$work/err")"
+# The example the ZIP ships, in code page 932 with CR LF as CPack makes it, and as it is kept
+# here in UTF-8 with LF: every setting off, nothing told, the draws those of no file at all.
+example=$(dirname "$0")/../packaging/Rovanta.ini.example.utf8
+rm -rf "$draws/script/random"
+"$cli" --root "$draws" --no-settings create 3 --seed 5 --repeat 2 > "$work/no-file" 2>&1
+for form in cp932 utf8; do
+  if [ $form = cp932 ]; then sed 's/$/\r/' "$example" | iconv -f UTF-8 -t CP932 > "$draws/Rovanta.ini"
+  else cp "$example" "$draws/Rovanta.ini"; fi
+  rm -rf "$draws/script/random"
+  "$cli" --root "$draws" create 3 --seed 5 --repeat 2 > "$work/with-file" 2>&1
+  cmp -s "$work/no-file" "$work/with-file" ||
+    fail "the $form example changes the run: $(diff "$work/no-file" "$work/with-file")"
+done
 printf '[Rovanta]\r\nExclude=script\\many\\*\r\nFresh=on\r\n' > "$draws/Rovanta.ini"
 out=$("$cli" --root "$draws" list --exclude '*.c' | wc -l)
 [ "$out" = 101 ] || fail "--exclude does not replace Exclude=: $out entries"
