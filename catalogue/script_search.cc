@@ -443,4 +443,6 @@ void SearchScripts(FileSystem& fs, const std::string& folder, const std::string&
   scan.Finish();
 }
 
+const char* NameVerdictText(NameVerdict verdict) { return NameProblem(verdict); }
+
 }  // namespace rovanta

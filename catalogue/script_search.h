@@ -14,6 +14,10 @@ namespace rovanta {
 /// The words `check` shows for a reason; `encoding` tells kWrongEncoding's.
 const char* ScanReasonText(ScanReason reason, TextEncoding encoding);
 
+/// What makes a name one the engine could not open, in the words `check` shows after a
+/// reason; for any verdict but kOk.
+const char* NameVerdictText(NameVerdict verdict);
+
 /// A warning is a problem the player should hear of even when not asking (a file that could
 /// not be read, a name left out); the rest only say why a file is not a usable script.
 bool IsWarning(ScanReason reason);

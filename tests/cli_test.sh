@@ -303,11 +303,19 @@ rm "$draws/Rovanta.ini"
 rm -rf "$draws/script/random" && mkdir "$draws/script/random"
 printf '\xEF\xBB\xBF#\xE6\x9D\xB1\xE6\x96\xB9\xE5\xBC\xBE\xE5\xB9\x95\xE9\xA2\xA8[Plural]\r\n' > "$draws/script/random/saved.txt"
 printf '%s[Plural]\r\n#ScriptPathData\r\n#ScriptPath[script\\many\\s1.txt]\r\n' "$header" > "$draws/script/random/cut.txt"
+# A device name the engine would open as the device, and lines ending in CR alone, which the
+# engine reads as one line: neither counts.
+printf '%s[Plural]\r\n#ScriptPathData\r\n#ScriptPath[script\\many\\s2.txt]\r\n#EndScriptPathData\r\n' "$header" > "$draws/script/random/aux.txt"
+printf '%s[Plural]\r#ScriptPathData\r#ScriptPath[script\\many\\s3.txt]\r#EndScriptPathData\r' "$header" > "$draws/script/random/cr.txt"
 out=$("$cli" --root "$draws" check 2>"$work/err")
 expect_status 0 $? "check with a history"
+echo "$out" | grep -qF "/script/random/aux.txt: name not representable: not counted (the name is one Windows reserves for a device, so the engine would open the device instead)" ||
+  fail "check misses aux.txt: $out"
+echo "$out" | grep -qF "/script/random/cr.txt: line ends are CR only: one line to the engine, nothing counted" ||
+  fail "check misses cr.txt: $out"
 echo "$out" | grep -qF "/script/random/saved.txt: saved as UTF-8, not Shift-JIS" || fail "check misses saved.txt: $out"
 echo "$out" | grep -qF "/script/random/cut.txt: cut short: counted with the lines it holds" || fail "check misses cut.txt: $out"
-grep -q "history: 1 plural scripts counted, 2 files skipped or counted in part" "$work/err" ||
+grep -q "history: 1 plural scripts counted, 4 files skipped or counted in part" "$work/err" ||
   fail "check sums up: $(cat "$work/err")"
 
 # Usage errors of the draw options.
