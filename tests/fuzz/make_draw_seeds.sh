@@ -13,6 +13,7 @@ seed history_reader/written "$header"$'[Plural]\r\n#Title[random - 2]\r\n#Text[A
 seed history_reader/lf "$header"$'[Plural]\n#ScriptPathData\n#ScriptPath[script\\a.txt]\n#ScriptPath[script\\a.txt]\n#EndScriptPathData\n'
 seed history_reader/cut "$header"$' \x98\x41\x91\xB1\x8D\xC4\x90\xB6\r\n#ScriptPathData\r\n #ScriptPath[script\\a.txt]\t\r\n#ScriptPath[scr'
 seed history_reader/bad $'\xEF\xBB\xBF'"$header"$'[Plural]\r\n#ScriptPathData\r\n#ScriptPath[\x81\x20]\r\n'
+seed history_reader/cr-only "$header"$'[Plural]\r#ScriptPathData\r#ScriptPath[script\\a.txt]\r#EndScriptPathData\r'
 seed history_reader/single "$header"$'\r\n#Title[T]\r\n#ScriptVersion[2]\r\n'
 
 seed settings_file/all $'; example\r\n[Rovanta]\r\nFresh=on\r\nEvenBy=folder\r\nSpread=on\r\nOnly=script\\stage1\\*;script\\\x95\x5C\\*\r\nExclude= *.c ; script\\extra\\*\r\n'
