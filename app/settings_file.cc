@@ -91,8 +91,8 @@ bool ApplySetting(std::string_view key, std::string_view value,
   return false;
 }
 
-// The next line of `bytes` from `*at`: lines end in LF, CR LF or CR alone. Notepad has
-// saved all three; a CR is never a byte of a character, in code page 932 nor in UTF-8.
+// The next line of `bytes` from `*at`: lines end in LF, CR LF or CR alone, as editors save
+// them. A CR is never a byte of a character, in code page 932 nor in UTF-8.
 bool NextLine(std::string_view bytes, std::size_t* at, std::string_view* line) {
   if (*at >= bytes.size()) return false;
   const std::size_t end = std::min(bytes.find_first_of("\r\n", *at), bytes.size());
