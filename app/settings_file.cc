@@ -1,7 +1,12 @@
 #include "app/settings_file.h"
 
-#include "platform/line_reader.h"
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include "platform/read_file_front.h"
+#include "platform/utf8.h"
+#include "platform/utf8_text.h"
 
 namespace rovanta {
 
@@ -11,6 +16,8 @@ constexpr std::string_view kSection = "Rovanta";
 constexpr std::string_view kKeys = "Fresh, EvenBy, Spread, Only, Exclude";
 constexpr std::string_view kOnOff = "on, off";
 constexpr std::string_view kEvenBy = "off, folder, parent";
+constexpr std::string_view kRepresentable =
+    "a pattern whose characters code page 932 can hold (no script's path can match this one)";
 
 bool EqualsAsciiCaseBlind(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -21,19 +28,29 @@ bool EqualsAsciiCaseBlind(std::string_view a, std::string_view b) {
   return true;
 }
 
-void AddPatterns(std::string_view value, std::vector<std::string>* patterns) {
+// The patterns of `value`, apart by ';'; one that `refused` says holds a character code page
+// 932 lacks goes to `left_out` instead.
+void AddPatterns(std::string_view value, const std::function<bool(std::string_view)>& refused,
+                 std::vector<std::string>* patterns, std::vector<std::string_view>* left_out) {
   while (true) {
     const std::size_t semicolon = value.find(';');
     const std::string_view pattern = TrimBlanks(value.substr(0, semicolon));
-    if (!pattern.empty()) patterns->emplace_back(pattern);
+    if (!pattern.empty()) {
+      if (refused(pattern)) {
+        left_out->push_back(pattern);
+      } else {
+        patterns->emplace_back(pattern);
+      }
+    }
     if (semicolon == std::string_view::npos) return;
     value.remove_prefix(semicolon + 1);
   }
 }
 
 // Applies one `key=value` of the section; false when it is not understood.
-bool ApplySetting(std::string_view key, std::string_view value, DrawSettings* settings,
-                  std::string_view* allowed) {
+bool ApplySetting(std::string_view key, std::string_view value,
+                  const std::function<bool(std::string_view)>& refused, DrawSettings* settings,
+                  std::string_view* allowed, std::vector<std::string_view>* left_out) {
   auto on_off = [&](bool* setting) {
     *allowed = kOnOff;
     if (EqualsAsciiCaseBlind(value, "on")) {
@@ -63,45 +80,101 @@ bool ApplySetting(std::string_view key, std::string_view value, DrawSettings* se
     return true;
   }
   if (EqualsAsciiCaseBlind(key, "Only")) {
-    AddPatterns(value, &settings->only);
+    AddPatterns(value, refused, &settings->only, left_out);
     return true;
   }
   if (EqualsAsciiCaseBlind(key, "Exclude")) {
-    AddPatterns(value, &settings->exclude);
+    AddPatterns(value, refused, &settings->exclude, left_out);
     return true;
   }
   *allowed = kKeys;
   return false;
 }
 
+// The next line of `bytes` from `*at`: lines end in LF, CR LF or CR alone, as editors save
+// them. A CR is never a byte of a character, in code page 932 nor in UTF-8.
+bool NextLine(std::string_view bytes, std::size_t* at, std::string_view* line) {
+  if (*at >= bytes.size()) return false;
+  const std::size_t end = std::min(bytes.find_first_of("\r\n", *at), bytes.size());
+  *line = bytes.substr(*at, end - *at);
+  *at = end + (bytes.substr(end).starts_with("\r\n") ? 2 : 1);
+  return true;
+}
+
+// A line of a UTF-8 file as code page 932 text, each character the code page lacks (or byte
+// that is no UTF-8, after a byte order mark) made a '?', whose offset goes to `refused`.
+void LineToCodePage932(std::string_view utf8, Utf8TextConverter& converter, std::string* cp932,
+                       std::vector<std::size_t>* refused) {
+  cp932->clear();
+  refused->clear();
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      cp932->push_back(utf8[i++]);
+      continue;
+    }
+    const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(utf8.substr(i)), 1);
+    if (!converter.AppendCodePage932(utf8.substr(i, length), cp932)) {
+      refused->push_back(cp932->size());
+      cp932->push_back('?');
+    }
+    i += length;
+  }
+}
+
 }  // namespace
+
+bool ReadsAsUtf8(std::string_view bytes) {
+  if (SniffByteOrderMark(bytes) == TextEncoding::kUtf8) return true;
+  bool beyond_ascii = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = Utf8SequenceLength(bytes.substr(i));
+    if (length == 0) return false;
+    beyond_ascii = true;
+    i += length;
+  }
+  return beyond_ascii;
+}
 
 void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
                        std::vector<SettingsProblem>* problems) {
-  const TextEncoding mark = SniffByteOrderMark(bytes);
-  if (mark == TextEncoding::kUtf16) {
-    problems->push_back(
-        {0, "", "", "code page 932 text, not UTF-16", SettingsProblemKind::kWrongEncoding, mark});
+  if (SniffByteOrderMark(bytes) == TextEncoding::kUtf16) {
+    problems->push_back({0, "", "", "code page 932 or UTF-8 text, not UTF-16",
+                         SettingsProblemKind::kWrongEncoding});
     return;
   }
-  // Keys and words are ASCII, so they read the same; patterns with Japanese would not.
-  if (mark == TextEncoding::kUtf8) {
-    problems->push_back(
-        {0, "", "", "code page 932 text, not UTF-8", SettingsProblemKind::kWrongEncoding, mark});
-    bytes.remove_prefix(3);
-  }
-  // Blanks, '#', ';', '=' and '[' are below 0x40, the lowest trail byte: splitting and
-  // trimming at them never cuts a double-byte character. ']' is not, so a section line's
-  // closing bracket is looked at as a character.
+  const bool utf8 = ReadsAsUtf8(bytes);
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  std::unique_ptr<Utf8TextConverter> converter;
+  if (utf8) converter = std::make_unique<Utf8TextConverter>();
+  // Each line of a UTF-8 file is made code page 932 text first, so that all below reads the
+  // one encoding. Blanks, '#', ';', '=' and '[' are below 0x40, the lowest trail byte:
+  // splitting and trimming at them never cuts a double-byte character. ']' is not, so a
+  // section line's closing bracket is looked at as a character.
+  std::string converted;
+  std::vector<std::size_t> refused_at;
+  const auto refused = [&](std::string_view part) {
+    for (std::size_t at : refused_at) {
+      if (part.data() <= converted.data() + at &&
+          converted.data() + at < part.data() + part.size()) {
+        return true;
+      }
+    }
+    return false;
+  };
   bool in_section = false;
   int number = 0;
-  ByteLines lines(bytes);
+  std::size_t at = 0;
   std::string_view line;
-  while (lines.Next(&line)) {
+  std::vector<std::string_view> left_out;
+  while (NextLine(bytes, &at, &line)) {
     ++number;
-    // A CR at the very end of the file ends its last line too: the LF of a CR LF gone missing.
-    if (line.ends_with('\r') && lines.OffsetOf(line) + line.size() == bytes.size()) {
-      line.remove_suffix(1);
+    if (utf8) {
+      LineToCodePage932(line, *converter, &converted, &refused_at);
+      line = converted;
     }
     line = TrimBlanks(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
@@ -125,10 +198,16 @@ void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
     const std::string_view key = TrimBlanks(line.substr(0, equals));
     const std::string_view value = TrimBlanks(line.substr(equals + 1));
     std::string_view allowed;
-    if (!ApplySetting(key, value, settings, &allowed)) {
+    left_out.clear();
+    if (!ApplySetting(key, value, refused, settings, &allowed, &left_out)) {
       problems->push_back(
           {number, std::string(key), std::string(value), std::string(allowed),
            allowed == kKeys ? SettingsProblemKind::kUnknownKey : SettingsProblemKind::kBadValue});
+    }
+    for (std::string_view pattern : left_out) {
+      problems->push_back({number, std::string(key), std::string(pattern),
+                           std::string(kRepresentable),
+                           SettingsProblemKind::kPatternNotRepresentable});
     }
   }
 }

@@ -26,34 +26,45 @@ inline constexpr std::size_t kMaxSettingsFileBytes = 64 * 1024;
 
 /// What was wrong with the settings file, or with one of its lines.
 enum class SettingsProblemKind : std::uint8_t {
-  kUnknownKey,     ///< A key the section has none of.
-  kBadValue,       ///< A value the key does not take.
-  kNotASetting,    ///< A line of the section that is no key=value.
-  kBadSection,     ///< A section line that does not end in ']'.
-  kWrongEncoding,  ///< The whole file: UTF-16 is ignored, UTF-8 read all the same (keys are ASCII).
-  kUnreadable,     ///< The whole file: `allowed` holds the failure; it is ignored.
-  kTooLarge,       ///< The whole file: it is ignored.
+  kUnknownKey,               ///< A key the section has none of.
+  kBadValue,                 ///< A value the key does not take.
+  kNotASetting,              ///< A line of the section that is no key=value.
+  kBadSection,               ///< A section line that does not end in ']'.
+  kPatternNotRepresentable,  ///< A pattern with a character code page 932 lacks: left out.
+  kWrongEncoding,            ///< The whole file: saved as UTF-16, so it is ignored.
+  kUnreadable,               ///< The whole file: `allowed` holds the failure; it is ignored.
+  kTooLarge,                 ///< The whole file: it is ignored.
 };
 
 /// A line of the settings file that was not understood, and so changed nothing.
 struct SettingsProblem {
-  int line = 0;         ///< From 1; 0 for the file as a whole.
-  std::string key;      ///< As written (code page 932 bytes), blanks around it trimmed.
-  std::string value;    ///< As written, blanks around it trimmed.
+  int line = 0;     ///< From 1; 0 for the file as a whole.
+  std::string key;  ///< As written, in code page 932 bytes, blanks around it trimmed.
+  /// As written, blanks around it trimmed; for kPatternNotRepresentable the one pattern left
+  /// out. A character of a UTF-8 file that code page 932 lacks is a '?' here.
+  std::string value;
   std::string allowed;  ///< What the key, or the value of this key, may be.
   SettingsProblemKind kind = SettingsProblemKind::kBadValue;
-  /// What the file's bytes are, for kWrongEncoding.
-  TextEncoding encoding = TextEncoding::kShiftJis;
 };
 
-/// Applies the settings file's bytes (code page 932 text, lines ending in CR LF or LF) to
-/// `settings`: in the section `[Rovanta]`, `Fresh=on|off`, `EvenBy=off|folder|parent`,
-/// `Spread=on|off`, `Only=` and `Exclude=` with patterns apart by ';'. Section names, keys and
+/// Whether the bytes of a settings file are read as UTF-8: they start with its byte order
+/// mark, or they are well-formed UTF-8 holding a byte that is no ASCII. Anything else is code
+/// page 932 text, whose Japanese is next to never well-formed UTF-8 (every lead byte of C2-EF
+/// would need just the right trail bytes of 80-BF after it).
+bool ReadsAsUtf8(std::string_view bytes);
+
+/// Applies the settings file's bytes to `settings`: in the section `[Rovanta]`, `Fresh=on|off`,
+/// `EvenBy=off|folder|parent`, `Spread=on|off`, `Only=` and `Exclude=` with patterns apart by
+/// ';'. The text is UTF-8 or code page 932, as ReadsAsUtf8 tells (a byte order mark is passed
+/// over), and the patterns come out in code page 932 either way; a pattern with a character
+/// that code page cannot hold matches no path, so it is told and left out, and the other
+/// patterns of its line are kept. Lines end in LF, CR LF or CR alone. Section names, keys and
 /// the words on, off, folder and parent are read without regard to ASCII case; blanks around
 /// keys, values and patterns are dropped, and empty patterns too. Lines starting with ';' or
 /// '#' are comments; other sections are left alone. A key given again replaces what it gave,
-/// except that `Only` and `Exclude` lines add their patterns up. Only the keys the file
-/// gives change `settings`; each line not understood is told in `problems` and ignored.
+/// except that `Only` and `Exclude` lines add their patterns up. Only the keys the file gives
+/// change `settings`; each line not understood is told in `problems` and ignored. A file saved
+/// as UTF-16 is told and changes nothing.
 void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
                        std::vector<SettingsProblem>* problems);
 

@@ -5,11 +5,7 @@
 
 namespace rovanta {
 
-namespace {
-
-constexpr std::size_t kProgressEvery = 256;
-
-const char* NameProblem(NameVerdict verdict) {
+const char* NameVerdictText(NameVerdict verdict) {
   switch (verdict) {
     case NameVerdict::kForbiddenCharacter:
       return "the name holds a character that Windows does not allow in names";
@@ -24,6 +20,10 @@ const char* NameProblem(NameVerdict verdict) {
              "not open it";
   }
 }
+
+namespace {
+
+constexpr std::size_t kProgressEvery = 256;
 
 class Walk {
  public:
@@ -85,7 +85,7 @@ class Walk {
         child.append(entry.name);
         const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
         if (name != NameVerdict::kOk) {
-          Problem(child, ScanReason::kNameNotRepresentable, NameProblem(name), name);
+          Problem(child, ScanReason::kNameNotRepresentable, NameVerdictText(name), name);
           continue;
         }
         level.engine_child.assign(engine_folder).append(engine_name).push_back('\\');
@@ -107,7 +107,7 @@ class Walk {
       }
       const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
       if (name != NameVerdict::kOk) {
-        Problem(child, ScanReason::kNameNotRepresentable, NameProblem(name), name);
+        Problem(child, ScanReason::kNameNotRepresentable, NameVerdictText(name), name);
         continue;
       }
       visitor_.Candidate(child, engine_folder, engine_name);

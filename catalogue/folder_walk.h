@@ -8,6 +8,10 @@
 
 namespace rovanta {
 
+/// What makes a name one the engine could not open, in the words `check` shows after a
+/// reason; for any verdict but kOk.
+const char* NameVerdictText(NameVerdict verdict);
+
 /// What a walk has seen so far.
 struct WalkCounts {
   std::size_t folders = 0;

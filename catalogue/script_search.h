@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/folder_walk.h"
 #include "catalogue/ordered_judging.h"
 #include "catalogue/script_check.h"
 #include "engine/catalogue.h"

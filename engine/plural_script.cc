@@ -23,6 +23,13 @@ constexpr std::string_view kDataBegin = "#ScriptPathData";
 constexpr std::string_view kDataEnd = "#EndScriptPathData";
 constexpr std::string_view kPathFront = "#ScriptPath[";
 
+// Whether `line` holds a CR before its last byte: lines that end in CR alone, run together as
+// the engine reads them. A CR at the very end may be a CR LF cut short.
+bool HoldsInnerCr(std::string_view line) {
+  const std::size_t cr = line.find('\r');
+  return cr != std::string_view::npos && cr + 1 < line.size();
+}
+
 }  // namespace
 
 std::string FormatPluralScript(const std::vector<int>& selection, const Catalogue& catalogue) {
@@ -66,7 +73,18 @@ PluralScriptRead ReadPluralScriptPaths(std::string_view bytes, bool cut,
   }
   ByteLines lines(bytes, cut);
   std::string_view line;
-  if (!lines.Next(&line) || !IsPluralHeaderLine(line)) return PluralScriptRead::kNotPlural;
+  if (!lines.Next(&line)) {
+    // Cut inside its first line: lines ending in CR alone, in a file too large to read whole.
+    return cut && HoldsInnerCr(bytes) && IsPluralHeaderLine(bytes)
+               ? PluralScriptRead::kCrOnlyLineEnds
+               : PluralScriptRead::kNotPlural;
+  }
+  if (!IsPluralHeaderLine(line)) return PluralScriptRead::kNotPlural;
+  // The file is its first line: told as what it is before its titles' bytes are looked at.
+  std::string_view next;
+  if (ByteLines rest = lines; HoldsInnerCr(line) && !rest.Next(&next)) {
+    return PluralScriptRead::kCrOnlyLineEnds;
+  }
   auto not_shift_jis = [&](std::string_view text) {
     const std::size_t bad = FindNonShiftJis(text);
     if (bad == std::string_view::npos) return false;
@@ -77,7 +95,9 @@ PluralScriptRead ReadPluralScriptPaths(std::string_view bytes, bool cut,
   if (not_shift_jis(line)) return PluralScriptRead::kWrongEncoding;
 
   bool in_data = false;
+  bool merged = HoldsInnerCr(line);  // A line read holds lines ended by CR alone.
   while (lines.Next(&line)) {
+    merged |= HoldsInnerCr(line);
     const std::string_view text = TrimBlanks(line);
     if (!in_data) {
       in_data = text == kDataBegin;
@@ -92,7 +112,7 @@ PluralScriptRead ReadPluralScriptPaths(std::string_view bytes, bool cut,
       if (!path.empty()) paths->push_back(path);
     }
   }
-  return PluralScriptRead::kCutShort;
+  return merged && paths->empty() ? PluralScriptRead::kCrOnlyLineEnds : PluralScriptRead::kCutShort;
 }
 
 }  // namespace rovanta

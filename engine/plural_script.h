@@ -27,8 +27,11 @@ bool IsPluralHeaderLine(std::string_view first_line);
 
 /// How far the bytes of a file read as a plural script.
 enum class PluralScriptRead : std::uint8_t {
-  kWhole,          ///< Read to the end of its path data.
-  kCutShort,       ///< Its path data does not end: the whole lines it holds are read.
+  kWhole,     ///< Read to the end of its path data.
+  kCutShort,  ///< Its path data does not end: the whole lines it holds are read.
+  /// Its lines end in CR alone where they decide, so that no path data starts for the engine,
+  /// which reads such a file as one line: nothing is read of it.
+  kCrOnlyLineEnds,
   kNotPlural,      ///< The first line lacks the plural header (or there is no line).
   kWrongEncoding,  ///< Not code page 932 text: a byte order mark, or bytes no Shift-JIS holds.
 };
@@ -47,7 +50,9 @@ struct PluralScriptFault {
 /// script did). Lines end in LF or CR LF; blanks around a keyword are a hand editor's.
 ///
 /// `cut` tells that `bytes` is only the front of the file: then a last line without a line end
-/// is not whole and is left out. The first line and the lines of the path data must be
+/// is not whole and is left out. A file whose path data does not end, no path read, and in
+/// which a line read holds a CR before its end (or that is one line, with a CR, as far as read)
+/// is kCrOnlyLineEnds. The first line and the lines of the path data must be
 /// Shift-JIS text; else, as for a byte order mark, the read is kWrongEncoding, `paths` is
 /// empty and `fault`, when given, tells why.
 PluralScriptRead ReadPluralScriptPaths(std::string_view bytes, bool cut,

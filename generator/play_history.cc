@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "catalogue/script_check.h"
+#include "catalogue/script_search.h"
 #include "engine/plural_script.h"
 #include "platform/read_file_front.h"
 
@@ -15,6 +16,8 @@ std::string_view HistoryVerdictText(HistoryVerdict verdict, TextEncoding encodin
       return "counted";
     case HistoryVerdict::kCutShort:
       return "cut short: counted with the lines it holds";
+    case HistoryVerdict::kCrOnlyLineEnds:
+      return "line ends are CR only: one line to the engine, nothing counted";
     case HistoryVerdict::kNotPlural:
       return "not a plural script: the first line has no plural header";
     case HistoryVerdict::kWrongEncoding:
@@ -30,6 +33,8 @@ std::string_view HistoryVerdictText(HistoryVerdict verdict, TextEncoding encodin
       break;
     case HistoryVerdict::kUnreadable:
       return "cannot be read";
+    case HistoryVerdict::kNameNotRepresentable:
+      return "name not representable: not counted";
   }
   return "";
 }
@@ -42,12 +47,21 @@ HistoryVerdict Verdict(PluralScriptRead read) {
       return HistoryVerdict::kCounted;
     case PluralScriptRead::kCutShort:
       return HistoryVerdict::kCutShort;
+    case PluralScriptRead::kCrOnlyLineEnds:
+      return HistoryVerdict::kCrOnlyLineEnds;
     case PluralScriptRead::kNotPlural:
       return HistoryVerdict::kNotPlural;
     case PluralScriptRead::kWrongEncoding:
       break;
   }
   return HistoryVerdict::kWrongEncoding;
+}
+
+// The walk's verdict on a name: a history file the engine could not open is none of its
+// history, and Windows would open another file or none for it.
+NameVerdict EngineNameVerdict(const FileSystem& fs, std::string_view name) {
+  std::string engine_name;
+  return fs.EngineName(name, &engine_name);
 }
 
 }  // namespace
@@ -85,6 +99,11 @@ PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
       continue;
     }
     path.assign(folder).append(entry.name);
+    if (const NameVerdict name = EngineNameVerdict(fs, entry.name); name != NameVerdict::kOk) {
+      history.notes.push_back({path, HistoryVerdict::kNameNotRepresentable, TextEncoding::kShiftJis,
+                               NameVerdictText(name), name});
+      continue;
+    }
     bool cut = false;
     status = ReadFileFront(fs, path, kMaxHistoryFileBytes, &bytes, &cut);
     if (!status.ok()) {

@@ -17,11 +17,15 @@ inline constexpr std::size_t kMaxHistoryFileBytes = std::size_t{1} << 20;
 
 /// What a file in the output folder counts for as history.
 enum class HistoryVerdict {
-  kCounted,        ///< A plural script read to its end of path data.
-  kCutShort,       ///< A plural script that stops early: its whole lines are counted.
-  kNotPlural,      ///< The first line lacks the plural header (or there is no line).
-  kWrongEncoding,  ///< Saved as UTF-8 or UTF-16, or bytes no Shift-JIS holds where they decide.
-  kUnreadable,     ///< The file could not be opened or read.
+  kCounted,         ///< A plural script read to its end of path data.
+  kCutShort,        ///< A plural script that stops early: its whole lines are counted.
+  kCrOnlyLineEnds,  ///< Its lines end in CR alone: one line to the engine, so nothing counts.
+  kNotPlural,       ///< The first line lacks the plural header (or there is no line).
+  kWrongEncoding,   ///< Saved as UTF-8 or UTF-16, or bytes no Shift-JIS holds where they decide.
+  kUnreadable,      ///< The file could not be opened or read.
+  /// A name the engine could not open on Windows (see NameVerdict): never opened, so that
+  /// every build counts the same files.
+  kNameNotRepresentable,
 };
 
 /// Whether a file with this verdict adds to the play counts.
@@ -30,7 +34,7 @@ inline bool IsCounted(HistoryVerdict verdict) {
 }
 
 /// Words for a verdict, for `check`: why a file was skipped or counted in part. `encoding`
-/// tells kWrongEncoding's.
+/// tells kWrongEncoding's; a note's detail says what is wrong with a name.
 std::string_view HistoryVerdictText(HistoryVerdict verdict, TextEncoding encoding);
 
 /// A history file that was skipped or counted in part, and why.
@@ -39,7 +43,11 @@ struct HistoryNote {
   HistoryVerdict verdict = HistoryVerdict::kNotPlural;
   /// What the bytes are, for kWrongEncoding.
   TextEncoding encoding = TextEncoding::kShiftJis;
-  std::string detail;  ///< The read failure, or where the bytes go wrong; may be empty.
+  /// The read failure, where the bytes go wrong, or what makes the name one the engine could
+  /// not open (the walk's words for it); may be empty.
+  std::string detail;
+  /// What is wrong with the name, for kNameNotRepresentable.
+  NameVerdict name = NameVerdict::kOk;
 };
 
 /// What the history of the output folder says.
@@ -57,8 +65,10 @@ struct PlayHistory {
 /// Counts how often each catalogued script was played, from every regular file named
 /// "*.txt" directly in `output_folder` (subfolders are not history), by the catalogue's
 /// relative paths as list.txt holds them (`script\a.txt`); a path a file names that is not
-/// among them is ignored. Nothing here is fatal: a file that cannot be read
-/// or is no plural script is noted and skipped, and the others count.
+/// among them is ignored. A file is history only when the engine could open its name, as the
+/// walk judges names: one it could not (a device name, a character code page 932 lacks) is
+/// noted and never opened, on every platform alike. Nothing here is fatal: a file that cannot
+/// be read or is no plural script is noted and skipped, and the others count.
 PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
                             const Catalogue& catalogue);
 

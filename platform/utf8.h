@@ -34,4 +34,20 @@ inline std::size_t NextUtf8Character(std::string_view s, std::uint32_t* c) {
   return 0;
 }
 
+/// The length of the well-formed UTF-8 sequence at the front of `s`, from 1 to 4 bytes, any
+/// character at all; 0 for anything else and for empty `s`.
+inline std::size_t Utf8SequenceLength(std::string_view s) {
+  if (s.empty()) return 0;
+  std::uint32_t c;
+  if (const std::size_t length = NextUtf8Character(s, &c); length != 0) return length;
+  const unsigned char b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0xF0 || b0 > 0xF4 || s.size() < 4) return 0;
+  const unsigned char b1 = static_cast<unsigned char>(s[1]);
+  if (b1 < (b0 == 0xF0 ? 0x90 : 0x80) || b1 > (b0 == 0xF4 ? 0x8F : 0xBF)) return 0;
+  for (std::size_t i = 2; i < 4; ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
+  }
+  return 4;
+}
+
 }  // namespace rovanta

@@ -268,6 +268,27 @@ out=$("$cli" --root "$draws" list --only '*x2*' 2>/dev/null | cut -f2)
 [ "$out" = 'script\extra\x2.txt' ] || fail "--only does not replace Only=: $out"
 [ "$("$cli" --root "$draws" --no-settings list 2>"$work/err" | wc -l)" = 101 ] || fail "--no-settings kept Only="
 [ -s "$work/err" ] && fail "--no-settings still read the file: $(cat "$work/err")"
+# Notepad saves UTF-8 without a byte order mark: a Japanese pattern matches all the same, and
+# one with a character Shift-JIS lacks (the wave dash) is told and left out, the line's other
+# pattern kept. Lines end in CR alone here.
+printf '; \xE8\xA8\xAD\xE5\xAE\x9A\r[Rovanta]\rOnly=script\\stage1\\\xE6\x98\x9F*; script\\\xE6\xB3\xA2\xE3\x80\x9C*\r' > "$draws/Rovanta.ini"
+out=$("$cli" --root "$draws" list 2>"$work/err" | cut -f2)
+[ "$out" = "$(printf 'script\\stage1\\\xE6\x98\x9F.txt')" ] || fail "list under a UTF-8 Only= shows: $out"
+[ "$(cat "$work/err")" = "$(printf 'rovanta-cli: warning: %s line 3: Only=script\\\xE6\xB3\xA2?*: ignored; expected a pattern whose characters code page 932 can hold (no script'"'"'s path can match this one)' "$draws/Rovanta.ini")" ] ||
+  fail "the UTF-8 Only= says: $(cat "$work/err")"
+# The example the ZIP ships, in code page 932 with CR LF as CPack makes it, and as it is kept
+# here in UTF-8 with LF: every setting off, nothing told, the draws those of no file at all.
+example=$(dirname "$0")/../packaging/Rovanta.ini.example.utf8
+rm -rf "$draws/script/random"
+"$cli" --root "$draws" --no-settings create 3 --seed 5 --repeat 2 > "$work/no-file" 2>&1
+for form in cp932 utf8; do
+  if [ $form = cp932 ]; then sed 's/$/\r/' "$example" | iconv -f UTF-8 -t CP932 > "$draws/Rovanta.ini"
+  else cp "$example" "$draws/Rovanta.ini"; fi
+  rm -rf "$draws/script/random"
+  "$cli" --root "$draws" create 3 --seed 5 --repeat 2 > "$work/with-file" 2>&1
+  cmp -s "$work/no-file" "$work/with-file" ||
+    fail "the $form example changes the run: $(diff "$work/no-file" "$work/with-file")"
+done
 printf '[Rovanta]\r\nExclude=script\\many\\*\r\nFresh=on\r\n' > "$draws/Rovanta.ini"
 out=$("$cli" --root "$draws" list --exclude '*.c' | wc -l)
 [ "$out" = 101 ] || fail "--exclude does not replace Exclude=: $out entries"
@@ -285,11 +306,19 @@ rm "$draws/Rovanta.ini"
 rm -rf "$draws/script/random" && mkdir "$draws/script/random"
 printf '\xEF\xBB\xBF#\xE6\x9D\xB1\xE6\x96\xB9\xE5\xBC\xBE\xE5\xB9\x95\xE9\xA2\xA8[Plural]\r\n' > "$draws/script/random/saved.txt"
 printf '%s[Plural]\r\n#ScriptPathData\r\n#ScriptPath[script\\many\\s1.txt]\r\n' "$header" > "$draws/script/random/cut.txt"
+# A device name the engine would open as the device, and lines ending in CR alone, which the
+# engine reads as one line: neither counts.
+printf '%s[Plural]\r\n#ScriptPathData\r\n#ScriptPath[script\\many\\s2.txt]\r\n#EndScriptPathData\r\n' "$header" > "$draws/script/random/aux.txt"
+printf '%s[Plural]\r#ScriptPathData\r#ScriptPath[script\\many\\s3.txt]\r#EndScriptPathData\r' "$header" > "$draws/script/random/cr.txt"
 out=$("$cli" --root "$draws" check 2>"$work/err")
 expect_status 0 $? "check with a history"
+echo "$out" | grep -qF "/script/random/aux.txt: name not representable: not counted (the name is one Windows reserves for a device, so the engine would open the device instead)" ||
+  fail "check misses aux.txt: $out"
+echo "$out" | grep -qF "/script/random/cr.txt: line ends are CR only: one line to the engine, nothing counted" ||
+  fail "check misses cr.txt: $out"
 echo "$out" | grep -qF "/script/random/saved.txt: saved as UTF-8, not Shift-JIS" || fail "check misses saved.txt: $out"
 echo "$out" | grep -qF "/script/random/cut.txt: cut short: counted with the lines it holds" || fail "check misses cut.txt: $out"
-grep -q "history: 1 plural scripts counted, 2 files skipped or counted in part" "$work/err" ||
+grep -q "history: 1 plural scripts counted, 4 files skipped or counted in part" "$work/err" ||
   fail "check sums up: $(cat "$work/err")"
 
 # Usage errors of the draw options.

@@ -170,5 +170,49 @@ grep -aqF $'script\\\x90\xAF\\' "$work"/draws-native/script/random/3_* &&
   { echo "FAIL: Exclude= of Rovanta.ini was not applied"; failures=$((failures + 1)); }
 grep -aqF $'script\\\x90\xAF\\' "$work"/draws-unfiltered/script/random/3_* ||
   { echo "FAIL: without Exclude= the run does not draw from the excluded folder"; failures=$((failures + 1)); }
+# A fresh draw over a history the engine could not read in part: plural scripts named after a
+# device and with a character code page 932 lacks count on neither build (Windows cannot open
+# them, so Linux must not count them), nor does one whose lines end in CR alone. Rovanta.ini is
+# saved as UTF-8 without a byte order mark, with CR alone ending its lines, as editors save it:
+# both builds read its Japanese pattern alike and refuse the one with the wave dash.
+men=$(u '\xE9\x9D\xA2')   # 面
+plural_of() { printf '%s[Plural]\r\n#ScriptPathData\r\n' "$header"; for p; do printf '#ScriptPath[script\\%s]\r\n' "$p"; done; printf '#EndScriptPathData\r\n'; }
+for side in native wine; do
+  h=$work/history-$side
+  for name in a b c d; do script "$h/script/$name.txt" "$name"; done
+  script "$h/script/$men/e.txt" "e"
+  script "$h/script/$men/f.txt" "f"
+  mkdir -p "$h/script/random"
+  plural_of a.txt b.txt > "$h/script/random/aux.txt"
+  plural_of c.txt $'\x96\xCA\\e.txt' > "$h/script/random/$(u '\xE6\xB3\xA2\xE3\x80\x9C\xE7\xB7\x9A').txt"   # 波〜線.txt
+  plural_of d.txt > "$h/script/random/1_1.txt"
+  plural_of a.txt | tr -d '\n' > "$h/script/random/cr.txt"
+  printf '; %s\r[Rovanta]\rFresh=on\rExclude=script\\%s\\f.txt; script\\%s*\r' \
+    "$(u '\xE8\xA8\xAD\xE5\xAE\x9A')" "$men" "$(u '\xE3\x80\x9C')" > "$h/Rovanta.ini"
+done
+(cd "$work/history-native" && "$native" create 2 --seed 9 --repeat 2 > "$work/native-history.out" 2>"$work/native-history.err") ||
+  { echo "FAIL: native create over the history: $(cat "$work/native-history.err")"; failures=$((failures + 1)); }
+(cd "$work/history-wine" && timeout --kill-after=10 300 wine "$windows" create 2 --seed 9 --repeat 2 \
+  > "$work/wine-history.out" 2>"$work/wine-history.err") </dev/null ||
+  { echo "FAIL: wine create over the history: $(cat "$work/wine-history.err")"; failures=$((failures + 1)); }
+history_native=$(cd "$work/history-native/script/random" && ls 2_*)
+history_wine=$(cd "$work/history-wine/script/random" && ls 2_*)
+[ "$history_native" = "$history_wine" ] && [ "$(echo "$history_native" | wc -w)" = 2 ] || {
+  echo "FAIL: the fresh draws over the history: native [$history_native] wine [$history_wine]"
+  failures=$((failures + 1))
+}
+for f in $history_native; do
+  cmp "$work/history-native/script/random/$f" "$work/history-wine/script/random/$f" ||
+    { echo "FAIL: $f of the fresh draw differs"; failures=$((failures + 1)); }
+done
+# Four scripts were never played in a file the engine can open; two presses play them all.
+drawn=$(cat "$work"/history-native/script/random/2_* | grep -a '^#ScriptPath\[' | tr -d '\r' | LC_ALL=C sort | tr '\n' ' ')
+[ "$drawn" = "$(printf '#ScriptPath[script\\%s] ' a.txt b.txt c.txt $'\x96\xCA\\e.txt')" ] ||
+  { echo "FAIL: the fresh draws over the history play [$drawn]"; failures=$((failures + 1)); }
+for side in native wine; do
+  grep -aq "line 4: Exclude=script" "$work/$side-history.err" ||
+    { echo "FAIL: $side does not tell the Exclude= pattern it cannot hold: $(cat "$work/$side-history.err")"; failures=$((failures + 1)); }
+done
+
 [ "$failures" = 0 ] || exit 1
-echo "cross-platform test passed ($windows_locale on Wine): list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou and those drawn with every setting on"
+echo "cross-platform test passed ($windows_locale on Wine): list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou, those drawn with every setting on, and the fresh draws over a history in part unreadable"

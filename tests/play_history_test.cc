@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/catalogue_lists.h"
 
+#include "catalogue/script_search.h"
 #include "engine/plural_script.h"
 #include "platform/read_file_front.h"
 #include "tests/support/memory_file_system.h"
@@ -104,6 +107,55 @@ TEST_F(PlayHistoryTest, NotesWhatItSkipsOrCountsInPartAndGoesOn) {
   EXPECT_EQ(HistoryVerdictText(V::kCounted, E::kShiftJis), "counted");
   EXPECT_EQ(history.notes[2].detail, "at byte " + std::to_string(kPluralLine.size() + 2 + 17 + 12));
   EXPECT_NE(history.notes[4].detail.find("locked.txt"), std::string::npos);
+}
+
+// A history file is a file the engine reads. One whose name it could not open on Windows
+// (the walk's verdict) is never opened and never counts, on every build, and `check` tells
+// why in the walk's words; its look-alikes count. A file whose lines end in CR alone is one
+// line to the engine: it counts nothing, and says so.
+TEST_F(PlayHistoryTest, LeavesOutNamesTheEngineCouldNotOpenAndCrOnlyFiles) {
+  AddPlural("1_1.txt", {0});
+  AddPlural("auxiliary.txt", {0});
+  AddPlural("com10.txt", {0});
+  const struct {
+    std::string name;
+    NameVerdict verdict;
+  } left_out[] = {
+      {"aux.txt", NameVerdict::kReservedDeviceName},
+      {"CON.txt", NameVerdict::kReservedDeviceName},
+      {"Com1.txt", NameVerdict::kReservedDeviceName},
+      {"conin$.txt", NameVerdict::kReservedDeviceName},
+      {"a:b.txt", NameVerdict::kForbiddenCharacter},
+      {"a\x01.txt", NameVerdict::kForbiddenCharacter},
+  };
+  for (const auto& f : left_out) AddPlural(f.name, {1, 2});
+  fs_.AddFile(
+      random_ + "cr.txt",
+      testing::HandWrittenPlural(
+          {"#ScriptPathData", "#ScriptPath[script\\s\\b.txt]", "#EndScriptPathData"}, "\r"));
+  const int opened = fs_.opened_for_reading();
+  const PlayHistory history = ReadPlayHistory(fs_, random_, catalogue_);
+  EXPECT_EQ(history.play_counts, (std::vector<int>{3, 0, 0}));
+  EXPECT_EQ(history.files_counted, 3);
+  EXPECT_EQ(fs_.opened_for_reading() - opened, 4);
+  ASSERT_EQ(history.notes.size(), std::size(left_out) + 1);
+  for (const auto& f : left_out) {
+    const auto note =
+        std::find_if(history.notes.begin(), history.notes.end(),
+                     [&](const HistoryNote& n) { return n.path == random_ + f.name; });
+    ASSERT_NE(note, history.notes.end()) << f.name;
+    EXPECT_EQ(note->verdict, HistoryVerdict::kNameNotRepresentable) << f.name;
+    EXPECT_EQ(note->name, f.verdict) << f.name;
+    EXPECT_EQ(note->detail, NameVerdictText(f.verdict)) << f.name;
+    EXPECT_EQ(HistoryVerdictText(note->verdict, note->encoding),
+              "name not representable: not counted");
+  }
+  const auto cr = std::find_if(history.notes.begin(), history.notes.end(),
+                               [&](const HistoryNote& n) { return n.path == random_ + "cr.txt"; });
+  ASSERT_NE(cr, history.notes.end());
+  EXPECT_EQ(cr->verdict, HistoryVerdict::kCrOnlyLineEnds);
+  EXPECT_EQ(HistoryVerdictText(cr->verdict, cr->encoding),
+            "line ends are CR only: one line to the engine, nothing counted");
 }
 
 // The first mebibyte of a file is read, the whole lines in it counted and the line it cuts

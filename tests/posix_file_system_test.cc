@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "generator/play_history.h"
 #include "tests/catalogue_lists.h"
 #include "tests/listing_orders.h"
 #include "tests/test_files.h"
@@ -185,6 +186,42 @@ TEST_F(PosixFileSystemTest, GivesEngineNamesToSeveralThreadsAtOnce) {
       ASSERT_EQ(answers[t][i], alone[i]) << "thread " << t << ", name " << i;
     }
   }
+}
+
+// The history counts the files the engine could open, as the Windows build does (it cannot
+// open them): the plural scripts a device name or a character code page 932 lacks names are
+// left out, so that a fresh draw is the same on both. A name code page 932 holds counts.
+TEST_F(PosixFileSystemTest, HistoryCountsOnlyNamesTheEngineCouldOpen) {
+  const std::vector<std::string> paths = {"script\\a.txt", "script\\b.txt"};
+  const std::vector<std::string> titles = {"A", "B"};
+  Write("script/random/1_1.txt", testing::PluralScriptOf({0}, paths, titles));
+  Write("script/random/\xE6\x98\x9F.txt", testing::PluralScriptOf({0}, paths, titles));  // 星
+  const struct {
+    std::string name;
+    NameVerdict verdict;
+  } left_out[] = {
+      {"aux.txt", NameVerdict::kReservedDeviceName},
+      {"\xE6\xB3\xA2\xE3\x80\x9C\xE7\xB7\x9A.txt", NameVerdict::kNotRepresentable},  // 波〜線
+      {"\xC3\xA9.txt", NameVerdict::kNotRepresentable},                              // é
+      {"a\nb.txt", NameVerdict::kForbiddenCharacter},
+  };
+  for (const auto& f : left_out) {
+    Write("script/random/" + f.name, testing::PluralScriptOf({1}, paths, titles));
+  }
+  Catalogue catalogue;
+  for (std::size_t i = 0; i < paths.size(); ++i) catalogue.entries.push_back({paths[i], titles[i]});
+  const PlayHistory history = ReadPlayHistory(fs_, Path("script/random"), catalogue);
+  EXPECT_EQ(history.play_counts, (std::vector<int>{2, 0}));
+  EXPECT_EQ(history.files_counted, 2);
+  std::vector<std::pair<std::string, NameVerdict>> noted, expected;
+  for (const HistoryNote& note : history.notes) {
+    EXPECT_EQ(note.verdict, HistoryVerdict::kNameNotRepresentable) << note.path;
+    noted.emplace_back(note.path, note.name);
+  }
+  for (const auto& f : left_out) expected.emplace_back(Path("script/random/" + f.name), f.verdict);
+  std::sort(noted.begin(), noted.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(noted, expected);
 }
 
 TEST_F(PosixFileSystemTest, WritesNewFilesWholeAndNeverOverwrites) {

@@ -74,32 +74,6 @@ TEST(ApplySettingsTextTest, Table) {
        GroupBy::kFolder,
        {}},
       {"keys before any section", "Fresh=on\r\n", {}, false, false, false, GroupBy::kFolder, {}},
-      // A CR that ends the file ends its last line; any other CR is part of the line, so that
-      // lines ending in CR alone are one line.
-      {"a CR ends the file",
-       "[Rovanta]\nSpread=on\r",
-       {},
-       false,
-       false,
-       true,
-       GroupBy::kFolder,
-       {}},
-      {"a CR before CR LF",
-       "[Rovanta]\nSpread=on\r\r\n",
-       {},
-       false,
-       false,
-       false,
-       GroupBy::kFolder,
-       {}},
-      {"CR-only line ends",
-       "[Rovanta]\rSpread=on\r",
-       {},
-       false,
-       false,
-       false,
-       GroupBy::kFolder,
-       {}},
       {"the last word counts",
        "[Rovanta]\nFresh=on\nFresh=off\nEvenBy=parent\n",
        {},
@@ -116,14 +90,6 @@ TEST(ApplySettingsTextTest, Table) {
        true,
        GroupBy::kFolder,
        {"x", "a", "b", "c"}},
-      {"a UTF-8 mark is passed over",
-       "\xEF\xBB\xBF[Rovanta]\nFresh=on",
-       {},
-       true,
-       false,
-       false,
-       GroupBy::kFolder,
-       {}},
       {"UTF-16 is not read",
        std::string("\xFF\xFE[\0R\0", 6),
        {},
@@ -193,21 +159,143 @@ TEST(ApplySettingsTextTest, TellsWhatItDoesNotUnderstandAndIgnoresIt) {
   }
 }
 
-TEST(ApplySettingsTextTest, TellsAFileInAnotherEncoding) {
+// A problem as the table below gives it.
+struct Problem {
+  int line;
+  SettingsProblemKind kind;
+  std::string key, value;
+  bool operator==(const Problem&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Problem& p) {
+    return out << "line " << p.line << " kind " << static_cast<int>(p.kind) << " "
+               << ::testing::PrintToString(p.key) << "=" << ::testing::PrintToString(p.value);
+  }
+};
+
+// Notepad saves UTF-8, with a byte order mark or (since Windows 10) without, and ends lines in
+// CR LF, LF or CR alone; older editors save code page 932. Every way gives patterns in code
+// page 932, and what cannot be said there is told of its line. 面 is E9 9D A2 in UTF-8 and
+// 96 CA in code page 932, 波 94 67; the wave dash 〜 (E3 80 9C) has no form there.
+TEST(ApplySettingsTextTest, ReadsUtf8AndCodePage932AndEveryLineEnd) {
+  using K = SettingsProblemKind;
   const struct {
-    std::string_view text;
-    TextEncoding encoding;
-  } cases[] = {{"\xEF\xBB\xBF[Rovanta]\n", TextEncoding::kUtf8},
-               {std::string_view("\xFE\xFF\0[", 4), TextEncoding::kUtf16},
-               {std::string_view("\xFF\xFE[\0", 4), TextEncoding::kUtf16}};
-  for (const auto& [text, encoding] : cases) {
+    const char* what;
+    std::string text;
+    bool fresh;
+    std::vector<std::string> only;
+    std::vector<Problem> problems;
+    std::vector<std::string> exclude = {};
+  } cases[] = {
+      {"UTF-8 with its mark",
+       "\xEF\xBB\xBF[Rovanta]\r\nFresh=on\r\nOnly=script\\B\xE9\x9D\xA2\\*\r\n",
+       true,
+       {"script\\B\x96\xCA\\*"},
+       {}},
+      {"UTF-8 without a mark, a Japanese comment",
+       "; \xE8\xA8\xAD\xE5\xAE\x9A\r\n[Rovanta]\r\nOnly=script\\B\xE9\x9D\xA2\\*\r\n",
+       false,
+       {"script\\B\x96\xCA\\*"},
+       {}},
+      // A character beyond the Basic Multilingual Plane is still UTF-8, though code page 932
+      // has none.
+      {"UTF-8 with an emoji in a comment",
+       "; \xF0\x9F\x8E\xAE\n[Rovanta]\nOnly=\xE9\x9D\xA2\n",
+       false,
+       {"\x96\xCA"},
+       {}},
+      {"code page 932",
+       "; \x90\xDD\x92\xE8\r\n[Rovanta]\r\nOnly=script\\B\x96\xCA\\*\r\n",
+       false,
+       {"script\\B\x96\xCA\\*"},
+       {}},
+      {"code page 932 ending in a backslash byte",
+       "[Rovanta]\r\nOnly=\x95\x5C\r\n",
+       false,
+       {"\x95\x5C"},
+       {}},
+      {"ASCII only", "[Rovanta]\r\nFresh=on\r\nOnly=script\\a\\*\r\n", true, {"script\\a\\*"}, {}},
+      {"CR LF",
+       "[Rovanta]\r\nFresh=on\r\nFresh=maybe\r\n",
+       true,
+       {},
+       {{3, K::kBadValue, "Fresh", "maybe"}}},
+      {"LF", "[Rovanta]\nFresh=on\nFresh=maybe\n", true, {}, {{3, K::kBadValue, "Fresh", "maybe"}}},
+      {"CR alone",
+       "[Rovanta]\rFresh=on\rFresh=maybe\r",
+       true,
+       {},
+       {{3, K::kBadValue, "Fresh", "maybe"}}},
+      {"CR alone in UTF-8", "[Rovanta]\rOnly=\xE9\x9D\xA2\rFresh=on", true, {"\x96\xCA"}, {}},
+      // The empty line between the CR and the CR LF counts.
+      {"a CR before CR LF",
+       "[Rovanta]\r\r\nFresh=on\r\r\nFresh=x",
+       true,
+       {},
+       {{5, K::kBadValue, "Fresh", "x"}}},
+      {"a CR ends the file", "[Rovanta]\nFresh=on\r", true, {}, {}},
+      {"a pattern code page 932 cannot hold",
+       "[Rovanta]\r\nOnly=script\\\xE6\xB3\xA2\xE3\x80\x9C\\*; script\\B\xE9\x9D\xA2\\*\r\n",
+       false,
+       {"script\\B\x96\xCA\\*"},
+       {{2, K::kPatternNotRepresentable, "Only", "script\\\x94\x67?\\*"}}},
+      {"bytes no UTF-8 holds after the mark",
+       "\xEF\xBB\xBF[Rovanta]\nExclude=a\x96;b\n",
+       false,
+       {},
+       {{2, K::kPatternNotRepresentable, "Exclude", "a?"}},
+       {"b"}},
+      {"a value with a character code page 932 cannot hold",
+       "\xEF\xBB\xBF[Rovanta]\nFresh=on\xE3\x80\x9C\n",
+       false,
+       {},
+       {{2, K::kBadValue, "Fresh", "on?"}}},
+  };
+  for (const auto& c : cases) {
     std::vector<SettingsProblem> problems;
-    Apply(text, &problems);
+    const DrawSettings got = Apply(c.text, &problems);
+    EXPECT_EQ(got.fresh, c.fresh) << c.what;
+    EXPECT_EQ(got.only, c.only) << c.what;
+    EXPECT_EQ(got.exclude, c.exclude) << c.what;
+    std::vector<Problem> told;
+    for (const SettingsProblem& p : problems) told.push_back({p.line, p.kind, p.key, p.value});
+    EXPECT_EQ(told, c.problems) << c.what;
+    if (!problems.empty() && problems[0].kind == K::kPatternNotRepresentable) {
+      EXPECT_NE(problems[0].allowed.find("code page 932"), std::string::npos) << c.what;
+    }
+  }
+}
+
+TEST(ApplySettingsTextTest, ReadsAsUtf8OnlyWhatIsUtf8) {
+  const struct {
+    std::string_view bytes;
+    bool utf8;
+  } cases[] = {
+      {"\xEF\xBB\xBF", true},
+      {"\xEF\xBB\xBF\x96\xCA", true},    // The mark decides, whatever follows it.
+      {"Only=\xE9\x9D\xA2", true},       // 面
+      {"Only=\xF0\x9F\x8E\xAE", true},   // Four bytes.
+      {"Only=\x96\xCA", false},          // 面 in code page 932.
+      {"Only=\xE9\x9D", false},          // Cut short.
+      {"Only=\xC0\xAF", false},          // An overlong '/'.
+      {"Only=\xED\xA0\x80", false},      // A surrogate.
+      {"Only=\xF4\x90\x80\x80", false},  // Past U+10FFFF.
+      {"Only=a", false},                 // ASCII reads alike either way.
+      {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReadsAsUtf8(c.bytes), c.utf8) << ::testing::PrintToString(c.bytes);
+}
+
+TEST(ApplySettingsTextTest, TellsAFileSavedAsUtf16AndIgnoresIt) {
+  for (std::string_view text :
+       {std::string_view("\xFE\xFF\0[\0R", 6), std::string_view("\xFF\xFE[\0R\0", 6)}) {
+    std::vector<SettingsProblem> problems;
+    DrawSettings on;
+    on.fresh = true;
+    EXPECT_EQ(Apply(text, &problems, on), on);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].line, 0);
     EXPECT_EQ(problems[0].kind, SettingsProblemKind::kWrongEncoding);
-    EXPECT_EQ(problems[0].encoding, encoding);
-    EXPECT_NE(problems[0].allowed.find("code page 932"), std::string::npos);
+    EXPECT_NE(problems[0].allowed.find("not UTF-16"), std::string::npos);
   }
 }
 

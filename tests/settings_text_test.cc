@@ -11,24 +11,21 @@
 namespace rovanta {
 namespace {
 
-bool Contains(const std::wstring& text, const std::wstring& part) {
-  return text.find(part) != std::wstring::npos;
-}
-
-// A file in another encoding is told by which: UTF-16 is not read at all, UTF-8 is.
-TEST(SettingsTextTest, TellsTheEncodingTheFileWasSavedIn) {
+// UTF-16 is all a file is refused for, and a pattern with a character Shift-JIS lacks is all
+// that is left out of a UTF-8 file: each is told as what was done, and no word calls UTF-8
+// wrong.
+TEST(SettingsTextTest, TellsAUtf16FileAndAPatternShiftJisCannotHold) {
   const std::vector<SettingsProblem> problems = {
-      {0, "", "", "code page 932 text, not UTF-16", SettingsProblemKind::kWrongEncoding,
-       TextEncoding::kUtf16},
-      {0, "", "", "code page 932 text, not UTF-8", SettingsProblemKind::kWrongEncoding,
-       TextEncoding::kUtf8},
+      {0, "", "", "code page 932 or UTF-8 text, not UTF-16", SettingsProblemKind::kWrongEncoding},
+      {3, "Only", "script\\\x94\x67?\\*", "a pattern whose characters code page 932 can hold",
+       SettingsProblemKind::kPatternNotRepresentable},
   };
   const std::wstring text = DescribeSettingsProblems(problems);
-  EXPECT_TRUE(Contains(
-      text,
-      L"Rovanta.ini の次の設定は使えないため無視しました：\n"
-      L"UTF-16 で保存されているため読み込めません。Shift-JIS で保存してください\n"
-      L"UTF-8 で保存されています。日本語のパターンは Shift-JIS で保存しないと合いません\n"));
+  EXPECT_EQ(text,
+            L"Rovanta.ini の次の設定は使えないため無視しました：\n"
+            L"UTF-16 で保存されているため読み込めません。Shift-JIS か UTF-8 で保存してください\n"
+            L"3 行目：Only のパターン「script\\波?\\*」には Shift-JIS "
+            L"で表せない文字があるため、どのスクリプトにも合いません\n");
   EXPECT_EQ(DescribeSettingsProblems({}), L"");
 }
 

@@ -1,7 +1,9 @@
 // The history reader on arbitrary file bytes, held to a plain restatement of the rules: lines
 // as a text-mode file gives them (a cut-off last line left out), the plural header on line 1,
 // a byte order mark refused, the `#ScriptPath[...]` lines between the data lines, which must
-// be Shift-JIS, as must the first line (the first byte that breaks it told by its offset). Then the
+// be Shift-JIS, as must the first line (the first byte that breaks it told by its offset), and
+// lines run together by a CR before their end making a file that names nothing told as such,
+// before the first line's bytes when it is the only line. Then the
 // same bytes as a file among others in the output folder, read in small pieces: each path it names
 // counts once, a path of no catalogue entry counts for nothing, and the other files count as
 // before. And a front of the bytes, as a cut-short file, names a front of what the whole names.
@@ -65,6 +67,16 @@ bool EndsInOwnBracket(std::string_view s) {
   return !s.empty() && s.back() == ']' && last == s.size() - 1;
 }
 
+// Whether a CR stands before the last byte of `s`: lines that end in CR alone, run together.
+bool InnerCr(std::string_view s) {
+  const std::size_t cr = s.find('\r');
+  return cr != std::string_view::npos && cr + 1 < s.size();
+}
+
+bool HasPluralHeader(std::string_view line) {
+  return OnBoundary(line, kHeader) && (OnBoundary(line, "Plural") || OnBoundary(line, kChained));
+}
+
 struct Expected {
   PluralScriptRead read;
   std::vector<std::string> paths;
@@ -90,10 +102,13 @@ Expected Judge(std::string_view bytes, bool cut) {
     offsets.push_back(start);
     start = lf == bytes.npos ? bytes.size() : lf + 1;
   }
-  if (lines.empty() || !OnBoundary(lines[0], kHeader) ||
-      !(OnBoundary(lines[0], "Plural") || OnBoundary(lines[0], kChained))) {
-    return {PluralScriptRead::kNotPlural, {}};
+  if (lines.empty()) {
+    return {cut && InnerCr(bytes) && HasPluralHeader(bytes) ? PluralScriptRead::kCrOnlyLineEnds
+                                                            : PluralScriptRead::kNotPlural,
+            {}};
   }
+  if (!HasPluralHeader(lines[0])) return {PluralScriptRead::kNotPlural, {}};
+  if (lines.size() == 1 && InnerCr(lines[0])) return {PluralScriptRead::kCrOnlyLineEnds, {}};
   auto not_shift_jis = [&](std::size_t k, Expected* out) {
     const std::size_t bad = NotShiftJisAt(lines[k]);
     if (bad == std::string_view::npos) return false;
@@ -114,6 +129,10 @@ Expected Judge(std::string_view bytes, bool cut) {
     if (text.size() > 13 && text.starts_with("#ScriptPath[") && EndsInOwnBracket(text)) {
       expected.paths.emplace_back(text.substr(12, text.size() - 13));
     }
+  }
+  if (expected.read == PluralScriptRead::kCutShort && expected.paths.empty() &&
+      std::any_of(lines.begin(), lines.end(), InnerCr)) {
+    expected.read = PluralScriptRead::kCrOnlyLineEnds;
   }
   return expected;
 }
