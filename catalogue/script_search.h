@@ -28,6 +28,12 @@ struct ScanProblem {
   NameVerdict name = NameVerdict::kOk;
   /// What the bytes are, for kWrongEncoding.
   TextEncoding encoding = TextEncoding::kShiftJis;
+  /// The entry's own name in UTF-8 (FolderEntry::shown_name), where the native bytes of `path`
+  /// could not carry it and hold a '?' in its place: front ends show this one, or names that
+  /// differ only there would look alike. Empty otherwise.
+  std::string shown_name = {};
+  /// Where in `path` the entry's own name starts, when shown_name is set.
+  std::size_t name_start = 0;
 };
 
 struct ScanOptions {

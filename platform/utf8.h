@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace rovanta {
@@ -32,6 +33,45 @@ inline std::size_t NextUtf8Character(std::string_view s, std::uint32_t* c) {
     return 3;
   }
   return 0;
+}
+
+/// UTF-8 text as wide text, for showing it: a character beyond the Basic Multilingual Plane
+/// as a surrogate pair where wchar_t has 16 bits (Windows), and each byte that starts no
+/// well-formed character as U+FFFD.
+inline std::wstring WideFromUtf8(std::string_view s) {
+  std::wstring out;
+  out.reserve(s.size());
+  while (!s.empty()) {
+    std::uint32_t c = 0;
+    std::size_t size = NextUtf8Character(s, &c);
+    const unsigned char b0 = static_cast<unsigned char>(s[0]);
+    if (size == 0 && b0 >= 0xF0 && b0 <= 0xF4 && s.size() >= 4) {
+      const auto trail = [&](std::size_t i, unsigned char low, unsigned char high) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        return b >= low && b <= high;
+      };
+      if (trail(1, b0 == 0xF0 ? 0x90 : 0x80, b0 == 0xF4 ? 0x8F : 0xBF) && trail(2, 0x80, 0xBF) &&
+          trail(3, 0x80, 0xBF)) {
+        c = (b0 & 0x07u) << 18 | (static_cast<unsigned char>(s[1]) & 0x3Fu) << 12 |
+            (static_cast<unsigned char>(s[2]) & 0x3Fu) << 6 |
+            (static_cast<unsigned char>(s[3]) & 0x3Fu);
+        size = 4;
+      }
+    }
+    if (size == 0) {
+      out.push_back(static_cast<wchar_t>(0xFFFD));
+      s.remove_prefix(1);
+      continue;
+    }
+    if (c >= 0x10000 && sizeof(wchar_t) == 2) {
+      out.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<wchar_t>(c));
+    }
+    s.remove_prefix(size);
+  }
+  return out;
 }
 
 }  // namespace rovanta

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace rovanta {
 
 namespace {
@@ -99,8 +101,14 @@ std::wstring ShownPath(const std::string& path, const std::string& folder, TextF
 std::wstring ProblemLine(const ScanProblem& problem, const std::string& folder,
                          TextFromBytes text) {
   const std::wstring indent = L"\u3000";
-  return indent + ShortenMiddle(ShownPath(problem.path, folder, text),
-                                kMessageLineColumns - TextColumns(indent));
+  // A name the native bytes could not carry as the system spells it, or names that differ
+  // only in such characters would all read alike.
+  const std::wstring path =
+      problem.shown_name.empty()
+          ? ShownPath(problem.path, folder, text)
+          : ShownPath(problem.path.substr(0, problem.name_start), folder, text) +
+                WideFromUtf8(problem.shown_name);
+  return indent + ShortenMiddle(path, kMessageLineColumns - TextColumns(indent));
 }
 
 bool HasHighByte(const std::string& bytes) {
