@@ -134,6 +134,7 @@ bool To932(const wchar_t* wide, int length, std::string* out) {
   return false;
 }
 
+// A name as the player reads it, whatever the code pages hold (FolderEntry::shown_name).
 std::string ToUtf8(const wchar_t* wide, int length) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
