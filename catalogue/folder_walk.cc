@@ -85,7 +85,8 @@ class Walk {
         child.append(entry.name);
         const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
         if (name != NameVerdict::kOk) {
-          Problem(child, ScanReason::kNameNotRepresentable, NameVerdictText(name), name);
+          Problem(child, ScanReason::kNameNotRepresentable, NameVerdictText(name), name,
+                  entry.shown_name, prefix);
           continue;
         }
         level.engine_child.assign(engine_folder).append(engine_name).push_back('\\');
@@ -107,7 +108,8 @@ class Walk {
       }
       const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
       if (name != NameVerdict::kOk) {
-        Problem(child, ScanReason::kNameNotRepresentable, NameVerdictText(name), name);
+        Problem(child, ScanReason::kNameNotRepresentable, NameVerdictText(name), name,
+                entry.shown_name, prefix);
         continue;
       }
       visitor_.Candidate(child, engine_folder, engine_name);
@@ -119,8 +121,9 @@ class Walk {
 
  private:
   void Problem(const std::string& path, ScanReason reason, std::string detail,
-               NameVerdict name = NameVerdict::kOk) {
-    visitor_.Problem(path, reason, std::move(detail), name);
+               NameVerdict name = NameVerdict::kOk, std::string_view shown_name = {},
+               std::size_t name_start = 0) {
+    visitor_.Problem(path, reason, std::move(detail), name, shown_name, name_start);
   }
 
   void Progress() { visitor_.Progress(*counts_); }

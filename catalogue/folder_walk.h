@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "catalogue/script_check.h"
 #include "platform/file_system.h"
@@ -32,9 +33,10 @@ class WalkVisitor {
                          const std::string& engine_name) = 0;
 
   /// An entry the walk could not take (a name the engine could not open, a FIFO, a broken
-  /// link), or a folder it could not list or that loops.
+  /// link), or a folder it could not list or that loops. `shown_name` is the entry's
+  /// FolderEntry::shown_name, the name `path` ends in from byte `name_start` on.
   virtual void Problem(const std::string& path, ScanReason reason, std::string detail,
-                       NameVerdict name) = 0;
+                       NameVerdict name, std::string_view shown_name, std::size_t name_start) = 0;
 
   /// Now and then, with what was seen so far: at least every few hundred files and at the
   /// end of every folder.

@@ -120,12 +120,19 @@ class Scan final : public WalkVisitor {
     });
   }
 
-  void Problem(const std::string& path, ScanReason reason, std::string detail,
-               NameVerdict name) override {
+  void Problem(const std::string& path, ScanReason reason, std::string detail, NameVerdict name,
+               std::string_view shown_name, std::size_t name_start) override {
     if (!Recorded(reason)) return;
     judging_.Pass([&](Judgement& problem, bool) {
       problem.check = false;
-      problem.problem = {path, reason, std::move(detail), name};
+      problem.problem = {path,
+                         reason,
+                         std::move(detail),
+                         name,
+                         TextEncoding::kShiftJis,
+                         ErrorKind::kNone,
+                         std::string(shown_name),
+                         shown_name.empty() ? 0 : name_start};
     });
   }
 

@@ -32,6 +32,12 @@ struct ScanProblem {
   /// The kind of the read failure behind kUnreadable, so that the words for the player need
   /// not guess it from `detail`.
   ErrorKind error = ErrorKind::kNone;
+  /// The entry's own name in UTF-8 (FolderEntry::shown_name), where the native bytes of `path`
+  /// could not carry it and hold a '?' in its place: front ends show this one, or names that
+  /// differ only there would look alike. Empty otherwise.
+  std::string shown_name = {};
+  /// Where in `path` the entry's own name starts, when shown_name is set.
+  std::size_t name_start = 0;
 };
 
 struct ScanOptions {

@@ -13,6 +13,11 @@ namespace rovanta {
 /// a line end with it), and '\n' as CR LF.
 std::wstring ConsoleTextFrom932(std::string_view cp932);
 
+/// A name in UTF-8 as code page 932 text: each character the code page holds both ways as its
+/// bytes, each other one spelled <U+00E9> (<U+1F3B5> beyond the Basic Multilingual Plane), and
+/// each byte that is no UTF-8 <U+FFFD>.
+std::string NameFor932Text(std::string_view utf8);
+
 /// Text bound for the console, gathered into large pieces and written by the wide call. The
 /// wide call shows every character whatever the console's code page, where the C library's
 /// byte writes cut characters in two (under Wine each Japanese character came out as two
@@ -36,6 +41,9 @@ class ConsoleText {
   /// Adds code page 932 text whose lines end in '\n', bound for `stream`. Text held for the
   /// other stream is written first, so that both appear in the order they were written.
   void Add(int stream, std::string_view cp932);
+
+  /// Adds wide text as it is, bound for `stream`, as Add does.
+  void AddWide(int stream, std::wstring_view wide);
 
   /// Writes everything held. Text the sink refuses is dropped, not tried again.
   void Flush();

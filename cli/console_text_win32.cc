@@ -1,7 +1,11 @@
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
+
 #include "cli/console_text.h"
 #include "platform/multibyte.h"
+#include "platform/utf8.h"
 
 namespace rovanta {
 
@@ -64,12 +68,47 @@ std::wstring ConsoleTextFrom932(std::string_view cp932) {
   return out;
 }
 
+std::string NameFor932Text(std::string_view utf8) {
+  const std::wstring wide = WideFromUtf8(utf8);
+  std::string out;
+  for (std::size_t i = 0; i < wide.size();) {
+    const bool pair = i + 1 < wide.size() && wide[i] >= 0xD800 && wide[i] <= 0xDBFF &&
+                      wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
+    const int length = pair ? 2 : 1;
+    char bytes[8];
+    BOOL lost = FALSE;
+    const int size = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide.data() + i, length,
+                                         bytes, sizeof(bytes), nullptr, &lost);
+    wchar_t back[2];
+    // The wave dash goes to the full-width tilde and comes back as that: no exact spelling.
+    if (size > 0 && !lost && MultiByteToWideChar(kCodePage, 0, bytes, size, back, 2) == length &&
+        std::wstring_view(back, static_cast<std::size_t>(length)) ==
+            std::wstring_view(wide.data() + i, static_cast<std::size_t>(length))) {
+      out.append(bytes, static_cast<std::size_t>(size));
+    } else {
+      const std::uint32_t code = pair ? 0x10000 +
+                                            ((static_cast<std::uint32_t>(wide[i]) - 0xD800) << 10) +
+                                            (static_cast<std::uint32_t>(wide[i + 1]) - 0xDC00)
+                                      : static_cast<std::uint32_t>(wide[i]);
+      char escape[16];
+      std::snprintf(escape, sizeof(escape), "<U+%04X>", static_cast<unsigned>(code));
+      out += escape;
+    }
+    i += static_cast<std::size_t>(length);
+  }
+  return out;
+}
+
 void ConsoleText::Add(int stream, std::string_view cp932) {
+  AddWide(stream, ConsoleTextFrom932(cp932));
+}
+
+void ConsoleText::AddWide(int stream, std::wstring_view wide) {
   if (stream != stream_) {
     Flush();
     stream_ = stream;
   }
-  held_ += ConsoleTextFrom932(cp932);
+  held_ += wide;
   // Whole pieces only: the rest waits for more.
   std::size_t written = 0;
   while (held_.size() - written >= kPiece) {

@@ -212,16 +212,25 @@ class Progress {
   ProgressPace pace_;
 };
 
-std::string DescribeProblem(const ScanProblem& problem) {
-  std::string line =
-      NativeTextForTerminal(problem.path) + ": " + ScanReasonText(problem.reason, problem.encoding);
-  if (!problem.detail.empty()) line += " (" + NativeTextForTerminal(problem.detail) + ")";
-  return line;
+// One problem on a line of its own, after `lead`. A name the native bytes could not carry is
+// shown as the system spells it, or names that differ only there would read alike.
+void PrintProblem(std::FILE* stream, std::string_view lead, const ScanProblem& problem) {
+  std::string rest = ": " + std::string(ScanReasonText(problem.reason, problem.encoding));
+  if (!problem.detail.empty()) rest += " (" + NativeTextForTerminal(problem.detail) + ")";
+  rest += "\n";
+  const std::string_view path = problem.path;
+  if (problem.shown_name.empty()) {
+    Print(stream, std::string(lead) + NativeTextForTerminal(path) + rest);
+    return;
+  }
+  WriteTextWithName(stream,
+                    std::string(lead) + NativeTextForTerminal(path.substr(0, problem.name_start)),
+                    problem.shown_name, rest);
 }
 
 void Warn(const ScanReport& scan) {
   for (const ScanProblem& problem : scan.problems) {
-    Print(stderr, "rovanta-cli: warning: " + DescribeProblem(problem) + "\n");
+    PrintProblem(stderr, "rovanta-cli: warning: ", problem);
   }
 }
 
@@ -330,7 +339,7 @@ int RunScan(FileSystem& fs, const Arguments& args) {
   const std::vector<int>& pool = report.pool;
   const std::vector<ScanProblem>& problems = report.scan.problems;
   if (args.command == "check") {
-    for (const ScanProblem& problem : problems) Print(stdout, DescribeProblem(problem) + "\n");
+    for (const ScanProblem& problem : problems) PrintProblem(stdout, "", problem);
     const PlayHistory& history = report.history;
     for (const HistoryNote& note : history.notes) Print(stdout, DescribeNote(note) + "\n");
     if (!history.listing_error.ok()) Fail(history.listing_error);

@@ -27,6 +27,15 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 /// when the program has a console of another code page.
 void WriteText(std::FILE* stream, std::string_view text);
 
+/// WriteText of native text `before` and `after` with `name` between them: a name in UTF-8
+/// that the native bytes could not carry (ScanProblem::shown_name). Linux writes it as it is,
+/// as it writes every name. A Windows console shows it as it is, wide; a file or a pipe, whose
+/// bytes are code page 932's, is given each character that code page lacks as <U+00E9>, which
+/// no Windows name holds ('<' and '>' are not allowed in one), so that names which differ only
+/// there still differ in a file.
+void WriteTextWithName(std::FILE* stream, std::string_view before, std::string_view name,
+                       std::string_view after);
+
 /// An argument that names engine text (a path pattern) in code page 932 bytes: converted from
 /// UTF-8 on Linux, as names are; as given on Windows, where CommandLineArguments has converted
 /// it already. False when a character has no form in code page 932.

@@ -41,6 +41,13 @@ void WriteText(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+void WriteTextWithName(std::FILE* stream, std::string_view before, std::string_view name,
+                       std::string_view after) {
+  std::string line;
+  line.append(before).append(name).append(after);
+  WriteText(stream, line);
+}
+
 bool EngineTextFromArgument(std::string_view argument, std::string* cp932) {
   Utf8NameConverter converter;
   return converter.ToCodePage932(argument, cp932);

@@ -9,6 +9,7 @@
 
 #include "cli/console_text.h"
 #include "cli/terminal.h"
+#include "platform/utf8.h"
 
 namespace rovanta {
 
@@ -141,6 +142,21 @@ void WriteText(std::FILE* stream, std::string_view text) {
     bytes.push_back(c);
   }
   std::fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+
+void WriteTextWithName(std::FILE* stream, std::string_view before, std::string_view name,
+                       std::string_view after) {
+  const int fd = _fileno(stream);
+  if ((fd == 1 || fd == 2) && IsConsole(fd)) {
+    Console().Add(fd, before);
+    Console().AddWide(fd, WideFromUtf8(name));
+    Console().Add(fd, after);
+    if (fd == 2) Console().Flush();
+    return;
+  }
+  std::string line;
+  line.append(before).append(NameFor932Text(name)).append(after);
+  WriteText(stream, line);
 }
 
 bool EngineTextFromArgument(std::string_view argument, std::string* cp932) {

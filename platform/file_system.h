@@ -26,6 +26,10 @@ struct FolderEntry {
   std::string name;  ///< Native bytes of the entry's own name, no separator.
   EntryKind kind = EntryKind::kOther;
   bool via_link = false;
+  /// The name as the system spells it, in UTF-8, where `name` could not carry it: on Windows a
+  /// name with a character code page 932 lacks, which `name` holds as a '?'. Empty otherwise.
+  /// Such a name is never opened; this is for telling the player which file it is.
+  std::string shown_name = {};
 };
 
 /// What a path names, as far as the probe can tell.

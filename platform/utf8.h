@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace rovanta {
@@ -48,6 +49,38 @@ inline std::size_t Utf8SequenceLength(std::string_view s) {
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
   }
   return 4;
+}
+
+/// UTF-8 text as wide text, for showing it: a character beyond the Basic Multilingual Plane
+/// as a surrogate pair where wchar_t has 16 bits (Windows), and each byte that starts no
+/// well-formed character as U+FFFD.
+inline std::wstring WideFromUtf8(std::string_view s) {
+  std::wstring out;
+  out.reserve(s.size());
+  while (!s.empty()) {
+    const std::size_t size = Utf8SequenceLength(s);
+    if (size == 0) {
+      out.push_back(static_cast<wchar_t>(0xFFFD));
+      s.remove_prefix(1);
+      continue;
+    }
+    std::uint32_t c = 0;
+    if (NextUtf8Character(s, &c) == 0) {
+      // Four bytes, which NextUtf8Character leaves to its callers.
+      c = (static_cast<unsigned char>(s[0]) & 0x07u) << 18 |
+          (static_cast<unsigned char>(s[1]) & 0x3Fu) << 12 |
+          (static_cast<unsigned char>(s[2]) & 0x3Fu) << 6 |
+          (static_cast<unsigned char>(s[3]) & 0x3Fu);
+    }
+    if (c >= 0x10000 && sizeof(wchar_t) == 2) {
+      out.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<wchar_t>(c));
+    }
+    s.remove_prefix(size);
+  }
+  return out;
 }
 
 }  // namespace rovanta

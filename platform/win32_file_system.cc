@@ -134,6 +134,14 @@ bool To932(const wchar_t* wide, int length, std::string* out) {
   return false;
 }
 
+// A name as the player reads it, whatever the code pages hold (FolderEntry::shown_name).
+std::string ToUtf8(const wchar_t* wide, int length) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide, length, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
 // A path for the wide calls; the ANSI calls would read it in the system's code page.
 std::wstring ToWide(const std::string& path) {
   if (path.empty()) return std::wstring();
@@ -311,12 +319,15 @@ Status Win32FileSystem::List(const std::string& path, NameFilter keep,
   std::string name;
   for (;;) {
     if (!IsDotOrDotDot(data.cFileName)) {
-      To932(data.cFileName, static_cast<int>(wcslen(data.cFileName)), &name);
+      const int length = static_cast<int>(wcslen(data.cFileName));
+      const bool exact = To932(data.cFileName, length, &name);
       const DWORD attributes = data.dwFileAttributes;
       const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
       if (folder || keep == nullptr || keep(name, lead)) {
         FolderEntry& entry = entries->emplace_back();
         entry.name = name;
+        // The '?' tells the engine's side all it needs; the player needs to know which file.
+        if (!exact) entry.shown_name = ToUtf8(data.cFileName, length);
         entry.via_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         entry.kind = folder                                      ? EntryKind::kFolder
                      : (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryKind::kOther

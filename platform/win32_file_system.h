@@ -11,7 +11,8 @@ namespace rovanta {
 /// every path goes to the wide calls converted from code page 932, and every name the system
 /// hands back (listings, the executable's path) comes back converted to it, with '?' for each
 /// character it cannot hold exactly (never a look-alike). No Windows name holds a '?' of its
-/// own, so a listed name with one is a name the engine cannot open. Folder entries come in
+/// own, so a listed name with one is a name the engine cannot open; its entry keeps the name
+/// as the system spells it in FolderEntry::shown_name, for the player. Folder entries come in
 /// the order the file system gives them.
 class Win32FileSystem final : public FileSystem {
  public:

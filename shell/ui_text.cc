@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace rovanta {
 
 namespace {
@@ -302,8 +304,15 @@ std::vector<std::wstring> ProblemLines(const std::vector<ScanProblem>& problems,
                                        const std::string& folder, TextFromBytes text) {
   const std::wstring indent = L"\u3000";
   std::vector<std::wstring> paths;
-  for (std::size_t i = 0; i < shown; ++i)
-    paths.push_back(ShownPath(problems[i].path, folder, text));
+  for (std::size_t i = 0; i < shown; ++i) {
+    const ScanProblem& problem = problems[i];
+    // A name the native bytes could not carry as the system spells it, or names that differ
+    // only in such characters would all read alike.
+    paths.push_back(problem.shown_name.empty()
+                        ? ShownPath(problem.path, folder, text)
+                        : ShownPath(problem.path.substr(0, problem.name_start), folder, text) +
+                              WideFromUtf8(problem.shown_name));
+  }
   std::vector<std::wstring> lines = ShortenPaths(paths, kMessageLineColumns - TextColumns(indent));
   for (std::wstring& line : lines) line.insert(0, indent);
   return lines;

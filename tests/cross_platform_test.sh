@@ -95,6 +95,28 @@ wine_version=$(bounded wine "$windows" --version </dev/null | tr -d '\r')
   echo "FAIL: the versions differ: native [$native_version] wine [$wine_version]"
   failures=$((failures + 1))
 }
+# What check tells of names code page 932 cannot hold: each by its real name, as the player
+# can find it. Linux shows its UTF-8 names as they are; the Windows build shows them wide on a
+# console (Wine's, in a terminal) and, into a file, the code page 932 bytes with <U+XXXX> for
+# each character the code page lacks, which no Windows name holds.
+(cd "$engine" && bounded "$native" check > "$work/native-check.out" 2>/dev/null) ||
+  { echo "FAIL: native check failed"; failures=$((failures + 1)); }
+(cd "$work/on-wine" && bounded wine "$windows" check > "$work/wine-check.out" 2>/dev/null) </dev/null ||
+  { echo "FAIL: wine check failed"; failures=$((failures + 1)); }
+(cd "$work/on-wine" && bounded script -qec "wine '$windows' check" /dev/null > "$work/wine-console.out" 2>&1) </dev/null ||
+  { echo "FAIL: wine check on a console failed"; failures=$((failures + 1)); }
+wine_check=$(iconv -f CP932 -t UTF-8 "$work/wine-check.out" 2>&1)
+for name in "$(u '\xC3\xA9').txt" "$(u '\xE6\xB3\xA2\xE3\x80\x9C\xE7\xB7\x9A').txt"; do   # é.txt 波〜線.txt
+  grep -qF "/script/$name: name not representable" "$work/native-check.out" ||
+    { echo "FAIL: native check does not show $name: $(cat "$work/native-check.out")"; failures=$((failures + 1)); }
+  grep -aqF "\\script\\$name: name not representable" "$work/wine-console.out" ||
+    { echo "FAIL: wine check on a console does not show $name: $(cat -v "$work/wine-console.out")"; failures=$((failures + 1)); }
+done
+for name in '<U+00E9>.txt' "$(u '\xE6\xB3\xA2')<U+301C>$(u '\xE7\xB7\x9A').txt"; do
+  grep -qF "\\script\\$name: name not representable" <<< "$wine_check" ||
+    { echo "FAIL: wine check into a file does not show $name: $wine_check"; failures=$((failures + 1)); }
+done
+
 # Folders whose last character ends in the byte of a backslash (表 95 5C, ソ 83 5C, 代表 ..95 5C)
 # in code page 932: the script folder's own folders, a nested pair, and the program folder
 # itself, given by --root as a player types it. A player's file beside it, named as list.txt

@@ -501,6 +501,42 @@ TEST(StartMessageTest, NamesTheCodePageCannotHoldAreToldToBeRenamed) {
       << Narrow(text);
 }
 
+// Names that differ only in characters the native bytes could not carry (each a '?' there)
+// are shown as the system spells them: else the player is asked to rename three files that
+// all read "script\?.txt". The rest of the path is the native bytes' as ever, and a long path
+// is shortened in its middle, never in the name.
+TEST(StartMessageTest, NamesTheNativeBytesCannotCarryAreShownByTheirRealName) {
+  StartReport report = Started();
+  const std::string folder = kProgram + "script\\\xE6\x98\x9F\\";  // 星
+  const std::string long_folder = kProgram + "script\\" + std::string(60, 'f') + "\\";
+  const struct {
+    std::string folder;
+    std::string shown_name;
+    std::wstring shown;
+  } cases[] = {
+      {folder, "\xC3\xA9.txt", L"script\\\u661F\\\u00E9.txt"},  // é
+      {folder, "\xC2\xB9.txt", L"script\\\u661F\\\u00B9.txt"},  // ¹
+      {folder, "\xC3\x85.txt", L"script\\\u661F\\\u00C5.txt"},  // Å
+      {folder, "\xF0\x9F\x8E\xB5.c",
+       std::wstring(L"script\\\u661F\\") + FromUtf8("\xF0\x9F\x8E\xB5") + L".c"},
+      {long_folder, "\xC3\xA9\xC3\xA9.txt",
+       L"script\\fffffffffffffffff\u2026fff\\\u00E9\u00E9.txt"},
+  };
+  for (const auto& c : cases) {
+    ScanProblem problem{c.folder + "?.txt", ScanReason::kNameNotRepresentable,
+                        "the name has a character that code page 932 cannot hold",
+                        NameVerdict::kNotRepresentable};
+    problem.shown_name = c.shown_name;
+    problem.name_start = c.folder.size();
+    report.scan.problems.push_back(problem);
+  }
+  const std::wstring text = DescribeStartProblems(report, FromUtf8);
+  std::wstring lines = L"名前を Shift-JIS で表せません：\n";
+  for (const auto& c : cases) lines += L"\u3000" + c.shown + L"\n";
+  EXPECT_TRUE(Contains(text, lines)) << Narrow(text);
+  EXPECT_FALSE(Contains(text, L"?")) << Narrow(text);
+}
+
 // The first ten problems the walk met, each under its reason, and how many more there are.
 TEST(StartMessageTest, TheFirstProblemsAreListedUnderTheirReasons) {
   StartReport report = Started();

@@ -87,6 +87,46 @@ TEST(ConsoleTextTest, BothStreamsComeOutInTheOrderTheyWereWritten) {
   EXPECT_EQ(recorded.calls, expected);
 }
 
+// A name code page 932 cannot carry goes to the console wide, as it is, between the code page
+// 932 text around it and in its order.
+TEST(ConsoleTextTest, ANameGivenWideIsShownAsItIsInItsPlace) {
+  RecordedConsole recorded;
+  ConsoleText console(recorded.Sink());
+  console.Add(2, "seed 7\n");
+  console.Add(1, ".\\script\\\x95\x5C\\");
+  console.AddWide(1, L"\u00E9\U0001F3B5.txt");
+  console.Add(1, ": name not representable\n");
+  console.Flush();
+  const std::vector<std::pair<int, std::wstring>> expected = {
+      {2, L"seed 7\r\n"},
+      {1, L".\\script\\\u8868\\\u00E9\U0001F3B5.txt: name not representable\r\n"},
+  };
+  EXPECT_EQ(recorded.calls, expected);
+}
+
+// Into a file, names that differ only in what code page 932 lacks still differ, and the
+// escape cannot be taken for a name: no Windows name holds '<' or '>'.
+TEST(ConsoleTextTest, ANameForAFileSpellsWhatCodePage932LacksAsItsNumber) {
+  const struct {
+    std::string utf8;
+    std::string cp932;
+  } cases[] = {
+      {"\xC3\xA9.txt", "<U+00E9>.txt"},                      // é
+      {"\xC2\xB9.txt", "<U+00B9>.txt"},                      // ¹, never the '1' of a best fit
+      {"\xC3\x85.txt", "<U+00C5>.txt"},                      // Å, never 'A'
+      {"\xC2\xA5.txt", "<U+00A5>.txt"},                      // ¥, never a backslash
+      {"\xE8\xA1\xA8\xC3\xA9.c", "\x95\x5C<U+00E9>.c"},      // 表é: what it holds stays
+      {"\xE3\x80\x9C.txt", "<U+301C>.txt"},                  // The wave dash: one way only.
+      {"\xF0\x9F\x8E\xB5.txt", "<U+1F3B5>.txt"},             // Beyond the Basic Multilingual Plane.
+      {"\xED\xA0\x80.txt", "<U+FFFD><U+FFFD><U+FFFD>.txt"},  // A lone surrogate, no UTF-8.
+      {"\xEF\xBD\xB1.c", "\xB1.c"},                          // Half-width katakana: one byte.
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NameFor932Text(c.utf8), c.cp932) << c.utf8;
+  }
+}
+
 // A console that went away takes nothing more of what was held, and is not asked again for
 // it: the program ends rather than waits.
 TEST(ConsoleTextTest, TextTheConsoleRefusesIsDroppedNotTriedAgain) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/session.h"
@@ -187,6 +188,53 @@ TEST_F(Win32NamesTest, NamesCodePage932CannotHoldAreToldSo) {
   for (const Problem& p : problems) {
     EXPECT_TRUE(StartsWith(p.detail, kNot932)) << p.path << ": " << p.detail;
   }
+}
+
+// Left out, such names still tell the player which file each is: the '?' that stands in for
+// é, ¹ and Å in the engine's bytes would give three files one name.
+TEST_F(Win32NamesTest, NamesCodePage932CannotHoldKeepTheirRealNameToShow) {
+  MakeDir(L"script");
+  MakeDir(L"script\\\u8868");                 // 表: its trail byte is that of a backslash.
+  MakeDir(L"script\\\u8868\\\u00C5 folder");  // Å folder: left out, not entered.
+  MakeFile(L"script\\\u8868\\\u00C5 folder\\in.txt", TitledScript("in"));
+  const std::vector<std::pair<std::wstring, std::string>> names = {
+      {L"\u00E9.txt", "\xC3\xA9.txt"},          // é
+      {L"\u00B9.txt", "\xC2\xB9.txt"},          // ¹
+      {L"\u00C5.txt", "\xC3\x85.txt"},          // Å
+      {L"\U0001F3B5.c", "\xF0\x9F\x8E\xB5.c"},  // Beyond the Basic Multilingual Plane.
+      {L"\u6CE2\u301C\u7DDA.txt", "\xE6\xB3\xA2\xE3\x80\x9C\xE7\xB7\x9A.txt"},  // 波〜線
+  };
+  for (const auto& [name, utf8] : names) {
+    MakeFile(L"script\\\u8868\\" + name, TitledScript("x"));
+  }
+  MakeFile(L"script\\\u8868\\e.txt", TitledScript("e"));
+
+  ScanReport report;
+  Catalogue catalogue;
+  SearchScripts(fs_, At(L"script"), "script\\", &catalogue, ScanOptions(), &report);
+  EXPECT_EQ(testing::PathsOf(catalogue), std::vector<std::string>{"script\\\x95\x5C\\e.txt"});
+  const std::string folder = At(L"script\\\u8868") + "\\";
+  std::vector<std::string> shown;
+  for (const ScanProblem& p : report.problems) {
+    SCOPED_TRACE(p.path);
+    EXPECT_EQ(p.reason, ScanReason::kNameNotRepresentable);
+    // The engine's side still holds the '?', so that the name is never taken for another.
+    EXPECT_NE(p.path.find('?', folder.size()), std::string::npos);
+    ASSERT_LE(p.name_start, p.path.size());
+    EXPECT_EQ(p.path.substr(0, p.name_start), folder);
+    shown.push_back(p.shown_name);
+  }
+  std::vector<std::string> expected = {"\xC3\x85 folder"};
+  for (const auto& [name, utf8] : names) expected.push_back(utf8);
+  std::sort(shown.begin(), shown.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(shown, expected);
+
+  // A name the code page holds has nothing else to show.
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(fs_.ListFolder(At(L"script"), &entries).ok());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].shown_name, "");
 }
 
 // The engine reads its scripts and their paths in code page 932 on every Windows; the system's
