@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/folder_walk.h"
 #include "catalogue/ordered_judging.h"
 #include "catalogue/script_check.h"
 #include "engine/catalogue.h"
@@ -36,6 +37,9 @@ struct ScanOptions {
   /// Also record the candidates saved as UTF-8 or UTF-16: the player saved them so and can
   /// save them again in Shift-JIS, so the dialog tells of them though they are no warning.
   bool record_encodings = false;
+  /// How long a path the engine opens, from the program folder: the longer scripts, and the
+  /// folders below which every script would be longer, are left out as kPathTooLong.
+  EnginePathLimit engine_path{};
   /// Whether, and when, threads judge files while the walk goes on (the results are the
   /// same, in the same order, whatever it says). By default a few start once files are seen
   /// to wait on the disk, and none on a warm or small folder.

@@ -219,13 +219,15 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
   }
   const std::size_t max = p.fs().MaxPathBytes();
   if (max > 4096) GTEST_SKIP() << "paths have no practical limit " << p.what();
-  // The longest program folder the check lets through: it and everything below it fill the
-  // longest path exactly. It ends in 表, whose last byte is that of a backslash.
-  const std::size_t room = max - LongestPathBelowProgramFolder();
-  const std::size_t padding = room - p.root().size() - 1 - kHyou.size() - 1;
+  // The longest program folder the check lets through: it, its separator and everything
+  // below it fill the longest path exactly. It ends in 表, whose last byte is that of a
+  // backslash.
+  const std::size_t room = ProgramFolderRoom(p.fs());
+  ASSERT_EQ(room + 1 + LongestPathBelowProgramFolder(), max);
+  const std::size_t padding = room - p.root().size() - 1 - kHyou.size();
   const std::string program =
       p.root() + p.separator() + std::string(padding, 'x') + p.Native(kHyou);
-  ASSERT_EQ(program.size() + 1, room);
+  ASSERT_EQ(program.size(), room);
   const std::string one_more =
       p.root() + p.separator() + std::string(padding + 1, 'x') + p.Native(kHyou);
   for (const std::string& folder : {program, one_more}) {
@@ -243,7 +245,10 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
   EXPECT_EQ(refused.outcome, StartOutcome::kFolderTooLong);
   EXPECT_EQ(refused.folder_bytes, room + 1);
   EXPECT_EQ(refused.folder_room, room);
-  EXPECT_NE(refused.refusal.message().find(std::to_string(room + 1) + " bytes long"),
+  EXPECT_NE(refused.refusal.message().find(" is " + std::to_string(room + 1) + " bytes long"),
+            std::string::npos)
+      << refused.refusal.message();
+  EXPECT_NE(refused.refusal.message().find("at most " + std::to_string(room) + " bytes"),
             std::string::npos)
       << refused.refusal.message();
   EXPECT_EQ(p.Names(one_more), std::vector<std::string>{"script"});
