@@ -97,8 +97,8 @@ std::size_t EngineFolderBytes(const FileSystem& fs, const std::string& full) {
     if (end > at) {
       // A name the engine could not open ("C:" among them) still takes its bytes.
       const std::string name = full.substr(at, end - at);
-      bytes += fs.EngineName(name, &engine_name) == NameVerdict::kOk ? engine_name.size()
-                                                                      : name.size();
+      bytes +=
+          fs.EngineName(name, &engine_name) == NameVerdict::kOk ? engine_name.size() : name.size();
     }
     if (end < full.size()) ++bytes;  // The separator.
     at = end + 1;

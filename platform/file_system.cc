@@ -59,13 +59,15 @@ std::string ResolvePath(std::string_view current, std::string_view path, char se
   };
   std::string joined;
   if (has_drive(path)) {
-    joined.assign(path);
+    joined = path;
   } else if (!path.empty() && IsPathSeparator(path[0], separator)) {
     // Rooted on the current folder's drive.
-    if (has_drive(current)) joined.assign(current.substr(0, 2));
-    joined.append(path);
+    if (has_drive(current)) joined.append(current.data(), 2);
+    joined.append(path.data(), path.size());
   } else {
-    joined.assign(current).append(1, separator).append(path);
+    joined = current;
+    joined += separator;
+    joined += path;
   }
   std::string out;
   std::size_t at = 0;

@@ -176,8 +176,9 @@ std::wstring DescribeRefusal(const StartReport& report, TextFromBytes text) {
              L"その文字のない名前に変えてください。\n";
     case StartOutcome::kFolderTooLong:
       return out + L"エンジンのフォルダーのパスが長すぎます。\nフォルダー：" +
-             text(report.full_program_folder) + L"\nこのパスは " + std::to_wstring(report.folder_bytes) +
-             L" バイトですが、\n" + std::to_wstring(report.folder_room) +
+             text(report.full_program_folder) + L"\nこのパスは " +
+             std::to_wstring(report.folder_bytes) + L" バイトですが、\n" +
+             std::to_wstring(report.folder_room) +
              L" バイトまでしか使えません。\n"
              L"エンジンを、もっと短いパスの\nフォルダーに移してください。\n";
     default:

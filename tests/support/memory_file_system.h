@@ -145,8 +145,8 @@ class MemoryFileSystem final : public FileSystem {
 
   /// Whether `path` is taken from the current folder.
   bool IsRelative(const std::string& path) const;
-  /// The key of the node `path` names: a relative path made full first, '/' spelled as the separator, one trailing
-  /// separator dropped.
+  /// The key of the node `path` names: a relative path made full first, '/' spelled as the
+  /// separator, one trailing separator dropped.
   std::string Key(const std::string& path) const;
   /// Keys of the folder holding `key` and of `name` in folder `key`; the entry's own name.
   std::string ParentOf(const std::string& key) const;
