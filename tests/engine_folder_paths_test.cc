@@ -326,8 +326,8 @@ TEST_P(EngineFolderPathsTest, ScriptsWhosePathsTheEngineCannotOpenAreLeftOut) {
   for (int i = 0; i < 20; ++i) japanese += kana;
   // script\あ…あ\ takes 7 + 40 + 1 bytes; the names after it fill the room, or one byte more.
   const std::size_t in_japanese = room - 7 - japanese.size() - 1;
-  const std::string fills = std::string(in_japanese - 4, 'f') + ".txt";
-  const std::string over = std::string(in_japanese - 3, 'o') + ".txt";
+  const std::string fills = kana + std::string(in_japanese - 6, 'f') + ".txt";
+  const std::string over = kana + std::string(in_japanese - 5, 'o') + ".txt";
   // script\B\.c fills the room exactly; C is a byte longer, so nothing below it could fit.
   const std::string b(room - 7 - 1 - 2, 'b');
   const std::string c = b + "c";

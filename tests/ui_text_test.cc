@@ -258,6 +258,10 @@ TEST(StartMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
         "cannot list C:\\game\\script\\x: y"},
        L"フォルダーを読み込めません",
        L"script\\x"},
+      {{kProgram + "script\\deep", ScanReason::kPathTooLong,
+        "the engine would open every script below it by a path of more than 259 bytes"},
+       L"パスが長すぎてエンジンが開けません",
+       L"script\\deep"},
       {{kProgram + "script\\?.txt", ScanReason::kNameNotRepresentable,
         "the name has a character that code page 932 cannot hold, so the engine could not open "
         "it",
