@@ -318,10 +318,12 @@ std::vector<TooLong> TooLongProblems(const StartReport& report) {
 // listed, however deep the tree below it goes.
 TEST_P(EngineFolderPathsTest, ScriptsWhosePathsTheEngineCannotOpenAreLeftOut) {
   Place& p = *place_;
-  const std::string program = p.At(p.root(), {"game"});
-  const std::size_t room = kEngineMaxPathBytes - EngineFolderBytesOf(p, program);
-  const std::string a(40, 'a');
   const std::string kana = "\x82\xA0";  // あ
+  // The program folder's own name counts in code page 932 too.
+  const std::string game = "game" + kana;
+  const std::string program = p.At(p.root(), {game});
+  const std::size_t room =
+      kEngineMaxPathBytes - (EngineFolderBytesOf(p, p.root()) + game.size() + 1);
   std::string japanese;
   for (int i = 0; i < 20; ++i) japanese += kana;
   // script\あ…あ\ takes 7 + 40 + 1 bytes; the names after it fill the room, or one byte more.
