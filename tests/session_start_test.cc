@@ -206,6 +206,31 @@ TEST(StartTest, AProgramFolderTooLongForThePlatformIsAnError) {
   }
 }
 
+// Where the platform takes any path, an engine folder so deep that the engine could open no
+// script in it still starts; its script folder is one problem, listed but not walked.
+TEST(StartTest, AScriptFolderTheEngineCouldOpenNothingInIsOneProblem) {
+  for (const std::size_t bytes : {std::size_t{247}, std::size_t{248}}) {
+    SCOPED_TRACE(bytes);
+    MemoryFileSystem fs;
+    // Z:, the folder, a separator and script\.c: 259 bytes at 247.
+    const std::string folder = "/" + std::string(bytes - 1, 'g');
+    fs.AddFile(folder + "/script/.c", TitledScript("A"));
+    fs.AddFile(folder + "/script/sub/b.txt", TitledScript("B"));
+    const Built built = Start(fs, folder);
+    ASSERT_EQ(built.report.outcome, StartOutcome::kStarted);
+    if (bytes == 247) {
+      EXPECT_EQ(built.paths, std::vector<std::string>{"script\\.c"});
+      continue;
+    }
+    EXPECT_EQ(built.size, 0);
+    ASSERT_EQ(built.report.scan.problems.size(), 1u);
+    EXPECT_EQ(built.report.scan.problems[0].path, folder + "/script/");
+    EXPECT_EQ(built.report.scan.problems[0].reason, ScanReason::kPathTooLong);
+    EXPECT_EQ(fs.opened_for_reading(), 0);
+    EXPECT_EQ(fs.Contents(folder + "/list.txt"), "");
+  }
+}
+
 TEST(StartTest, WithoutACurrentFolderARelativeFolderIsMeasuredAsTyped) {
   MemoryFileSystem fs;
   fs.SetMaxPathBytes(259);
