@@ -39,10 +39,12 @@ StartReport Session::Start(const StartRequest& request) {
   }
   request.overrides.ApplyTo(&settings_);
 
-  report.refusal = ProgramFolderFits(fs_, paths);
+  // The system's calls and the engine count the full path, whatever was typed ("." too).
+  report.full_program_folder = FullProgramFolder(fs_, paths);
+  report.refusal = ProgramFolderFits(fs_, paths, report.full_program_folder);
   if (!report.refusal.ok()) {
     report.outcome = StartOutcome::kFolderTooLong;
-    report.folder_bytes = paths.program_folder.size();
+    report.folder_bytes = report.full_program_folder.size();
     report.folder_room = ProgramFolderRoom(fs_);
     return report;
   }
@@ -59,7 +61,9 @@ StartReport Session::Start(const StartRequest& request) {
   }
   // The scan gives each path in the engine's form, relative to the program folder, straight
   // away: the program folder's own bytes, whatever they are, never enter a catalogued path.
-  SearchScripts(fs_, paths.script_folder, paths.engine_script_folder, &catalogue_, request.scan,
+  ScanOptions scan = request.scan;
+  scan.engine_path = {EngineFolderBytes(fs_, report.full_program_folder), kEngineMaxPathBytes};
+  SearchScripts(fs_, paths.script_folder, paths.engine_script_folder, &catalogue_, scan,
                 &report.scan);
   if (write) report.list_file_error = WriteListFile(fs_, paths.list_file, catalogue_);
 

@@ -67,7 +67,10 @@ struct StartReport {
   /// Why the start was refused, in words for the companion; for kProgramFolderUnknown,
   /// kNotSpellable and kFolderTooLong.
   Status refusal;
-  /// For kFolderTooLong: the engine folder's length with its separator, and the most it may be.
+  /// The engine folder's full path, as the system's calls and the engine count it: no
+  /// separator at its end but a root's (FullProgramFolder); empty when it is unknown.
+  std::string full_program_folder;
+  /// For kFolderTooLong: the length of full_program_folder, and the most it may be.
   std::size_t folder_bytes = 0;
   std::size_t folder_room = 0;
 

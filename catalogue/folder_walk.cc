@@ -25,10 +25,24 @@ namespace {
 
 constexpr std::size_t kProgressEvery = 256;
 
+// ".c": no script's name is shorter.
+constexpr std::size_t kShortestScriptName = 2;
+
+std::string TooLongForFile(const EnginePathLimit& limit, std::size_t catalogued) {
+  return "the engine would open it by a path of " +
+         std::to_string(limit.folder_bytes + catalogued) + " bytes, and it opens at most " +
+         std::to_string(limit.most);
+}
+
+std::string TooLongForFolder(const EnginePathLimit& limit) {
+  return "the engine would open every script below it by a path of more than " +
+         std::to_string(limit.most) + " bytes";
+}
+
 class Walk {
  public:
-  Walk(FileSystem& fs, WalkVisitor& visitor, WalkCounts* counts)
-      : fs_(fs), visitor_(visitor), counts_(counts) {}
+  Walk(FileSystem& fs, const EnginePathLimit& limit, WalkVisitor& visitor, WalkCounts* counts)
+      : fs_(fs), limit_(limit), visitor_(visitor), counts_(counts) {}
 
   void Folder(const std::string& folder, const std::string& engine_folder, std::size_t depth,
               bool via_link) {
@@ -67,6 +81,13 @@ class Walk {
       Problem(folder, ScanReason::kFolderUnlistable, listed.message());
     }
     ++counts_->folders;
+    // The script folder itself is listed first, so that a missing one stays an empty
+    // catalogue; the folders below are judged before they are listed.
+    if (top && listed.ok() && !limit_.Fits(engine_folder.size() + kShortestScriptName)) {
+      Problem(folder, ScanReason::kPathTooLong, TooLongForFolder(limit_));
+      Progress();
+      return;
+    }
     path_.push_back(here);
     links_on_path_ += via_link ? 1 : 0;
 
@@ -90,6 +111,10 @@ class Walk {
           continue;
         }
         level.engine_child.assign(engine_folder).append(engine_name).push_back('\\');
+        if (!limit_.Fits(level.engine_child.size() + kShortestScriptName)) {
+          Problem(child, ScanReason::kPathTooLong, TooLongForFolder(limit_));
+          continue;
+        }
         Folder(child, level.engine_child, depth + 1, entry.via_link);
         continue;
       }
@@ -110,6 +135,12 @@ class Walk {
       if (name != NameVerdict::kOk) {
         Problem(child, ScanReason::kNameNotRepresentable, NameVerdictText(name), name,
                 entry.shown_name, prefix);
+        continue;
+      }
+      // Judged by its name alone: the file is never opened for nothing.
+      if (!limit_.Fits(engine_folder.size() + engine_name.size())) {
+        Problem(child, ScanReason::kPathTooLong,
+                TooLongForFile(limit_, engine_folder.size() + engine_name.size()));
         continue;
       }
       visitor_.Candidate(child, engine_folder, engine_name);
@@ -138,6 +169,7 @@ class Walk {
   }
 
   FileSystem& fs_;
+  const EnginePathLimit limit_;
   WalkVisitor& visitor_;
   WalkCounts* counts_;
   struct Level {
@@ -163,8 +195,8 @@ class Walk {
 }  // namespace
 
 void WalkFolder(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
-                WalkVisitor& visitor, WalkCounts* counts) {
-  Walk walk(fs, visitor, counts);
+                const EnginePathLimit& limit, WalkVisitor& visitor, WalkCounts* counts) {
+  Walk walk(fs, limit, visitor, counts);
   walk.Folder(folder, engine_folder, 0, false);
 }
 

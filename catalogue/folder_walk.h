@@ -21,6 +21,17 @@ struct WalkCounts {
   std::size_t candidates = 0;
 };
 
+/// How long a path the engine opens: `folder_bytes` of the program folder (EngineFolderBytes)
+/// and then a script's catalogued path must keep within `most` bytes. No limit by default.
+struct EnginePathLimit {
+  std::size_t folder_bytes = 0;
+  std::size_t most = static_cast<std::size_t>(-1);
+  /// Whether the engine opens a script whose catalogued path takes `catalogued` bytes.
+  bool Fits(std::size_t catalogued) const {
+    return folder_bytes <= most && catalogued <= most - folder_bytes;
+  }
+};
+
 /// What a walk meets, told in the order it meets it. The strings given live only for the
 /// call.
 class WalkVisitor {
@@ -50,9 +61,12 @@ class WalkVisitor {
 ///
 /// A bad entry never ends the walk. Entries that are neither folders nor regular files are
 /// never opened, and a folder already on the walk's current path (reached again through a
-/// link) is not entered again. The walk makes every walk-only call of `fs` (see FileSystem)
-/// on the calling thread.
+/// link) is not entered again. A file whose catalogued path is longer than `limit` lets the
+/// engine open is a problem, never a candidate; a folder below which even the shortest
+/// script name would be is one problem, and is not listed: nothing below it could be
+/// catalogued whatever it holds, and on Windows its paths soon pass what the system's calls
+/// take. The walk makes every walk-only call of `fs` (see FileSystem) on the calling thread.
 void WalkFolder(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
-                WalkVisitor& visitor, WalkCounts* counts);
+                const EnginePathLimit& limit, WalkVisitor& visitor, WalkCounts* counts);
 
 }  // namespace rovanta

@@ -25,6 +25,9 @@ enum class ScanReason {
   kNameNotRepresentable,  ///< A name the engine could not open on Windows.
   kFolderLoop,            ///< A folder already being walked, reached again through a link.
   kFolderUnlistable,      ///< A folder whose entries could not be listed.
+  /// A file, or a folder below which every script would be one, whose path is longer than
+  /// the engine opens (EnginePathLimit): never opened, nor listed.
+  kPathTooLong,
 };
 
 /// Whether a name's extension makes it a candidate: exactly ".txt" or ".c", case counting.

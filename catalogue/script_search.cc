@@ -41,6 +41,8 @@ const char* ScanReasonText(ScanReason reason, TextEncoding encoding) {
       return "folder loop";
     case ScanReason::kFolderUnlistable:
       return "folder cannot be listed";
+    case ScanReason::kPathTooLong:
+      return "the path is too long for the engine";
   }
   return "unknown";
 }
@@ -204,7 +206,7 @@ void SearchScripts(FileSystem& fs, const std::string& folder, const std::string&
                    Catalogue* catalogue, const ScanOptions& options, ScanReport* report) {
   WalkCounts counts{report->folders_seen, report->files_seen, report->candidates_seen};
   Scan scan(fs, catalogue, options, &report->problems);
-  WalkFolder(fs, folder, engine_folder, scan, &counts);
+  WalkFolder(fs, folder, engine_folder, options.engine_path, scan, &counts);
   scan.Finish();
   report->folders_seen = counts.folders;
   report->files_seen = counts.files;

@@ -50,6 +50,9 @@ struct ScanOptions {
   /// 11, or whose lines end in CR alone: they were meant as scripts, so the dialog tells of
   /// them too.
   bool record_meant_as_scripts = false;
+  /// How long a path the engine opens, from the program folder: the longer scripts, and the
+  /// folders below which every script would be longer, are left out as kPathTooLong.
+  EnginePathLimit engine_path{};
   /// Whether, and when, threads judge files while the walk goes on (the results are the
   /// same, in the same order, whatever it says). By default a few start once files are seen
   /// to wait on the disk, and none on a warm or small folder.

@@ -55,19 +55,56 @@ std::size_t LongestPathBelowProgramFolder() {
   return std::max(output, kListFileName.size()) + LongestTemporarySuffix();
 }
 
+std::string FullProgramFolder(FileSystem& fs, const ProgramPaths& paths) {
+  std::string full;
+  if (fs.FullPath(paths.program_folder, &full).ok()) return full;
+  // Without the current folder the relative path names nothing, and the start goes on to
+  // find no script folder there.
+  return fs.EndsInSeparator(paths.program_folder) && paths.program_folder.size() > 1 &&
+                 paths.program_folder[paths.program_folder.size() - 2] != ':'
+             ? WithoutLastSeparator(paths.program_folder)
+             : paths.program_folder;
+}
+
 std::size_t ProgramFolderRoom(const FileSystem& fs) {
-  const std::size_t below = LongestPathBelowProgramFolder();
+  const std::size_t below = 1 + LongestPathBelowProgramFolder();
   return fs.MaxPathBytes() > below ? fs.MaxPathBytes() - below : 0;
 }
 
-Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths) {
+Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths, const std::string& full) {
   const std::size_t room = ProgramFolderRoom(fs);
-  if (paths.program_folder.size() <= room) return Status::Ok();
+  if (full.size() <= room) return Status::Ok();
+  const std::string as_given = WithoutLastSeparator(paths.program_folder);
+  const std::string which =
+      full == as_given || full == paths.program_folder ? "it" : "its full path " + full;
   return Status(ErrorKind::kInvalidArgument, "use the program folder", paths.program_folder,
-                "it is " + std::to_string(paths.program_folder.size()) +
+                which + " is " + std::to_string(full.size()) +
                     " bytes long, but the file functions of this system take at most " +
                     std::to_string(room) +
                     " bytes for it: move the engine to a folder with a shorter path");
+}
+
+std::size_t EngineFolderBytes(const FileSystem& fs, const std::string& full) {
+  const char separator = fs.Separator();
+  const LeadByteTable& lead = fs.NameLeadBytes();
+  std::size_t bytes = separator == '/' ? 2 : 0;
+  std::string engine_name;
+  for (std::size_t at = 0; at < full.size();) {
+    std::size_t end = at;
+    while (end < full.size() && !IsPathSeparator(full[end], separator)) {
+      end += lead.IsLead(full[end]) && end + 1 < full.size() ? 2 : 1;
+    }
+    if (end > at) {
+      // A name the engine could not open ("C:" among them) still takes its bytes.
+      const std::string name = full.substr(at, end - at);
+      bytes +=
+          fs.EngineName(name, &engine_name) == NameVerdict::kOk ? engine_name.size() : name.size();
+    }
+    if (end < full.size()) ++bytes;  // The separator.
+    at = end + 1;
+  }
+  // The separator after the folder, which a root has already.
+  return fs.EndsInSeparator(full) ? bytes : bytes + 1;
 }
 
 bool HasScriptFolder(FileSystem& fs, const ProgramPaths& paths) {

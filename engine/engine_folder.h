@@ -41,13 +41,29 @@ std::string WithoutLastSeparator(const std::string& folder);
 /// the longest plural script name and the longest temporary name beside it.
 std::size_t LongestPathBelowProgramFolder();
 
-/// The most bytes the program folder (with its separator) may take on this file system:
-/// what the platform's longest path leaves beside LongestPathBelowProgramFolder.
+/// The program folder as the player knows it: its full path (the system's answer for a
+/// relative one such as "."), without the separator MakeProgramPaths put at its end; a root
+/// such as "C:\" keeps its own. The folder as given when the system cannot tell.
+std::string FullProgramFolder(FileSystem& fs, const ProgramPaths& paths);
+
+/// The most bytes the full program folder may take on this file system: what the platform's
+/// longest path leaves beside the separator after it and LongestPathBelowProgramFolder.
 std::size_t ProgramFolderRoom(const FileSystem& fs);
 
-/// An error when the program folder is longer than ProgramFolderRoom: then some press could
-/// never succeed, and nothing is written.
-Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths);
+/// An error when `full`, the program folder's full path (FullProgramFolder), is longer than
+/// ProgramFolderRoom: then some press could never succeed, and nothing is written. It names
+/// the folder as given, and its full path too when that is another.
+Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths, const std::string& full);
+
+/// The longest path the engine opens: it opens scripts with the system's ANSI calls, whose
+/// paths hold MAX_PATH less the terminating NUL in bytes of code page 932.
+inline constexpr std::size_t kEngineMaxPathBytes = 259;
+
+/// The bytes the engine's path of every script starts with: the full program folder `full`,
+/// as the engine names it (code page 932), and the separator after it. A folder of a file
+/// system that starts its paths with '/' is one the engine sees through Wine, below the drive
+/// "Z:" that Wine gives the whole Unix tree, which takes two bytes more.
+std::size_t EngineFolderBytes(const FileSystem& fs, const std::string& full);
 
 /// Whether the program folder holds a script folder (a link to one counts). Without one the
 /// folder is no engine's: the catalogue would be empty and the output folder could not be made.

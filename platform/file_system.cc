@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "platform/windows_names.h"
 
@@ -50,6 +51,52 @@ bool CutTail(std::string_view* text, std::string_view tail) {
 }
 
 }  // namespace
+
+std::string ResolvePath(std::string_view current, std::string_view path, char separator,
+                        const LeadByteTable& lead) {
+  const auto has_drive = [&](std::string_view p) {
+    return separator == '\\' && p.size() >= 2 && p[1] == ':' && !lead.IsLead(p[0]);
+  };
+  std::string joined;
+  if (has_drive(path)) {
+    joined = path;
+  } else if (!path.empty() && IsPathSeparator(path[0], separator)) {
+    // Rooted on the current folder's drive.
+    if (has_drive(current)) joined.append(current.data(), 2);
+    joined.append(path.data(), path.size());
+  } else {
+    joined = current;
+    joined += separator;
+    joined += path;
+  }
+  std::string out;
+  std::size_t at = 0;
+  if (has_drive(joined)) {
+    out.assign(joined, 0, 2);
+    at = 2;
+  }
+  const std::size_t root = out.size();
+  std::vector<std::size_t> starts;  // Where each component kept so far starts in `out`.
+  while (at <= joined.size()) {
+    std::size_t end = at;
+    while (end < joined.size() && !IsPathSeparator(joined[end], separator)) {
+      end += lead.IsLead(joined[end]) && end + 1 < joined.size() ? 2 : 1;
+    }
+    const std::string_view name = std::string_view(joined).substr(at, end - at);
+    if (name == "..") {
+      if (!starts.empty()) {
+        out.resize(starts.back());
+        starts.pop_back();
+      }
+    } else if (!name.empty() && name != ".") {
+      starts.push_back(out.size());
+      out.append(1, separator).append(name);
+    }
+    at = end + 1;
+  }
+  if (out.size() == root) out.push_back(separator);
+  return out;
+}
 
 std::string TemporaryPathFor(std::string_view target, std::uint32_t process_id, int attempt) {
   std::string path;

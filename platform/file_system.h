@@ -74,6 +74,14 @@ bool IsTemporaryName(std::string_view name, std::string_view* target);
 /// The engine could not open such a name on Windows, so no build catalogues it.
 NameVerdict WholeNameVerdict(std::string_view name);
 
+/// `path` made full against the folder `current` (a full path), as the systems resolve a
+/// relative path, by names alone (links are not looked at): "." and ".." taken out, ".." at
+/// a root staying there, repeated separators made one, and no separator at the end but a
+/// root's ("/", "C:\"). A path that starts with a separator, or with a drive ("C:") where the
+/// backslash is the separator, is full already.
+std::string ResolvePath(std::string_view current, std::string_view path, char separator,
+                        const LeadByteTable& lead);
+
 /// A reader belongs to the thread that opened it; another may take it over, one at a time.
 class FileReader {
  public:
@@ -125,6 +133,11 @@ class FileSystem {
   /// Tells what `path` names. A path that ends in a separator names nothing, as the engine's
   /// platform sees it, and any failure to look counts as nothing.
   virtual ProbeResult Probe(const std::string& path) = 0;
+
+  /// The full path of `path`, as the system resolves it against the current folder (for
+  /// the length a path takes in the system's calls, which count the full one): no "." or
+  /// ".." in it and no separator at its end, unless it is a root ("/", "C:\").
+  virtual Status FullPath(const std::string& path, std::string* full) = 0;
 
   /// Creates one folder level. An existing entry of that name gives kAlreadyExists.
   virtual Status MakeFolder(const std::string& path) = 0;

@@ -374,6 +374,19 @@ NameVerdict PosixFileSystem::EngineName(std::string_view native_name,
   return WholeNameVerdict(native_name);
 }
 
+Status PosixFileSystem::FullPath(const std::string& path, std::string* full) {
+  if (!path.empty() && path[0] == '/') {
+    *full = ResolvePath("/", path, '/', NameLeadBytes());
+    return Status::Ok();
+  }
+  // getcwd with no buffer makes one as long as the path needs.
+  char* current = getcwd(nullptr, 0);
+  if (current == nullptr) return ErrnoStatus("find the full path of", path, errno);
+  *full = ResolvePath(current, path, '/', NameLeadBytes());
+  std::free(current);
+  return Status::Ok();
+}
+
 ProbeResult PosixFileSystem::Probe(const std::string& path) {
   if (path.empty() || EndsInSeparator(path)) return ProbeResult::kNothing;
   struct stat st;

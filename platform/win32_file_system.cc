@@ -245,6 +245,29 @@ NameVerdict Win32FileSystem::EngineName(std::string_view native_name,
   return NameVerdict::kOk;
 }
 
+Status Win32FileSystem::FullPath(const std::string& path, std::string* full) {
+  const std::wstring wide = ToWide(path);
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = static_cast<DWORD>(buffer.size());
+    const DWORD n = GetFullPathNameW(wide.c_str(), size, buffer.data(), nullptr);
+    if (n == 0) return Win32Status("find the full path of", path, GetLastError());
+    // Too small a buffer gives the size it needs, the terminating NUL counted.
+    if (n < size) {
+      buffer.resize(n);
+      break;
+    }
+    buffer.resize(n);
+  }
+  // A character code page 932 cannot spell still takes its byte, as '?'.
+  To932(buffer.data(), static_cast<int>(buffer.size()), full);
+  // "C:\game\" is the folder "C:\game"; "C:\" keeps its separator.
+  if (full->size() > 1 && EndsInSeparator(*full) && (*full)[full->size() - 2] != ':') {
+    full->pop_back();
+  }
+  return Status::Ok();
+}
+
 ProbeResult Win32FileSystem::Probe(const std::string& path) {
   if (path.empty() || EndsInSeparator(path)) return ProbeResult::kNothing;
   WIN32_FIND_DATAW data;

@@ -25,6 +25,7 @@ class Win32FileSystem final : public FileSystem {
   std::size_t MaxPathBytes() const override { return kMaxPathBytes; }
   const LeadByteTable& NameLeadBytes() const override;
   NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const override;
+  Status FullPath(const std::string& path, std::string* full) override;
   ProbeResult Probe(const std::string& path) override;
   Status MakeFolder(const std::string& path) override;
   Status ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override;

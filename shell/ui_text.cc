@@ -284,6 +284,8 @@ std::wstring ReasonInJapanese(const ScanProblem& problem) {
       return L"フォルダーが循環しています";
     case ScanReason::kFolderUnlistable:
       return L"フォルダーを読み込めません";
+    case ScanReason::kPathTooLong:
+      return L"パスが長すぎてエンジンが開けません";
   }
   // A reason this text does not know yet.
   return L"一覧に入れられません";
@@ -394,8 +396,9 @@ std::wstring DescribeRefusal(const StartReport& report, TextFromBytes text) {
              L"その文字のない名前に変えてください。\n";
     case StartOutcome::kFolderTooLong:
       return out + L"エンジンのフォルダーのパスが長すぎます。\nフォルダー：" +
-             text(report.program_folder) + L"\nこのパスは " + std::to_wstring(report.folder_bytes) +
-             L" バイトですが、\n" + std::to_wstring(report.folder_room) +
+             text(report.full_program_folder) + L"\nこのパスは " +
+             std::to_wstring(report.folder_bytes) + L" バイトですが、\n" +
+             std::to_wstring(report.folder_room) +
              L" バイトまでしか使えません。\n"
              L"エンジンを、もっと短いパスの\nフォルダーに移してください。\n";
     default:

@@ -321,6 +321,38 @@ echo "$out" | grep -qF "/script/random/cut.txt: cut short: counted with the line
 grep -q "history: 1 plural scripts counted, 4 files skipped or counted in part" "$work/err" ||
   fail "check sums up: $(cat "$work/err")"
 
+# The engine opens a script by its folder's full path, a separator and the path list.txt holds,
+# in at most 259 bytes (under Wine the folder is below drive Z:, two bytes more): a longer one
+# is left out and told, whether the folder is given or is the current one, and so is the first
+# folder below which nothing could fit, however deep it goes.
+run() { head -c "$1" /dev/zero | tr '\0' "$2"; }  # A name of $1 bytes of the letter $2.
+long=$work/long
+room=$((259 - 2 - ${#long} - 1 - 7))
+mkdir -p "$long/script"
+script "$long/script/$(run $((room - 4)) f).txt" "fits"
+script "$long/script/$(run $((room - 3)) o).txt" "over"
+deep=$long/script
+for letter in d e g h i j k; do deep=$deep/$(run 100 "$letter"); done
+mkdir -p "$deep" && script "$deep/x.txt" "deep"
+[ $((${#deep} + 6)) -ge 652 ] || fail "the deep script is only $((${#deep} + 6)) bytes down"
+for how in given current; do
+  if [ "$how" = given ]; then
+    out=$("$cli" --root "$long" check 2>/dev/null); listed=$("$cli" --root "$long" list 2>/dev/null)
+  else
+    out=$(cd "$long" && "$cli" check 2>/dev/null); listed=$(cd "$long" && "$cli" list 2>/dev/null)
+  fi
+  echo "$out" | grep -qF "$(run $((room - 3)) o).txt: the path is too long for the engine (the engine would open it by a path of 260 bytes, and it opens at most 259)" ||
+    fail "check ($how folder) does not tell of the script a byte too long: $out"
+  echo "$out" | grep -qF "/$(run 100 g): the path is too long for the engine (the engine would open every script below it by a path of more than 259 bytes)" ||
+    fail "check ($how folder) does not tell of the folder too deep: $out"
+  [ "$(echo "$out" | grep -c 'too long for the engine')" = 2 ] || fail "check ($how folder) tells more: $out"
+  [ "$(echo "$listed" | cut -f3)" = "fits" ] || fail "list ($how folder) shows [$listed]"
+done
+(cd "$long" && "$cli" create 1 --seed 5 --repeat 3 >/dev/null 2>"$work/err") || fail "create in the long folder: $(cat "$work/err")"
+[ "$(cat "$long/list.txt")" = "script\\$(run $((room - 4)) f).txt"$'\r' ] || fail "list.txt of the long folder: $(cat "$long/list.txt")"
+[ "$(cat "$long"/script/random/1_* | grep -c 'ScriptPath\[')" = 3 ] && ! grep -q 'ScriptPath\[script\\[^f]' "$long"/script/random/1_* ||
+  fail "the draws in the long folder: $(cat "$long"/script/random/1_*)"
+
 # Usage errors of the draw options.
 for args in "create 1 --even-by size" "list --only" "create 1 --exclude ''"; do
   eval "\"\$cli\" --root \"\$draws\" $args" >/dev/null 2>"$work/err"

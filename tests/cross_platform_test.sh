@@ -236,5 +236,49 @@ for side in native wine; do
     { echo "FAIL: $side does not tell the Exclude= pattern it cannot hold: $(cat "$work/$side-history.err")"; failures=$((failures + 1)); }
 done
 
+# The engine opens a script by its folder's full path, a separator and the path list.txt holds,
+# in at most 259 bytes of code page 932. Wine shows the Unix folder below Z:, and the Linux
+# build counts it so: both leave out the same scripts at the very boundary, started in the
+# folder with no --root. Two folders of one length, one for each build.
+run() { head -c "$1" /dev/zero | tr '\0' "$2"; }  # A name of $1 bytes of the letter $2.
+for side in n w; do
+  long=$work/long-$side
+  room=$((259 - 2 - ${#long} - 1 - 7))  # Z:, the folder, a separator, script\
+  script "$long/script/$(run $((room - 4)) f).txt" "fits"
+  script "$long/script/$(run $((room - 3)) o).txt" "over"
+  script "$long/script/$(run 200 d)/$(run 100 e)/x.txt" "deep"
+done
+(cd "$work/long-n" && bounded "$native" create 0 >/dev/null 2>&1 && bounded "$native" check > "$work/long-n.check" 2>/dev/null) ||
+  { echo "FAIL: native create or check in the long folder"; failures=$((failures + 1)); }
+(cd "$work/long-w" && bounded wine "$windows" create 0 >/dev/null 2>&1 && bounded wine "$windows" check > "$work/long-w.check" 2>/dev/null) </dev/null ||
+  { echo "FAIL: wine create or check in the long folder"; failures=$((failures + 1)); }
+cmp "$work/long-n/list.txt" "$work/long-w/list.txt" && [ "$(wc -l < "$work/long-n/list.txt")" = 1 ] || {
+  echo "FAIL: list.txt of the long folders: native [$(cat "$work/long-n/list.txt")] wine [$(cat "$work/long-w/list.txt")]"
+  failures=$((failures + 1))
+}
+too_long() { grep -a 'too long for the engine' "$1" | tr -d '\r' | tr '\\' '/'; }
+[ "$(too_long "$work/long-n.check")" = "$(too_long "$work/long-w.check")" ] &&
+  [ "$(too_long "$work/long-n.check" | wc -l)" = 2 ] || {
+  echo "FAIL: check of the long folders: native [$(too_long "$work/long-n.check")] wine [$(too_long "$work/long-w.check")]"
+  failures=$((failures + 1))
+}
+# Started in a folder with no --root, the Windows build counts the folder's full path, as its
+# calls do: 203 bytes as Wine names it start, 204 are refused, and nothing is written there.
+for bytes in 203 204; do
+  folder=$work/cwd-$bytes
+  folder=$folder/$(run $((bytes - 2 - ${#folder} - 1)) c)
+  script "$folder/script/a.txt" "a"
+  status=0
+  (cd "$folder" && bounded wine "$windows" create 1 >/dev/null 2>"$work/cwd.err") </dev/null || status=$?
+  if [ "$bytes" = 203 ]; then
+    [ "$status" = 0 ] && [ -e "$folder/list.txt" ] ||
+      { echo "FAIL: a folder of 203 bytes is refused: $(cat "$work/cwd.err")"; failures=$((failures + 1)); }
+  else
+    [ "$status" = 1 ] && grep -aq "is 204 bytes long, but the file functions of this system take at most 203 bytes" "$work/cwd.err" &&
+      [ "$(cd "$folder" && ls)" = script ] && [ "$(cd "$folder/script" && ls)" = a.txt ] ||
+      { echo "FAIL: a folder of 204 bytes: status $status: $(cat "$work/cwd.err")"; failures=$((failures + 1)); }
+  fi
+done
+
 [ "$failures" = 0 ] || exit 1
 echo "cross-platform test passed ($windows_locale on Wine): list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou, those drawn with every setting on, and the fresh draws over a history in part unreadable"

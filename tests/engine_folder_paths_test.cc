@@ -210,7 +210,6 @@ TEST_P(EngineFolderPathsTest, CataloguesAndPressesBelowFoldersEndingInTheByteOfA
   }
 }
 
-
 TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLongestPress) {
   Place& p = *place_;
   if (auto* memory = dynamic_cast<MemoryPlace*>(&p)) {
@@ -219,13 +218,15 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
   }
   const std::size_t max = p.fs().MaxPathBytes();
   if (max > 4096) GTEST_SKIP() << "paths have no practical limit " << p.what();
-  // The longest program folder the check lets through: it and everything below it fill the
-  // longest path exactly. It ends in 表, whose last byte is that of a backslash.
-  const std::size_t room = max - LongestPathBelowProgramFolder();
-  const std::size_t padding = room - p.root().size() - 1 - kHyou.size() - 1;
+  // The longest program folder the check lets through: it, its separator and everything
+  // below it fill the longest path exactly. It ends in 表, whose last byte is that of a
+  // backslash.
+  const std::size_t room = ProgramFolderRoom(p.fs());
+  ASSERT_EQ(room + 1 + LongestPathBelowProgramFolder(), max);
+  const std::size_t padding = room - p.root().size() - 1 - kHyou.size();
   const std::string program =
       p.root() + p.separator() + std::string(padding, 'x') + p.Native(kHyou);
-  ASSERT_EQ(program.size() + 1, room);
+  ASSERT_EQ(program.size(), room);
   const std::string one_more =
       p.root() + p.separator() + std::string(padding + 1, 'x') + p.Native(kHyou);
   for (const std::string& folder : {program, one_more}) {
@@ -243,7 +244,10 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
   EXPECT_EQ(refused.outcome, StartOutcome::kFolderTooLong);
   EXPECT_EQ(refused.folder_bytes, room + 1);
   EXPECT_EQ(refused.folder_room, room);
-  EXPECT_NE(refused.refusal.message().find(std::to_string(room + 1) + " bytes long"),
+  EXPECT_NE(refused.refusal.message().find(" is " + std::to_string(room + 1) + " bytes long"),
+            std::string::npos)
+      << refused.refusal.message();
+  EXPECT_NE(refused.refusal.message().find("at most " + std::to_string(room) + " bytes"),
             std::string::npos)
       << refused.refusal.message();
   EXPECT_EQ(p.Names(one_more), std::vector<std::string>{"script"});
@@ -284,6 +288,160 @@ TEST_P(EngineFolderPathsTest, AProgramFolderThatPassesTheCheckLeavesRoomForTheLo
   if (dynamic_cast<MemoryPlace*>(&p) != nullptr) {
     EXPECT_EQ(longest, max);
   }
+}
+
+// The bytes every engine path of a script starts with, for an ASCII program folder: the
+// folder, below Wine's drive Z: for a Unix one, and a separator.
+std::size_t EngineFolderBytesOf(const Place& p, const std::string& program) {
+  return (p.separator() == '/' ? 2 : 0) + program.size() + 1;
+}
+
+struct TooLong {
+  std::string path;
+  std::string detail;
+};
+
+std::vector<TooLong> TooLongProblems(const StartReport& report) {
+  std::vector<TooLong> found;
+  for (const ScanProblem& problem : report.scan.problems) {
+    EXPECT_EQ(problem.reason, ScanReason::kPathTooLong) << problem.path;
+    EXPECT_TRUE(IsWarning(problem.reason));
+    found.push_back({problem.path, problem.detail});
+  }
+  return found;
+}
+
+// The engine opens a script by the program folder's full path, a separator and the path
+// list.txt holds, in at most 259 bytes of code page 932, which are the bytes that count on
+// every platform (あ takes 2 of them, and 3 in a UTF-8 name). A script one byte longer is left
+// out unopened; a folder below which not even ".c" would fit is one problem and is not
+// listed, however deep the tree below it goes.
+TEST_P(EngineFolderPathsTest, ScriptsWhosePathsTheEngineCannotOpenAreLeftOut) {
+  Place& p = *place_;
+  const std::string kana = "\x82\xA0";  // あ
+  // The program folder's own name counts in code page 932 too.
+  const std::string game = "game" + kana;
+  const std::string program = p.At(p.root(), {game});
+  const std::size_t room =
+      kEngineMaxPathBytes - (EngineFolderBytesOf(p, p.root()) + game.size() + 1);
+  std::string japanese;
+  for (int i = 0; i < 20; ++i) japanese += kana;
+  // script\あ…あ\ takes 7 + 40 + 1 bytes; the names after it fill the room, or one byte more.
+  const std::size_t in_japanese = room - 7 - japanese.size() - 1;
+  const std::string fills = kana + std::string(in_japanese - 6, 'f') + ".txt";
+  const std::string over = kana + std::string(in_japanese - 5, 'o') + ".txt";
+  // script\B\.c fills the room exactly; C is a byte longer, so nothing below it could fit.
+  const std::string b(room - 7 - 1 - 2, 'b');
+  const std::string c = b + "c";
+  p.MakeFolder(program);
+  p.MakeFolder(p.At(program, {"script"}));
+  p.MakeFolder(p.At(program, {"script", japanese}));
+  p.MakeFile(p.At(program, {"script", japanese, fills}), testing::TitledScript("fills"));
+  p.MakeFile(p.At(program, {"script", japanese, over}), testing::TitledScript("over"));
+  p.MakeFolder(p.At(program, {"script", b}));
+  p.MakeFile(p.At(program, {"script", b, ".c"}), testing::TitledScript("dot c"));
+  p.MakeFile(p.At(program, {"script", b, "a.c"}), testing::TitledScript("a.c"));
+  p.MakeFolder(p.At(program, {"script", c}));
+  p.MakeFile(p.At(program, {"script", c, ".c"}), testing::TitledScript("never"));
+  // A script 652 bytes down, each folder on the way named like a script too.
+  std::string deep = p.At(program, {"script", c});
+  std::size_t deep_bytes = 7 + c.size() + 1;
+  for (char letter = 'd'; deep_bytes < 652 - 6; ++letter) {
+    deep = p.At(deep, {std::string(100, letter) + ".txt"});
+    deep_bytes += 105;
+    p.MakeFolder(deep);
+  }
+  p.MakeFile(p.At(deep, {"x.txt"}), testing::TitledScript("deep"));
+
+  MsvcRandom random;
+  Session session(p.fs(), random);
+  const StartReport report = session.Start({.program_folder = program});
+  ASSERT_EQ(report.outcome, StartOutcome::kStarted) << report.refusal.message();
+  const std::string fills_path = "script\\" + japanese + "\\" + fills;
+  ASSERT_EQ(fills_path.size(), room);
+  std::vector<std::string> catalogued = testing::PathsOf(session.catalogue());
+  std::sort(catalogued.begin(), catalogued.end());
+  EXPECT_EQ(catalogued, (std::vector<std::string>{"script\\" + b + "\\.c", fills_path}));
+  EXPECT_EQ(Lines(p.Read(p.At(program, {"list.txt"}))), catalogued);
+  EXPECT_EQ(session.MaxCount(), 2);
+
+  std::vector<TooLong> problems = TooLongProblems(report);
+  std::sort(problems.begin(), problems.end(),
+            [](const TooLong& x, const TooLong& y) { return x.path < y.path; });
+  const std::string file_detail =
+      "the engine would open it by a path of 260 bytes, and it opens "
+      "at most 259";
+  const std::string folder_detail =
+      "the engine would open every script below it by a path of more than 259 bytes";
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems[0].path, p.At(program, {"script", b, "a.c"}));
+  EXPECT_EQ(problems[0].detail, file_detail);
+  EXPECT_EQ(problems[1].path, p.At(program, {"script", c}));
+  EXPECT_EQ(problems[1].detail, folder_detail);
+  EXPECT_EQ(problems[2].path, p.At(program, {"script", japanese, over}));
+  EXPECT_EQ(problems[2].detail, file_detail);
+  // Only the two that fit were opened; the folder left out was not even listed.
+  if (auto* memory = dynamic_cast<MemoryPlace*>(&p)) {
+    EXPECT_EQ(memory->memory().opened_for_reading(), 2);
+  }
+  EXPECT_EQ(report.scan.folders_seen, 4u);  // script, script\random, あ…あ and B.
+}
+
+// What a relative folder takes in the system's calls and in the engine's is its full path: a
+// program started in the engine's folder on "." measures that folder.
+TEST_P(EngineFolderPathsTest, ARelativeFolderIsMeasuredByItsFullPath) {
+  Place& p = *place_;
+  if (auto* memory = dynamic_cast<MemoryPlace*>(&p)) memory->memory().SetMaxPathBytes(259);
+  // The longest folder the platform's calls take where they are 259 bytes at most, and one
+  // byte more.
+  const std::size_t most = 259 - 1 - LongestPathBelowProgramFolder();
+  const std::string fits = p.At(p.root(), {std::string(most - p.root().size() - 1, 'f')});
+  const std::string over = p.At(p.root(), {std::string(most - p.root().size(), 'o')});
+  ASSERT_EQ(fits.size(), most);
+  // In it, one name that the engine's path fills exactly from it, and one a byte longer.
+  const std::size_t room = kEngineMaxPathBytes - EngineFolderBytesOf(p, fits) - 7;
+  const std::string name_fits = std::string(room - 2, 'n') + ".c";
+  const std::string name_over = std::string(room - 1, 'v') + ".c";
+  for (const std::string& folder : {fits, over}) {
+    p.MakeFolder(folder);
+    p.MakeFolder(p.At(folder, {"script"}));
+    p.MakeFile(p.At(folder, {"script", name_fits}), testing::TitledScript("fits"));
+    p.MakeFile(p.At(folder, {"script", name_over}), testing::TitledScript("over"));
+  }
+
+  p.SetCurrentFolder(fits);
+  for (const char* typed : {".", "./"}) {
+    SCOPED_TRACE(typed);
+    MsvcRandom random;
+    Session session(p.fs(), random);
+    const StartReport report =
+        session.Start({.program_folder = typed, .kind = StartKind::kLookOnly});
+    ASSERT_EQ(report.outcome, StartOutcome::kStarted) << report.refusal.message();
+    EXPECT_EQ(report.full_program_folder, fits);
+    EXPECT_EQ(testing::PathsOf(session.catalogue()),
+              std::vector<std::string>{"script\\" + name_fits});
+    const std::vector<TooLong> problems = TooLongProblems(report);
+    ASSERT_EQ(problems.size(), 1u);
+    // Named as the walk met it, from the folder as typed.
+    EXPECT_TRUE(problems[0].path.ends_with(p.separator() + name_over)) << problems[0].path;
+    EXPECT_TRUE(problems[0].path.starts_with(".")) << problems[0].path;
+  }
+
+  if (p.fs().MaxPathBytes() != 259) return;
+  p.SetCurrentFolder(over);
+  MsvcRandom random;
+  Session session(p.fs(), random);
+  const StartReport report = session.Start({.program_folder = "."});
+  EXPECT_EQ(report.outcome, StartOutcome::kFolderTooLong);
+  EXPECT_EQ(report.full_program_folder, over);
+  EXPECT_EQ(report.folder_bytes, most + 1);
+  EXPECT_EQ(report.folder_room, most);
+  EXPECT_NE(report.refusal.message().find("its full path " + over + " is " +
+                                          std::to_string(most + 1) + " bytes long"),
+            std::string::npos)
+      << report.refusal.message();
+  EXPECT_FALSE(p.Exists(p.At(over, {"list.txt"})));
+  EXPECT_FALSE(p.Exists(p.At(over, {"script", "random"})));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EngineFolderPathsTest, ::testing::ValuesIn(Backends()),

@@ -58,6 +58,9 @@ class Place {
   /// Makes `path` a symbolic link to `target` (a whole path); false when this file system
   /// cannot have one made here.
   virtual bool MakeLink(const std::string& path, const std::string& target) = 0;
+  /// Makes `folder` the current folder, that relative paths are taken from; the place puts
+  /// the old one back when it goes.
+  virtual void SetCurrentFolder(const std::string& folder) = 0;
 
   /// `folder` and the native spellings of `names`, joined by the separator.
   std::string At(std::string folder, std::initializer_list<std::string_view> names) const {
@@ -98,6 +101,7 @@ class MemoryPlace final : public Place {
     fs_.AddLink(path, target);
     return true;
   }
+  void SetCurrentFolder(const std::string& folder) override { fs_.SetCurrentFolder(folder); }
   MemoryFileSystem& memory() { return fs_; }
 
  private:
@@ -113,19 +117,22 @@ class NativePlace final : public Place {
     root_ = testing::NewTestFolder("paths");
     EXPECT_FALSE(root_.empty()) << GetLastError();
   }
-  ~NativePlace() override { RemoveTree(root_); }
+  ~NativePlace() override {
+    // A folder that is the current one cannot be removed.
+    if (!old_current_.empty()) SetCurrentDirectoryW(old_current_.c_str());
+    RemoveTree(root_);
+  }
   const char* what() const override { return "on the Win32 file system"; }
   FileSystem& fs() override { return *fs_; }
   std::string root() const override { return root_; }
   char separator() const override { return '\\'; }
   std::string Native(std::string_view cp932) const override { return std::string(cp932); }
   void MakeFolder(const std::string& path) override {
-    EXPECT_TRUE(CreateDirectoryW(testing::Wide932(path).c_str(), nullptr))
-        << path << " " << GetLastError();
+    EXPECT_TRUE(CreateDirectoryW(Long(path).c_str(), nullptr)) << path << " " << GetLastError();
   }
   void MakeFile(const std::string& path, const std::string& contents) override {
-    const HANDLE h = CreateFileW(testing::Wide932(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileW(Long(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << path << " " << GetLastError();
     DWORD written = 0;
     WriteFile(h, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
@@ -133,7 +140,7 @@ class NativePlace final : public Place {
     ASSERT_EQ(written, contents.size());
   }
   bool Exists(const std::string& path) override {
-    return GetFileAttributesW(testing::Wide932(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Long(path).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   std::string Read(const std::string& path) override {
     return testing::ReadWholeFile(testing::Wide932(path));
@@ -142,7 +149,7 @@ class NativePlace final : public Place {
     std::vector<std::string> names;
     WIN32_FIND_DATAW data;
     // The test's folders never end in a separator of their own.
-    const HANDLE find = FindFirstFileW(testing::Wide932(folder + "\\*").c_str(), &data);
+    const HANDLE find = FindFirstFileW(Long(folder + "\\*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
       const std::string name = testing::Narrow932(data.cFileName);
@@ -167,6 +174,15 @@ class NativePlace final : public Place {
     EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then)) << path;
     CloseHandle(h);
   }
+  void SetCurrentFolder(const std::string& folder) override {
+    if (old_current_.empty()) {
+      old_current_.resize(GetCurrentDirectoryW(0, nullptr));
+      old_current_.resize(
+          GetCurrentDirectoryW(static_cast<DWORD>(old_current_.size()), old_current_.data()));
+    }
+    EXPECT_TRUE(SetCurrentDirectoryW(testing::Wide932(folder).c_str()))
+        << folder << " " << GetLastError();
+  }
   bool MakeLink(const std::string& path, const std::string& target) override {
     // Only Vista and later have links to files, and only for those allowed to make them.
     using MakeLinkFunction = BOOLEAN(WINAPI*)(const wchar_t*, const wchar_t*, DWORD);
@@ -183,20 +199,25 @@ class NativePlace final : public Place {
   }
 
  private:
+  // The test's own means reach paths of any length (the code under test keeps to MAX_PATH):
+  // a full path with "\\?\" before it is given to the system as it is.
+  static std::wstring Long(const std::string& path) { return L"\\\\?\\" + testing::Wide932(path); }
+
   void RemoveTree(const std::string& folder) {
     for (const std::string& name : Names(folder)) {
       const std::string path = folder + "\\" + name;
-      if (GetFileAttributesW(testing::Wide932(path).c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+      if (GetFileAttributesW(Long(path).c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveTree(path);
       } else {
-        DeleteFileW(testing::Wide932(path).c_str());
+        DeleteFileW(Long(path).c_str());
       }
     }
-    RemoveDirectoryW(testing::Wide932(folder).c_str());
+    RemoveDirectoryW(Long(folder).c_str());
   }
 
   std::unique_ptr<FileSystem> fs_;
   std::string root_;
+  std::wstring old_current_;
 };
 
 #else
@@ -209,6 +230,7 @@ class NativePlace final : public Place {
     root_ = pattern;
   }
   ~NativePlace() override {
+    if (!old_current_.empty()) EXPECT_EQ(chdir(old_current_.c_str()), 0);
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
@@ -276,10 +298,15 @@ class NativePlace final : public Place {
     EXPECT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
     return true;
   }
+  void SetCurrentFolder(const std::string& folder) override {
+    if (old_current_.empty()) old_current_ = std::filesystem::current_path().string();
+    EXPECT_EQ(chdir(folder.c_str()), 0) << folder;
+  }
 
  private:
   std::unique_ptr<FileSystem> fs_;
   std::string root_;
+  std::string old_current_;
 };
 
 #endif

@@ -42,6 +42,9 @@ class LinkRuleFileSystem final : public FileSystem {
   NameVerdict EngineName(std::string_view native, std::string* engine) const override {
     return real_.EngineName(native, engine);
   }
+  Status FullPath(const std::string& path, std::string* full) override {
+    return real_.FullPath(path, full);
+  }
   ProbeResult Probe(const std::string& path) override { return real_.Probe(path); }
   Status MakeFolder(const std::string& path) override { return real_.MakeFolder(path); }
   Status ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override {

@@ -142,30 +142,103 @@ TEST(StartTest, AFailedListFileKeepsTheOldOneAndTheCatalogue) {
   }
 }
 
+// The folder is measured as the player knows it and the system's calls count it: its full
+// path, without the separator the program puts after it, whether it was typed so, with a
+// separator, or relative to the current folder.
 TEST(StartTest, AProgramFolderTooLongForThePlatformIsAnError) {
+  // Room for the separator, script\random\, the longest plural script name and the longest
+  // temporary name beside it: 259 - 1 - 29 - 26 bytes.
+  const std::size_t most = 259 - 1 - std::string_view("script\\random\\32767_32767.txt").size() -
+                           std::string_view(".rovanta-4294967295-63.tmp").size();
+  ASSERT_EQ(most, 203u);
+  const std::string fits = "/" + std::string(most - 1, 'x');
+  const std::string too_long = "/" + std::string(most, 'y');
+  const struct {
+    const char* what;
+    std::string current, typed;
+    bool starts;
+  } cases[] = {
+      {"at the most", "/", fits, true},
+      {"at the most, with a separator", "/", fits + "/", true},
+      {"at the most, as '.'", fits, ".", true},
+      {"at the most, through '..'", fits + "/sub", "..", true},
+      {"at the most, relative", "/", fits.substr(1), true},
+      {"one byte more", "/", too_long, false},
+      {"one byte more, with a separator", "/", too_long + "/", false},
+      {"one byte more, as '.'", too_long, ".", false},
+      {"one byte more, as './'", too_long, "./", false},
+      {"one byte more, relative", "/", too_long.substr(1) + "/", false},
+      {"one byte more, through '.' and '..'", too_long + "/sub", "./../.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    fs.SetMaxPathBytes(259);
+    fs.SetCurrentFolder(c.current);
+    fs.AddFile(fits + "/script/a.txt", TitledScript("A"));
+    fs.AddFolder(fits + "/sub");
+    fs.AddFile(too_long + "/script/a.txt", TitledScript("A"));
+    fs.AddFolder(too_long + "/sub");
+    const Built built = Start(fs, c.typed);
+    const std::string folder = c.starts ? fits : too_long;
+    EXPECT_EQ(built.report.full_program_folder, folder);
+    if (c.starts) {
+      EXPECT_EQ(built.report.outcome, StartOutcome::kStarted) << built.report.refusal.message();
+      EXPECT_EQ(built.size, 1);
+      EXPECT_TRUE(fs.Exists(folder + "/list.txt"));
+      continue;
+    }
+    EXPECT_EQ(built.size, 0);
+    EXPECT_EQ(built.report.outcome, StartOutcome::kFolderTooLong);
+    EXPECT_EQ(built.report.folder_bytes, 204u);
+    EXPECT_EQ(built.report.folder_room, 203u);
+    const std::string message = built.report.refusal.message();
+    EXPECT_NE(message.find(" is 204 bytes long"), std::string::npos) << message;
+    EXPECT_NE(message.find("at most 203 bytes"), std::string::npos) << message;
+    // The folder as typed, and its full path where that is another.
+    EXPECT_EQ(message.find("cannot use the program folder " + c.typed), 0u) << message;
+    const bool typed_full = c.typed.starts_with("/");
+    EXPECT_EQ(message.find("its full path " + too_long + " is"),
+              typed_full ? std::string::npos : message.find(": ") + 2)
+        << message;
+    EXPECT_FALSE(fs.Exists(too_long + "/list.txt"));
+    EXPECT_FALSE(fs.Exists(too_long + "/script/random"));
+  }
+}
+
+// Where the platform takes any path, an engine folder so deep that the engine could open no
+// script in it still starts; its script folder is one problem, listed but not walked.
+TEST(StartTest, AScriptFolderTheEngineCouldOpenNothingInIsOneProblem) {
+  for (const std::size_t bytes : {std::size_t{247}, std::size_t{248}}) {
+    SCOPED_TRACE(bytes);
+    MemoryFileSystem fs;
+    // Z:, the folder, a separator and script\.c: 259 bytes at 247.
+    const std::string folder = "/" + std::string(bytes - 1, 'g');
+    fs.AddFile(folder + "/script/.c", TitledScript("A"));
+    fs.AddFile(folder + "/script/sub/b.txt", TitledScript("B"));
+    const Built built = Start(fs, folder);
+    ASSERT_EQ(built.report.outcome, StartOutcome::kStarted);
+    if (bytes == 247) {
+      EXPECT_EQ(built.paths, std::vector<std::string>{"script\\.c"});
+      continue;
+    }
+    EXPECT_EQ(built.size, 0);
+    ASSERT_EQ(built.report.scan.problems.size(), 1u);
+    EXPECT_EQ(built.report.scan.problems[0].path, folder + "/script/");
+    EXPECT_EQ(built.report.scan.problems[0].reason, ScanReason::kPathTooLong);
+    EXPECT_EQ(fs.opened_for_reading(), 0);
+    EXPECT_EQ(fs.Contents(folder + "/list.txt"), "");
+  }
+}
+
+TEST(StartTest, WithoutACurrentFolderARelativeFolderIsMeasuredAsTyped) {
   MemoryFileSystem fs;
   fs.SetMaxPathBytes(259);
-  // Room for script\random\, the longest plural script name and the longest temporary
-  // name beside it: 259 - 14 - 15 - 26 bytes.
-  const std::size_t most = 259 - std::string_view("script\\random\\32767_32767.txt").size() -
-                           std::string_view(".rovanta-4294967295-63.tmp").size();
-  ASSERT_EQ(most, 204u);
-  const std::string fits = "/" + std::string(most - 2, 'x') + "/";
-  fs.AddFile(fits + "script/a.txt", TitledScript("A"));
-  EXPECT_EQ(Start(fs, fits).size, 1);
-  const std::string too_long = "/" + std::string(most - 1, 'x') + "/";
-  fs.AddFile(too_long + "script/a.txt", TitledScript("A"));
-  const Built built = Start(fs, too_long);
-  EXPECT_EQ(built.size, 0);
+  fs.SetCurrentFolder("");
+  const Built built = Start(fs, std::string(204, 'r'));
   EXPECT_EQ(built.report.outcome, StartOutcome::kFolderTooLong);
-  EXPECT_EQ(built.report.folder_bytes, 205u);
-  EXPECT_EQ(built.report.folder_room, 204u);
-  EXPECT_NE(built.report.refusal.message().find("205 bytes long"), std::string::npos)
-      << built.report.refusal.message();
-  EXPECT_NE(built.report.refusal.message().find("at most 204 bytes"), std::string::npos)
-      << built.report.refusal.message();
-  EXPECT_FALSE(fs.Exists(too_long + "list.txt"));
-  EXPECT_FALSE(fs.Exists(too_long + "script/random"));
+  EXPECT_EQ(built.report.folder_bytes, 204u);
+  EXPECT_EQ(built.report.full_program_folder, std::string(204, 'r'));
 }
 
 }  // namespace

@@ -116,12 +116,13 @@ TEST_F(SessionTest, AFolderWithoutAScriptFolderIsRefusedWhenAskedAndNothingIsWri
 }
 
 TEST_F(SessionTest, AFolderTooLongOffersNoCount) {
-  fs_.SetMaxPathBytes(LongestPathBelowProgramFolder() + 5);  // "/game/" is 6 bytes.
+  // "/game" is 5 bytes, and the separator after it one more.
+  fs_.SetMaxPathBytes(1 + LongestPathBelowProgramFolder() + 4);
   EXPECT_EQ(Start(), StartOutcome::kFolderTooLong);
-  EXPECT_EQ(report_.folder_bytes, 6u);
-  EXPECT_EQ(report_.folder_room, 5u);
+  EXPECT_EQ(report_.folder_bytes, 5u);
+  EXPECT_EQ(report_.folder_room, 4u);
   EXPECT_EQ(report_.refusal.path(), "/game/");
-  EXPECT_NE(report_.refusal.message().find("6 bytes long"), std::string::npos)
+  EXPECT_NE(report_.refusal.message().find("5 bytes long"), std::string::npos)
       << report_.refusal.message();
   EXPECT_EQ(session_.MaxCount(), 0);
   EXPECT_FALSE(fs_.Exists("/game/list.txt"));

@@ -274,6 +274,10 @@ TEST(StartMessageTest, EveryReasonIsWordedInJapaneseOnOneLine) {
         "cannot list C:\\game\\script\\x: y"},
        L"フォルダーを読み込めません",
        L"script\\x"},
+      {{kProgram + "script\\deep", ScanReason::kPathTooLong,
+        "the engine would open every script below it by a path of more than 259 bytes"},
+       L"パスが長すぎてエンジンが開けません",
+       L"script\\deep"},
       {{kProgram + "script\\?.txt", ScanReason::kNameNotRepresentable,
         "the name has a character that code page 932 cannot hold, so the engine could not open "
         "it",
@@ -582,14 +586,19 @@ TEST(StartMessageTest, ARealNameTheEngineCannotHoldIsToldAsSuch) {
 TEST(StartMessageTest, AStartThatCannotBeMadeSaysWhyInJapanese) {
   MemoryFileSystem fs('\\');
   fs.SetMaxPathBytes(60);
-  const std::string deep = "C:\\" + std::string(40, 'd') + "\\";
-  const StartReport report = Start(fs, deep, ScanOptions());
+  // Named as the player sees it, with no separator at its end: that is what is counted.
+  const std::string deep = "C:\\" + std::string(40, 'd');
+  const StartReport report = Start(fs, deep + "\\", ScanOptions());
   ASSERT_EQ(report.outcome, StartOutcome::kFolderTooLong);
   const std::wstring text = DescribeStartProblems(report, FromUtf8);
   EXPECT_TRUE(Contains(text, L"エンジンのフォルダーのパスが長すぎます。")) << Narrow(text);
-  // 60 bytes less script\random\, the longest name and the longest temporary suffix: 5.
-  EXPECT_TRUE(Contains(text, L"このパスは 44 バイトですが、\n5 バイトまで")) << Narrow(text);
+  // 60 bytes less the separator, script\random\, the longest name and the longest temporary
+  // suffix: 4, the same numbers as the companion's words.
+  EXPECT_TRUE(Contains(text, L"このパスは 43 バイトですが、\n4 バイトまで")) << Narrow(text);
+  EXPECT_NE(report.refusal.message().find("is 43 bytes long"), std::string::npos);
+  EXPECT_NE(report.refusal.message().find("at most 4 bytes"), std::string::npos);
   EXPECT_TRUE(Contains(text, L"もっと短いパスの\nフォルダーに移して")) << Narrow(text);
+  EXPECT_TRUE(Contains(text, L"フォルダー：" + FromUtf8(deep) + L"\n")) << Narrow(text);
   EXPECT_EQ(Occurrences(text, FromUtf8(deep)), 1u);
   EXPECT_EQ(StrayAsciiWords(text, {FromUtf8(deep)}), std::vector<std::wstring>{})
       << Narrow(Joined(StrayAsciiWords(text, {FromUtf8(deep)})));

@@ -147,9 +147,18 @@ MemoryFileSystem::MemoryFileSystem(char separator)
   nodes_.emplace(root_, std::move(root));
 }
 
+bool MemoryFileSystem::IsRelative(const std::string& path) const {
+  // The empty path is the root above the drives.
+  return !path.empty() && path[0] != '/' && path[0] != separator_ &&
+         !(separator_ == '\\' && path.size() >= 2 && path[1] == ':');
+}
+
 std::string MemoryFileSystem::Key(const std::string& path) const {
-  std::string key = path;
   const LeadByteTable& lead = NameLeadBytes();
+  // As the systems do, a relative path is taken from the current folder.
+  std::string key = IsRelative(path) && !current_folder_.empty()
+                        ? ResolvePath(current_folder_, path, separator_, lead)
+                        : path;
   if (separator_ != '/') {
     for (std::size_t i = 0; i < key.size(); ++i) {
       if (lead.IsLead(key[i]) && i + 1 < key.size()) {
@@ -366,6 +375,14 @@ NameVerdict MemoryFileSystem::EngineName(std::string_view native_name,
   if (whole != NameVerdict::kOk) return whole;
   engine_name->assign(native_name);
   return NameVerdict::kOk;
+}
+
+Status MemoryFileSystem::FullPath(const std::string& path, std::string* full) {
+  if (IsRelative(path) && current_folder_.empty()) {
+    return Status(ErrorKind::kNotFound, "find the full path of", path, "no current folder");
+  }
+  *full = ResolvePath(current_folder_, path, separator_, NameLeadBytes());
+  return Status::Ok();
 }
 
 ProbeResult MemoryFileSystem::Probe(const std::string& path) {

@@ -55,6 +55,10 @@ class MemoryFileSystem final : public FileSystem {
   void SetReadOnly(const std::string& path, bool read_only);
   /// Paths longer than this are refused by every operation, as the platform's calls do.
   void SetMaxPathBytes(std::size_t bytes) { max_path_bytes_ = bytes; }
+  /// The folder relative paths are resolved against ("/", or "C:\\" with backslashes, unless
+  /// told otherwise); with none, FullPath of a relative path fails, as when the current
+  /// folder is gone.
+  void SetCurrentFolder(std::string folder) { current_folder_ = std::move(folder); }
   /// The process id its temporary names carry; 4242 unless told otherwise.
   void SetProcessId(std::uint32_t id) { set_temporary_name_id(id); }
   /// Makes the entry at `path` (a link itself) last written `seconds` ago. Entries are
@@ -97,6 +101,7 @@ class MemoryFileSystem final : public FileSystem {
   std::size_t MaxPathBytes() const override { return max_path_bytes_; }
   const LeadByteTable& NameLeadBytes() const override { return LeadByteTable::CodePage932(); }
   NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const override;
+  Status FullPath(const std::string& path, std::string* full) override;
   ProbeResult Probe(const std::string& path) override;
   Status MakeFolder(const std::string& path) override;
   Status ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override;
@@ -138,8 +143,10 @@ class MemoryFileSystem final : public FileSystem {
   friend class MemoryReader;
   friend class MemoryWriter;
 
-  /// The key of the node `path` names: '/' spelled as the separator, one trailing
-  /// separator dropped.
+  /// Whether `path` is taken from the current folder.
+  bool IsRelative(const std::string& path) const;
+  /// The key of the node `path` names: a relative path made full first, '/' spelled as the
+  /// separator, one trailing separator dropped.
   std::string Key(const std::string& path) const;
   /// Keys of the folder holding `key` and of `name` in folder `key`; the entry's own name.
   std::string ParentOf(const std::string& key) const;
@@ -180,6 +187,7 @@ class MemoryFileSystem final : public FileSystem {
   std::size_t read_limit_ = static_cast<std::size_t>(-1);
   std::function<void(Op, const std::string&)> hook_;
   std::size_t max_path_bytes_ = static_cast<std::size_t>(-1);
+  std::string current_folder_ = separator_ == '/' ? "/" : "C:\\";
   std::thread::id walk_thread_ = std::this_thread::get_id();
   std::uint64_t operation_count_ = 0;
   std::uint64_t next_id_ = 1;
