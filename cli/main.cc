@@ -281,12 +281,19 @@ int StartSession(Session& session, const Arguments& args, StartKind kind, Progre
   return kExitFailure;
 }
 
-// What the history left out or read in part, as `check` and a fresh draw tell it.
-std::string DescribeNote(const HistoryNote& note) {
-  std::string line = NativeTextForTerminal(note.path) + ": " +
-                     std::string(HistoryVerdictText(note.verdict, note.encoding));
-  if (!note.detail.empty()) line += " (" + NativeTextForTerminal(note.detail) + ")";
-  return line;
+// What the history left out or read in part, as `check` and a fresh draw tell it; a name the
+// native bytes could not carry as the system spells it, as for the walk's problems.
+void PrintNote(std::FILE* stream, const HistoryNote& note) {
+  std::string rest = ": " + std::string(HistoryVerdictText(note.verdict, note.encoding));
+  if (!note.detail.empty()) rest += " (" + NativeTextForTerminal(note.detail) + ")";
+  rest += "\n";
+  const std::string_view path = note.path;
+  if (note.shown_name.empty()) {
+    Print(stream, NativeTextForTerminal(path) + rest);
+    return;
+  }
+  WriteTextWithName(stream, NativeTextForTerminal(path.substr(0, note.name_start)), note.shown_name,
+                    rest);
 }
 
 int RunCreate(FileSystem& fs, const Arguments& args) {
@@ -341,7 +348,7 @@ int RunScan(FileSystem& fs, const Arguments& args) {
   if (args.command == "check") {
     for (const ScanProblem& problem : problems) PrintProblem(stdout, "", problem);
     const PlayHistory& history = report.history;
-    for (const HistoryNote& note : history.notes) Print(stdout, DescribeNote(note) + "\n");
+    for (const HistoryNote& note : history.notes) PrintNote(stdout, note);
     if (!history.listing_error.ok()) Fail(history.listing_error);
     std::string summary = std::to_string(catalogue.size()) + " scripts catalogued, " +
                           std::to_string(problems.size()) + " entries left out";

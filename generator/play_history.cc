@@ -101,7 +101,8 @@ PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
     path.assign(folder).append(entry.name);
     if (const NameVerdict name = EngineNameVerdict(fs, entry.name); name != NameVerdict::kOk) {
       history.notes.push_back({path, HistoryVerdict::kNameNotRepresentable, TextEncoding::kShiftJis,
-                               NameVerdictText(name), name});
+                               NameVerdictText(name), name, entry.shown_name,
+                               entry.shown_name.empty() ? 0 : folder.size()});
       continue;
     }
     bool cut = false;

@@ -48,6 +48,10 @@ struct HistoryNote {
   std::string detail;
   /// What is wrong with the name, for kNameNotRepresentable.
   NameVerdict name = NameVerdict::kOk;
+  /// The file's own name in UTF-8, where the native bytes of `path` could not carry it
+  /// (FolderEntry::shown_name), and where in `path` that name starts; empty otherwise.
+  std::string shown_name = {};
+  std::size_t name_start = 0;
 };
 
 /// What the history of the output folder says.

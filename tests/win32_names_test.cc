@@ -14,6 +14,7 @@
 
 #include "app/session.h"
 #include "catalogue/script_check.h"
+#include "generator/play_history.h"
 #include "platform/win32_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/test_files.h"
@@ -235,6 +236,25 @@ TEST_F(Win32NamesTest, NamesCodePage932CannotHoldKeepTheirRealNameToShow) {
   ASSERT_TRUE(fs_.ListFolder(At(L"script"), &entries).ok());
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].shown_name, "");
+}
+
+// A history file so named is told by its real name too: two of them would else read alike.
+TEST_F(Win32NamesTest, HistoryFilesCodePage932CannotNameKeepTheirRealNameToShow) {
+  MakeDir(L"random");
+  MakeFile(L"random\\\u00E9.txt", "x");  // é
+  MakeFile(L"random\\\u00C5.txt", "x");  // Å
+  const PlayHistory history = ReadPlayHistory(fs_, At(L"random"), Catalogue());
+  const std::string folder = At(L"random") + "\\";
+  std::vector<std::string> shown;
+  for (const HistoryNote& note : history.notes) {
+    SCOPED_TRACE(note.path);
+    EXPECT_EQ(note.verdict, HistoryVerdict::kNameNotRepresentable);
+    EXPECT_EQ(note.name, NameVerdict::kNotRepresentable);
+    EXPECT_EQ(note.path.substr(0, note.name_start), folder);
+    shown.push_back(note.shown_name);
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"\xC3\x85.txt", "\xC3\xA9.txt"}));
 }
 
 // The engine reads its scripts and their paths in code page 932 on every Windows; the system's
