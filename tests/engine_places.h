@@ -230,7 +230,9 @@ class NativePlace final : public Place {
     root_ = pattern;
   }
   ~NativePlace() override {
-    if (!old_current_.empty()) EXPECT_EQ(chdir(old_current_.c_str()), 0);
+    if (!old_current_.empty()) {
+      EXPECT_EQ(chdir(old_current_.c_str()), 0);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
