@@ -533,12 +533,12 @@ bool FindCloseBox(HWND dialog, POINT* centre) {
 
 // A mouse event at `at`, with its place in it: Wine puts the pointer there in the same step
 // as it raises the button's message. A button event without a place lands wherever the
-// pointer is, and under Wine that is not always where the last move put it. A move warps the
-// X pointer, and the X server's crossing events for the warp reach the desktop's process with
-// the pointer's old place in them; that process reports them as a move of its own, which can
-// come in after the warp. The first warp on a display, from where the X server started the
-// pointer (over the dialog), so put it back there, between the press and the release on the
-// close box, which then closed nothing.
+// pointer is then, which under Wine is not always where the last move put it: a move warps the
+// X pointer, and for a warp from one of the dialog's points to another the X server also sends
+// the desktop's process a crossing event with the pointer's old place in it, which that
+// process reports as a move of its own. When it runs later than the dialog's process, as it
+// can on a loaded machine, the pointer goes back to its old place after the move, and a press
+// or a release there misses the close box.
 void SendMouse(DWORD button, POINT at) {
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);
@@ -959,10 +959,11 @@ void CheckBadSettings(const std::wstring& folder, int count) {
 }
 
 // A click on the close box, as the player makes it. The pointer waits at the desktop's corner
-// while the dialog comes up, so that the display's first warp is made and answered away from
-// the dialog. The close box is found just before the click, and the press must be taken by
-// it: while the button is down the dialog holds the capture, neither in a move, as a press on
-// the caption would put it, nor in its menu, as one on its icon would.
+// while the dialog comes up, so that its move onto the close box comes from outside the
+// dialog, a move for which the desktop's process is told no old place. The close box is found
+// just before the click, and the press must be taken by it: while the button is down the
+// dialog holds the capture, neither in a move, as a press on the caption would put it, nor in
+// its menu, as one on its icon would.
 void CheckCloseBoxEnds(const std::wstring& folder, const std::string& expected_list) {
   const POINT corner{0, 0};
   if (!Check(MovePointer(corner), L"the pointer rests at the desktop's corner",
