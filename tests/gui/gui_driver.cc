@@ -501,6 +501,14 @@ void PressWritesNothing(const Rovanta& app, const std::wstring& text, const std:
   Check(after == before, what + L": nothing is written", L"now: " + Names(after));
 }
 
+// What the window's frame says is at a point of the screen.
+LRESULT HitTest(HWND window, POINT at) {
+  DWORD_PTR hit = HTNOWHERE;
+  SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y), SMTO_ABORTIFHUNG, 2000,
+                      &hit);
+  return static_cast<LRESULT>(hit);
+}
+
 // Finds the close box the way the system itself tells it: the points of the caption row where
 // the frame answers HTCLOSE.
 bool FindCloseBox(HWND dialog, POINT* centre) {
@@ -510,9 +518,7 @@ bool FindCloseBox(HWND dialog, POINT* centre) {
   long sum_x = 0, sum_y = 0, hits = 0;
   for (int y = rect.top; y < rect.top + band && y < rect.bottom; ++y) {
     for (int x = rect.right - 1; x >= rect.right - 80 && x >= rect.left; --x) {
-      DWORD_PTR hit = 0;
-      SendMessageTimeoutW(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &hit);
-      if (hit == HTCLOSE) {
+      if (HitTest(dialog, POINT{x, y}) == HTCLOSE) {
         sum_x += x;
         sum_y += y;
         ++hits;
@@ -525,22 +531,40 @@ bool FindCloseBox(HWND dialog, POINT* centre) {
   return true;
 }
 
-void Click(POINT at) {
+// A mouse event at `at`, with its place in it: Wine puts the pointer there in the same step
+// as it raises the button's message. A button event without a place lands wherever the
+// pointer is then, which under Wine is not always where the last move put it: a move warps the
+// X pointer, and for a warp from one of the dialog's points to another the X server also sends
+// the desktop's process a crossing event with the pointer's old place in it, which that
+// process reports as a move of its own. When it runs later than the dialog's process, as it
+// can on a loaded machine, the pointer goes back to its old place after the move, and a press
+// or a release there misses the close box.
+void SendMouse(DWORD button, POINT at) {
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);
   INPUT input{};
   input.type = INPUT_MOUSE;
   input.mi.dx = (at.x * 65536 + width - 1) / width;
   input.mi.dy = (at.y * 65536 + height - 1) / height;
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
   SendInput(1, &input, sizeof input);
-  Sleep(100);
-  input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  input.mi.dx = input.mi.dy = 0;
-  SendInput(1, &input, sizeof input);
-  Sleep(100);
-  input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(1, &input, sizeof input);
+}
+
+POINT PointerAt() {
+  POINT at{};
+  GetCursorPos(&at);
+  return at;
+}
+
+// Moves the pointer as a mouse does, and waits until it is seen there.
+bool MovePointer(POINT at) {
+  SendMouse(0, at);
+  return WaitFor(
+      [&] {
+        const POINT now = PointerAt();
+        return now.x == at.x && now.y == at.y;
+      },
+      kStepTimeoutMs);
 }
 
 // The dialog's font as the dialog made it from its template: the face and size written there,
@@ -616,6 +640,10 @@ RECT ClientRectOn(HWND dialog, HWND control) {
 std::wstring Describe(const RECT& r) {
   return L"(" + std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L")-(" +
          std::to_wstring(r.right) + L"," + std::to_wstring(r.bottom) + L")";
+}
+
+std::wstring Describe(const POINT& p) {
+  return L"(" + std::to_wstring(p.x) + L"," + std::to_wstring(p.y) + L")";
 }
 
 // The label's and the number box's texts against the room their controls give them. The
@@ -950,6 +978,52 @@ void CheckBadSettings(const std::wstring& folder, int count) {
                     L"a Rovanta.ini with an unknown key and a bad value");
 }
 
+// A click on the close box, as the player makes it. The pointer waits at the desktop's corner
+// while the dialog comes up, so that its move onto the close box comes from outside the
+// dialog, a move for which the desktop's process is told no old place. The close box is found
+// just before the click, and the press must be taken by it: while the button is down the
+// dialog holds the capture, neither in a move, as a press on the caption would put it, nor in
+// its menu, as one on its icon would.
+void CheckCloseBoxEnds(const std::wstring& folder, const std::string& expected_list) {
+  const POINT corner{0, 0};
+  if (!Check(MovePointer(corner), L"the pointer rests at the desktop's corner",
+             L"it is at " + Describe(PointerAt()))) {
+    return;
+  }
+  Rovanta app(folder);
+  if (!app.Start()) return;
+  CheckFilesAtStart(app, expected_list);
+  RECT window{};
+  GetWindowRect(app.dialog(), &window);
+  Check(!PtInRect(&window, corner), L"the dialog came up away from the pointer", Describe(window));
+  POINT close_box{};
+  if (!Check(FindCloseBox(app.dialog(), &close_box) && MovePointer(close_box) &&
+                 HitTest(app.dialog(), PointerAt()) == HTCLOSE,
+             L"the caption has a close box, and the pointer rests on it",
+             L"the pointer is at " + Describe(PointerAt()))) {
+    return;
+  }
+  SendMouse(MOUSEEVENTF_LEFTDOWN, close_box);
+  GUITHREADINFO info{};
+  const bool tracked = WaitFor(
+      [&] {
+        info = GUITHREADINFO{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(app.dialog(), nullptr), &info) &&
+               info.hwndCapture == app.dialog() &&
+               (info.flags & (GUI_INMOVESIZE | GUI_INMENUMODE | GUI_SYSTEMMENUMODE)) == 0;
+      },
+      kStepTimeoutMs);
+  Check(tracked, L"a press on the close box is held by it",
+        L"capture " + ClassName(info.hwndCapture) + L", flags " + std::to_wstring(info.flags) +
+            L", pointer at " + Describe(PointerAt()));
+  SendMouse(MOUSEEVENTF_LEFTUP, close_box);
+  DWORD exit_code = 1;
+  const bool ended = app.WaitForExit(&exit_code);
+  Check(ended && exit_code == 0, L"a click on the close box ends Rovanta.exe with exit code 0",
+        ended ? L"exit code " + std::to_wstring(exit_code) : L"still running after 8 s");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -1009,22 +1083,8 @@ int wmain(int argc, wchar_t** argv) {
             ended ? L"exit code " + std::to_wstring(exit_code) : L"still running after 8 s");
     }
   }
-  {
-    Print(L"== second run: the close box");
-    Rovanta app(folder);
-    if (app.Start()) {
-      CheckFilesAtStart(app, expected_list);
-      POINT close_box{};
-      if (Check(FindCloseBox(app.dialog(), &close_box), L"the caption has a close box")) {
-        Click(close_box);
-        DWORD exit_code = 1;
-        const bool ended = app.WaitForExit(&exit_code);
-        Check(ended && exit_code == 0,
-              L"a click on the close box ends Rovanta.exe with exit code 0",
-              ended ? L"exit code " + std::to_wstring(exit_code) : L"still running after 8 s");
-      }
-    }
-  }
+  Print(L"== second run: the close box");
+  CheckCloseBoxEnds(folder, expected_list);
   {
     Print(L"== third run: list.txt cannot be replaced, then the output folder is gone");
     // A folder that holds a file: no rename can put list.txt in its place.
