@@ -9,9 +9,9 @@
 #include <numeric>
 #include <set>
 
+#include "engine/plural_script.h"
 #include "generator/pick_random_scripts.h"
 #include "generator/play_history.h"
-#include "engine/plural_script.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/scripted_random.h"

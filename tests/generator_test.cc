@@ -8,9 +8,9 @@
 #include "app/session.h"
 #include "engine/plural_script.h"
 #include "generator/pick_random_scripts.h"
-#include "tests/support/scripted_random.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/scripted_random.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
