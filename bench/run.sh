@@ -110,6 +110,28 @@ big=$build/engine-100k
 make_folder "$big" --seed 2 --folders 1000 --files 100000 --candidates 100000 --usable 100000 \
   --random 0 --large 0 --body-kib 1
 expected=$(field usable "$(cat "$engine/bench-folder.txt")")
+all_files=$(field files "$(cat "$engine/bench-folder.txt")")
+all_candidates=$(field candidates "$(cat "$engine/bench-folder.txt")")
+# A floor's time, once its line shows it looked at every file and opened (or stat'ed) what it
+# must: a floor that skipped work would be a floor too low.
+checked() { # line opened-expected
+  if [ "$(field files "$1")" != "$all_files" ] || [ "$(field opened "$1")" != "$2" ]; then
+    echo "a floor missed work: $1 (not files=$all_files opened=$2)" >&2
+    exit 1
+  fi
+  field ns "$1"
+}
+floor_ns() { # how (read, read8, stat8 or walk) [command before it...]
+  local how=$1 line
+  shift
+  case $how in
+    read) line=$("$@" "$build/rovanta-bench-floor" "$engine") ;;
+    read8) line=$("$@" "$build/rovanta-bench-floor" "$engine" --threads 8) ;;
+    stat8) line=$("$@" "$build/rovanta-bench-floor" "$engine" --threads 8 --stat) ;;
+    walk) line=$("$@" "$build/rovanta-bench-floor" "$engine" --walk) ;;
+  esac
+  checked "$line" "$([ "$how" = walk ] && echo 0 || echo "$all_candidates")"
+}
 
 if [ "$cpu" = auto ]; then
   best=
@@ -137,14 +159,12 @@ build_ns=()
 read8_ns=()
 stat8_ns=()
 walk_ns=()
-run_floor() { floor_ns+=("$(field ns "$("${pin[@]}" "$build/rovanta-bench-floor" "$engine")")"); }
+run_floor() { floor_ns+=("$(floor_ns read "${pin[@]}")"); }
 # The floors on 8 threads are not pinned (8 threads on one CPU would measure nothing); the
 # listing alone, one thread, is.
-run_read8() { read8_ns+=("$(field ns "$("$build/rovanta-bench-floor" "$engine" --threads 8)")"); }
-run_stat8() {
-  stat8_ns+=("$(field ns "$("$build/rovanta-bench-floor" "$engine" --threads 8 --stat)")")
-}
-run_walk() { walk_ns+=("$(field ns "$("${pin[@]}" "$build/rovanta-bench-floor" "$engine" --walk)")"); }
+run_read8() { read8_ns+=("$(floor_ns read8)"); }
+run_stat8() { stat8_ns+=("$(floor_ns stat8)"); }
+run_walk() { walk_ns+=("$(floor_ns walk "${pin[@]}")"); }
 run_build() {
   local line
   line=$("${pin[@]}" "$build/rovanta-bench-scan" "$engine")
@@ -192,13 +212,13 @@ for ((r = 0; r < cold_rounds; r++)); do
   for which in ${orders[r % 3]}; do
     make_cold
     if [ "$which" = floor ]; then
-      cold_floor_ns+=("$(field ns "$("$build/rovanta-bench-floor" "$engine")")")
+      cold_floor_ns+=("$(floor_ns read)")
     elif [ "$which" = read8 ]; then
-      cold_read8_ns+=("$(field ns "$("$build/rovanta-bench-floor" "$engine" --threads 8)")")
+      cold_read8_ns+=("$(floor_ns read8)")
     elif [ "$which" = stat8 ]; then
-      cold_stat8_ns+=("$(field ns "$("$build/rovanta-bench-floor" "$engine" --threads 8 --stat)")")
+      cold_stat8_ns+=("$(floor_ns stat8)")
     elif [ "$which" = walk ]; then
-      cold_walk_ns+=("$(field ns "$("$build/rovanta-bench-floor" "$engine" --walk)")")
+      cold_walk_ns+=("$(floor_ns walk)")
     else
       line=$("$build/rovanta-bench-scan" "$engine")
       digest=$(sed -n 's/.*digest=\([0-9a-f]*\).*/\1/p' <<< "$line")
@@ -260,11 +280,14 @@ if [ -n "$wine" ]; then
   wine_cli_ns=()
   wine_read8_ns=()
   wine_walk_ns=()
+  # The Wine floors' lines are checked as the native ones are; the times are the processes'.
   run_wine_read8() {
     wine_read8_ns+=("$(wall_ns "$build/rovanta-bench-floor-win32.exe" "$win_root" --threads 8)")
+    checked "$(cat "$build/wine-out.txt")" "$all_candidates" >/dev/null
   }
   run_wine_walk() {
     wine_walk_ns+=("$(wall_ns "$build/rovanta-bench-floor-win32.exe" "$win_root" --walk)")
+    checked "$(cat "$build/wine-out.txt")" 0 >/dev/null
   }
   for ((r = 0; r < wine_rounds; r++)); do
     if ((r % 2)); then
