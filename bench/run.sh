@@ -338,6 +338,22 @@ if [ -n "$wine" ]; then
   large_out=$(launch "$engine")
   small_out=$(launch "$small")
   wineserver -k >/dev/null 2>&1 || true
+  # The same in a prefix of its own set to a virtual desktop, where Wine manages its windows
+  # itself and no window waits for a window manager: the start without that wait.
+  export WINEPREFIX=$(mkdir -p "$build/wine-prefix-desktop" && cd "$build/wine-prefix-desktop" && pwd)
+  printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer]' \
+    '"Desktop"="Default"' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' \
+    '"Default"="800x600"' >"$build/desktop.reg"
+  # Its server left to end by itself once the settings are in, so that the next start makes
+  # the virtual desktop.
+  timeout 120 wineboot -i </dev/null >/dev/null 2>&1
+  timeout 60 wine regedit /S "$(winpath "$build")\\desktop.reg" </dev/null >/dev/null 2>&1
+  timeout 60 wineserver -w
+  wineserver -p
+  launch "$small" >/dev/null
+  desktop_large_out=$(launch "$engine")
+  desktop_small_out=$(launch "$small")
+  wineserver -k >/dev/null 2>&1 || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   trap - EXIT
@@ -352,6 +368,13 @@ if [ -n "$wine" ]; then
   dialog_small_end=$(launch_median dialog end_ns "$small_out")
   dialog_small_progress=$(grep -c 'progress=1' <<< "$small_out" || true)
   create0_small=$(launch_median create0 ns "$small_out")
+  desktop_large=$(launch_median dialog ns "$desktop_large_out")
+  desktop_large_end=$(launch_median dialog end_ns "$desktop_large_out")
+  desktop_large_progress=$(grep -c 'progress=1' <<< "$desktop_large_out" || true)
+  desktop_create0_large=$(launch_median create0 ns "$desktop_large_out")
+  desktop_small=$(launch_median dialog ns "$desktop_small_out")
+  desktop_small_end=$(launch_median dialog end_ns "$desktop_small_out")
+  desktop_create0_small=$(launch_median create0 ns "$desktop_small_out")
   unset DISPLAY
   wine_floor_median=$(printf '%s\n' "${wine_floor_ns[@]}" | median)
   wine_cli_median=$(printf '%s\n' "${wine_cli_ns[@]}" | median)
@@ -443,4 +466,13 @@ if [ -n "$wine" ]; then
     "progress window in $dialog_small_progress of $wine_rounds; $(x "$dialog_small" "$create0_small") x create 0"
   row "Wine, small: create 0" "$(ms "$create0_small") ms" ""
   row "Wine, small: the dialog closed to its end" "$(ms "$dialog_small_end") ms" ""
+  row "  (the dialog's figures above on a bare X server; below in a Wine virtual desktop)" "" ""
+  row "Wine desktop: Rovanta.exe to its dialog" "$(ms "$desktop_large") ms" \
+    "progress window in $desktop_large_progress of $wine_rounds; $(x "$desktop_large" "$desktop_create0_large") x create 0"
+  row "Wine desktop: rovanta-cli.exe create 0" "$(ms "$desktop_create0_large") ms" ""
+  row "Wine desktop: the dialog closed to its end" "$(ms "$desktop_large_end") ms" ""
+  row "Wine desktop, small: to the dialog" "$(ms "$desktop_small") ms" \
+    "$(x "$desktop_small" "$desktop_create0_small") x create 0"
+  row "Wine desktop, small: create 0" "$(ms "$desktop_create0_small") ms" ""
+  row "Wine desktop, small: the dialog closed to its end" "$(ms "$desktop_small_end") ms" ""
 fi
