@@ -11,15 +11,25 @@
 #      the same as the warm build's;
 #   5. under Wine: `rovanta-cli.exe list` against the least a Win32 scan asks of Windows
 #      (win32_floor.c), both whole processes in the same prefix, warm: at most 1.25 times.
+# Beside them, with no target, the floors the next speed work is measured against, native
+# warm and cold and under Wine warm: read8 (the listing, then one open and one 4 KiB read of
+# each candidate on 8 threads), stat8 (the listing, then one stat of each candidate on 8
+# threads: natively only) and walk (the listing alone), with the start as a ratio to read8
+# and to walk; and under Wine, on a display of its own, the time from starting Rovanta.exe in
+# the folder to its dialog being visible, beside `rovanta-cli.exe create 0`, on the folder and
+# on one small enough that no progress window shows.
 # Builds everything optimised in build/bench (its own build folder), makes the folders there
 # the first time (they are kept while their parameters stay the same), and prints the medians.
 #
 # Usage: bash bench/run.sh [--rounds N] [--cold-rounds N] [--wine-rounds N] [--no-wine]
-#                           [--cpu C | --no-pin]
+#                           [--files N] [--cpu C | --no-pin]
 #   --rounds N  alternating runs of the build and of the floor (default 31)
 #   --cold-rounds N, --wine-rounds N  the same for the cold and the Wine figures (default 7
 #               and 5)
 #   --no-wine   leave the Wine figures out
+#   --files N   the size of the folder timed (default 50000): N files in N / 25 folders, a
+#               quarter of them candidates and two thirds of those usable scripts, as in the
+#               default folder
 #   --cpu C     the CPU both run on; a process that moves between CPUs finds their caches
 #               cold, which on a virtual machine blurs the figures by tens of percent, and
 #               pinned, both meet the same CPU. By default the quietest of a few CPUs (the
@@ -35,9 +45,10 @@ cold_rounds=7
 wine_rounds=5
 wine=yes
 cpu=auto
+size=50000
 usage() {
   echo "usage: bash bench/run.sh [--rounds N] [--cold-rounds N] [--wine-rounds N] [--no-wine]" \
-    "[--cpu C | --no-pin]" >&2
+    "[--files N] [--cpu C | --no-pin]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -46,11 +57,13 @@ while [ $# -gt 0 ]; do
     --cold-rounds) [ $# -ge 2 ] || usage; cold_rounds=$2; shift 2 ;;
     --wine-rounds) [ $# -ge 2 ] || usage; wine_rounds=$2; shift 2 ;;
     --no-wine) wine=; shift ;;
+    --files) [ $# -ge 2 ] || usage; size=$2; shift 2 ;;
     --cpu) [ $# -ge 2 ] || usage; cpu=$2; shift 2 ;;
     --no-pin) cpu=; shift ;;
     *) usage ;;
   esac
 done
+[[ $size =~ ^[0-9]+$ ]] && [ "$size" -ge 100 ] || { echo "--files takes a number of at least 100" >&2; exit 2; }
 command -v taskset >/dev/null || cpu=
 
 bash scripts/install-deps.sh cmake ninja-build g++ gcc libbenchmark-dev
@@ -85,12 +98,40 @@ verdict() { # value limit
   awk -v v="$1" -v l="$2" 'BEGIN {print (v <= l) ? "met" : "MISSED"}'
 }
 
-engine=$build/engine
+if [ "$size" = 50000 ]; then
+  engine=$build/engine
+  make_folder "$engine" --seed 1
+else
+  engine=$build/engine-$size
+  make_folder "$engine" --seed 1 --files "$size" --folders $((size / 25)) \
+    --candidates $((size / 4)) --usable $((size / 6))
+fi
 big=$build/engine-100k
-make_folder "$engine" --seed 1
 make_folder "$big" --seed 2 --folders 1000 --files 100000 --candidates 100000 --usable 100000 \
   --random 0 --large 0 --body-kib 1
 expected=$(field usable "$(cat "$engine/bench-folder.txt")")
+all_files=$(field files "$(cat "$engine/bench-folder.txt")")
+all_candidates=$(field candidates "$(cat "$engine/bench-folder.txt")")
+# A floor's time, once its line shows it looked at every file and opened (or stat'ed) what it
+# must: a floor that skipped work would be a floor too low.
+checked() { # line opened-expected
+  if [ "$(field files "$1")" != "$all_files" ] || [ "$(field opened "$1")" != "$2" ]; then
+    echo "a floor missed work: $1 (not files=$all_files opened=$2)" >&2
+    exit 1
+  fi
+  field ns "$1"
+}
+floor_ns() { # how (read, read8, stat8 or walk) [command before it...]
+  local how=$1 line
+  shift
+  case $how in
+    read) line=$("$@" "$build/rovanta-bench-floor" "$engine") ;;
+    read8) line=$("$@" "$build/rovanta-bench-floor" "$engine" --threads 8) ;;
+    stat8) line=$("$@" "$build/rovanta-bench-floor" "$engine" --threads 8 --stat) ;;
+    walk) line=$("$@" "$build/rovanta-bench-floor" "$engine" --walk) ;;
+  esac
+  checked "$line" "$([ "$how" = walk ] && echo 0 || echo "$all_candidates")"
+}
 
 if [ "$cpu" = auto ]; then
   best=
@@ -115,7 +156,15 @@ echo "== catalogue build against the floor, $rounds rounds, warm cache$where"
 sync
 floor_ns=()
 build_ns=()
-run_floor() { floor_ns+=("$(field ns "$("${pin[@]}" "$build/rovanta-bench-floor" "$engine")")"); }
+read8_ns=()
+stat8_ns=()
+walk_ns=()
+run_floor() { floor_ns+=("$(floor_ns read "${pin[@]}")"); }
+# The floors on 8 threads are not pinned (8 threads on one CPU would measure nothing); the
+# listing alone, one thread, is.
+run_read8() { read8_ns+=("$(floor_ns read8)"); }
+run_stat8() { stat8_ns+=("$(floor_ns stat8)"); }
+run_walk() { walk_ns+=("$(floor_ns walk "${pin[@]}")"); }
 run_build() {
   local line
   line=$("${pin[@]}" "$build/rovanta-bench-scan" "$engine")
@@ -129,9 +178,18 @@ run_build() {
 for ((r = 0; r < rounds; r++)); do
   # Each goes first every other round, so that neither always runs on the other's heels.
   if ((r % 2)); then run_floor; run_build; else run_build; run_floor; fi
+  # And the floors of the next work, in a turning order.
+  case $((r % 3)) in
+    0) run_read8; run_stat8; run_walk ;;
+    1) run_stat8; run_walk; run_read8 ;;
+    2) run_walk; run_read8; run_stat8 ;;
+  esac
 done
 floor_median=$(printf '%s\n' "${floor_ns[@]}" | median)
 build_median=$(printf '%s\n' "${build_ns[@]}" | median)
+read8_median=$(printf '%s\n' "${read8_ns[@]}" | median)
+stat8_median=$(printf '%s\n' "${stat8_ns[@]}" | median)
+walk_median=$(printf '%s\n' "${walk_ns[@]}" | median)
 build_ratio=$(awk -v b="$build_median" -v f="$floor_median" 'BEGIN {printf "%.3f", b / f}')
 
 # A cold start: nothing of the folder in memory. Each run starts after the cache is dropped,
@@ -146,11 +204,21 @@ fi
 echo "== catalogue build against the floor, $cold_rounds rounds, cold: $cold_how"
 cold_floor_ns=()
 cold_build_ns=()
+cold_read8_ns=()
+cold_stat8_ns=()
+cold_walk_ns=()
+orders=("build floor read8 stat8 walk" "walk stat8 read8 floor build" "read8 walk build stat8 floor")
 for ((r = 0; r < cold_rounds; r++)); do
-  for which in $( ((r % 2)) && echo "floor build" || echo "build floor"); do
+  for which in ${orders[r % 3]}; do
     make_cold
     if [ "$which" = floor ]; then
-      cold_floor_ns+=("$(field ns "$("$build/rovanta-bench-floor" "$engine")")")
+      cold_floor_ns+=("$(floor_ns read)")
+    elif [ "$which" = read8 ]; then
+      cold_read8_ns+=("$(floor_ns read8)")
+    elif [ "$which" = stat8 ]; then
+      cold_stat8_ns+=("$(floor_ns stat8)")
+    elif [ "$which" = walk ]; then
+      cold_walk_ns+=("$(floor_ns walk)")
     else
       line=$("$build/rovanta-bench-scan" "$engine")
       digest=$(sed -n 's/.*digest=\([0-9a-f]*\).*/\1/p' <<< "$line")
@@ -164,6 +232,9 @@ for ((r = 0; r < cold_rounds; r++)); do
 done
 cold_floor_median=$(printf '%s\n' "${cold_floor_ns[@]}" | median)
 cold_build_median=$(printf '%s\n' "${cold_build_ns[@]}" | median)
+cold_read8_median=$(printf '%s\n' "${cold_read8_ns[@]}" | median)
+cold_stat8_median=$(printf '%s\n' "${cold_stat8_ns[@]}" | median)
+cold_walk_median=$(printf '%s\n' "${cold_walk_ns[@]}" | median)
 cold_ratio=$(awk -v b="$cold_build_median" -v f="$cold_floor_median" 'BEGIN {printf "%.3f", b / f}')
 
 # Under Wine every call the backend makes is a trip to the Wine server: the companion is
@@ -176,9 +247,11 @@ if [ -n "$wine" ]; then
   echo "== rovanta-cli.exe list against the Win32 floor under Wine, $wine_rounds rounds, warm"
   bash scripts/install-deps.sh --windows >/dev/null
   cmake --preset win32 >/dev/null
-  cmake --build --preset win32 --target rovanta-cli >/dev/null
+  cmake --build --preset win32 -j6 --target rovanta-cli Rovanta >/dev/null
   i686-w64-mingw32-gcc -O2 -std=c11 -municode -o "$build/rovanta-bench-floor-win32.exe" \
     bench/win32_floor.c
+  i686-w64-mingw32-gcc -O2 -std=c11 -municode -o "$build/rovanta-bench-launch.exe" \
+    bench/win32_launch.c
   WINEPREFIX=$(mkdir -p "$build/wine-prefix" && cd "$build/wine-prefix" && pwd)
   export WINEPREFIX WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
   export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -205,17 +278,104 @@ if [ -n "$wine" ]; then
   fi
   wine_floor_ns=()
   wine_cli_ns=()
+  wine_read8_ns=()
+  wine_walk_ns=()
+  # The Wine floors' lines are checked as the native ones are; the times are the processes'.
+  run_wine_read8() {
+    wine_read8_ns+=("$(wall_ns "$build/rovanta-bench-floor-win32.exe" "$win_root" --threads 8)")
+    checked "$(cat "$build/wine-out.txt")" "$all_candidates" >/dev/null
+  }
+  run_wine_walk() {
+    wine_walk_ns+=("$(wall_ns "$build/rovanta-bench-floor-win32.exe" "$win_root" --walk)")
+    checked "$(cat "$build/wine-out.txt")" 0 >/dev/null
+  }
   for ((r = 0; r < wine_rounds; r++)); do
     if ((r % 2)); then
       wine_floor_ns+=("$(wall_ns "$build/rovanta-bench-floor-win32.exe" "$win_root")")
       wine_cli_ns+=("$(wall_ns "$cli" --root "$win_root" list)")
+      run_wine_walk
+      run_wine_read8
     else
       wine_cli_ns+=("$(wall_ns "$cli" --root "$win_root" list)")
       wine_floor_ns+=("$(wall_ns "$build/rovanta-bench-floor-win32.exe" "$win_root")")
+      run_wine_read8
+      run_wine_walk
     fi
   done
   wineserver -k >/dev/null 2>&1 || true
+  wine_read8_median=$(printf '%s\n' "${wine_read8_ns[@]}" | median)
+  wine_walk_median=$(printf '%s\n' "${wine_walk_ns[@]}" | median)
+
+  # The dialog: Rovanta.exe started in the folder until its dialog is visible, beside
+  # `rovanta-cli.exe create 0` (the same catalogue and list.txt, no window), both started by
+  # bench/win32_launch.c in one Wine process, on a bare X server of our own (no window
+  # manager, no virtual desktop), where Wine waits up to 2 s in DestroyWindow for a captioned
+  # window to be unmapped: the progress window of a slow start meets that wait before the
+  # dialog shows. The small folder is quick enough for no progress window.
+  echo "== Rovanta.exe to its dialog, and rovanta-cli.exe create 0, under Wine, $wine_rounds rounds each"
+  small=$build/engine-small
+  make_folder "$small" --seed 3 --folders 20 --files 500 --candidates 120 --usable 80 --large 0 \
+    --random 0
+  cp build/win32/shell/Rovanta.exe "$engine/Rovanta.exe"
+  cp build/win32/shell/Rovanta.exe "$small/Rovanta.exe"
+  rm -f "$build/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$build/display" 2>"$build/xvfb.log" &
+  xvfb_pid=$!
+  trap 'wineserver -k >/dev/null 2>&1 || true; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do [ -s "$build/display" ] && break; sleep 0.1; done
+  [ -s "$build/display" ] || { echo "Xvfb gave no display: $(cat "$build/xvfb.log")" >&2; exit 1; }
+  export DISPLAY=:$(head -n1 "$build/display")
+  wineserver -p
+  winpath() { echo "Z:$(cd "$1" && pwd | tr / '\\')"; }
+  win_cli="Z:$(cd "$(dirname "$cli")" && pwd | tr / '\\')\\rovanta-cli.exe"
+  launch() { # folder
+    timeout 900 wine "$build/rovanta-bench-launch.exe" "$(winpath "$1")" "$win_cli" \
+      "$wine_rounds" 2>"$build/launch-err.txt" </dev/null ||
+      { echo "the launch timing failed: $(cat "$build/launch-err.txt")" >&2; exit 1; }
+  }
+  # The first start in a display maps more; its figures are not kept.
+  launch "$small" >/dev/null
+  large_out=$(launch "$engine")
+  small_out=$(launch "$small")
+  wineserver -k >/dev/null 2>&1 || true
+  # The same in a prefix of its own set to a virtual desktop, where Wine manages its windows
+  # itself and no window waits for a window manager: the start without that wait.
+  export WINEPREFIX=$(mkdir -p "$build/wine-prefix-desktop" && cd "$build/wine-prefix-desktop" && pwd)
+  printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer]' \
+    '"Desktop"="Default"' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' \
+    '"Default"="800x600"' >"$build/desktop.reg"
+  # Its server left to end by itself once the settings are in, so that the next start makes
+  # the virtual desktop.
+  timeout 120 wineboot -i </dev/null >/dev/null 2>&1
+  timeout 60 wine regedit /S "$(winpath "$build")\\desktop.reg" </dev/null >/dev/null 2>&1
+  timeout 60 wineserver -w
+  wineserver -p
+  launch "$small" >/dev/null
+  desktop_large_out=$(launch "$engine")
+  desktop_small_out=$(launch "$small")
+  wineserver -k >/dev/null 2>&1 || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
   trap - EXIT
+  launch_median() { # kind key output
+    grep "^$1 " <<< "$3" | sed -n "s/.*\b$2=\([0-9]*\).*/\1/p" | median
+  }
+  dialog_large=$(launch_median dialog ns "$large_out")
+  dialog_large_end=$(launch_median dialog end_ns "$large_out")
+  dialog_large_progress=$(grep -c 'progress=1' <<< "$large_out" || true)
+  create0_large=$(launch_median create0 ns "$large_out")
+  dialog_small=$(launch_median dialog ns "$small_out")
+  dialog_small_end=$(launch_median dialog end_ns "$small_out")
+  dialog_small_progress=$(grep -c 'progress=1' <<< "$small_out" || true)
+  create0_small=$(launch_median create0 ns "$small_out")
+  desktop_large=$(launch_median dialog ns "$desktop_large_out")
+  desktop_large_end=$(launch_median dialog end_ns "$desktop_large_out")
+  desktop_large_progress=$(grep -c 'progress=1' <<< "$desktop_large_out" || true)
+  desktop_create0_large=$(launch_median create0 ns "$desktop_large_out")
+  desktop_small=$(launch_median dialog ns "$desktop_small_out")
+  desktop_small_end=$(launch_median dialog end_ns "$desktop_small_out")
+  desktop_create0_small=$(launch_median create0 ns "$desktop_small_out")
+  unset DISPLAY
   wine_floor_median=$(printf '%s\n' "${wine_floor_ns[@]}" | median)
   wine_cli_median=$(printf '%s\n' "${wine_cli_ns[@]}" | median)
   wine_ratio=$(awk -v b="$wine_cli_median" -v f="$wine_floor_median" 'BEGIN {printf "%.3f", b / f}')
@@ -279,3 +439,40 @@ row "draws: start, $(draw scripts) scripts" "$(ms "$(draw start_plain_ns)") ms" 
 row "draws: start, fresh ($(draw history_files) plural scripts of 10 in the history)" "$(ms "$(draw start_fresh_ns)") ms" ""
 row "draws: fresh / plain" "$draw_ratio" "<= 2: $(verdict "$draw_ratio" 2)"
 row "draws: press N = $(draw press_all_settings_n), every setting on" "$draw_press ms" "<= 50 ms: $(verdict "$draw_press" 50)"
+
+echo
+echo "Floors for the next work, on the same folder (read8 and stat8 on 8 threads, not pinned;" \
+  "walk on one thread$where warm):"
+x() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+floors() { # label start read8 stat8 walk
+  local label=$1 start=$2 r8=$3 s8=$4 w=$5
+  row "$label: start" "$(ms "$start") ms" "$(x "$start" "$r8") x read8, $(x "$start" "$w") x walk"
+  row "$label: read8" "$(ms "$r8") ms" "$(x "$r8" "$w") x walk"
+  [ -n "$s8" ] && row "$label: stat8" "$(ms "$s8") ms" "$(x "$s8" "$r8") x read8, $(x "$s8" "$w") x walk"
+  row "$label: walk" "$(ms "$w") ms" ""
+}
+floors "native warm ($rounds rounds)" "$build_median" "$read8_median" "$stat8_median" "$walk_median"
+floors "native cold ($cold_rounds rounds)" "$cold_build_median" "$cold_read8_median" \
+  "$cold_stat8_median" "$cold_walk_median"
+if [ -n "$wine" ]; then
+  floors "Wine warm ($wine_rounds rounds)" "$wine_cli_median" "$wine_read8_median" "" \
+    "$wine_walk_median"
+  row "  (Wine: start is rovanta-cli.exe list, each a whole process)" "" ""
+  row "Wine: Rovanta.exe to its dialog" "$(ms "$dialog_large") ms" \
+    "progress window in $dialog_large_progress of $wine_rounds; $(x "$dialog_large" "$create0_large") x create 0"
+  row "Wine: rovanta-cli.exe create 0" "$(ms "$create0_large") ms" ""
+  row "Wine: the dialog closed to its end" "$(ms "$dialog_large_end") ms" ""
+  row "Wine, $(field files "$(cat "$small/bench-folder.txt")") files: to the dialog" "$(ms "$dialog_small") ms" \
+    "progress window in $dialog_small_progress of $wine_rounds; $(x "$dialog_small" "$create0_small") x create 0"
+  row "Wine, small: create 0" "$(ms "$create0_small") ms" ""
+  row "Wine, small: the dialog closed to its end" "$(ms "$dialog_small_end") ms" ""
+  row "  (the dialog's figures above on a bare X server; below in a Wine virtual desktop)" "" ""
+  row "Wine desktop: Rovanta.exe to its dialog" "$(ms "$desktop_large") ms" \
+    "progress window in $desktop_large_progress of $wine_rounds; $(x "$desktop_large" "$desktop_create0_large") x create 0"
+  row "Wine desktop: rovanta-cli.exe create 0" "$(ms "$desktop_create0_large") ms" ""
+  row "Wine desktop: the dialog closed to its end" "$(ms "$desktop_large_end") ms" ""
+  row "Wine desktop, small: to the dialog" "$(ms "$desktop_small") ms" \
+    "$(x "$desktop_small" "$desktop_create0_small") x create 0"
+  row "Wine desktop, small: create 0" "$(ms "$desktop_create0_small") ms" ""
+  row "Wine desktop, small: the dialog closed to its end" "$(ms "$desktop_small_end") ms" ""
+fi

@@ -5,11 +5,17 @@
  * these calls goes to the Wine server or the host system, and the companion's `list` is
  * measured against this in the same prefix.
  *
- * Usage: rovanta-bench-floor-win32.exe ROOT   (a Windows path, such as Z:\home\me\engine)
- * Prints one line: the counts and the time of the walk in nanoseconds. */
+ * Usage: rovanta-bench-floor-win32.exe ROOT [--threads N | --walk]
+ *   ROOT         a Windows path, such as Z:\home\me\engine
+ *   (none)       one thread, each candidate read as the walk meets it
+ *   --threads N  the walk first, on one thread, keeping the path of each candidate; then N
+ *                threads share the candidates out
+ *   --walk       the listing alone: every folder listed, no candidate opened
+ * Prints one line: the counts and the time of the whole, listing and all, in nanoseconds. */
 
 #define WIN32_LEAN_AND_MEAN
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 #include <windows.h>
@@ -17,6 +23,56 @@
 static unsigned long folders, files, opened;
 static unsigned long long bytes_read;
 static char buffer[4096];
+static int threads; /* 0: candidates read during the walk */
+static int walk_only;
+
+/* The candidates' whole paths, one after another, each ended by a nul, for the threads. */
+static wchar_t* paths;
+static size_t paths_used, paths_room;
+static size_t* starts;
+static size_t start_count, start_room;
+
+static void* grow(void* p, size_t* room, size_t need, size_t size) {
+  if (need <= *room) return p;
+  size_t n = *room ? *room : 1024;
+  while (n < need) n *= 2;
+  p = realloc(p, n * size);
+  if (p == NULL) {
+    fprintf(stderr, "rovanta-bench-floor-win32: out of memory\n");
+    exit(1);
+  }
+  *room = n;
+  return p;
+}
+
+static void read_candidate(const wchar_t* path, char* into) {
+  const HANDLE f =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+  if (f == INVALID_HANDLE_VALUE) return;
+  InterlockedIncrement((volatile LONG*)&opened);
+  DWORD got = 0;
+  if (ReadFile(f, into, 4096, &got, NULL)) {
+    InterlockedExchangeAdd64((volatile LONG64*)&bytes_read, (LONG64)got);
+  }
+  CloseHandle(f);
+}
+
+static volatile LONG next_candidate;
+
+static DWORD WINAPI reader(void* unused) {
+  (void)unused;
+  char* own = malloc(4096);
+  if (own == NULL) return 1;
+  for (;;) {
+    const size_t first = (size_t)InterlockedExchangeAdd(&next_candidate, 16);
+    if (first >= start_count) break;
+    const size_t last = first + 16 < start_count ? first + 16 : start_count;
+    for (size_t i = first; i < last; ++i) read_candidate(paths + starts[i], own);
+  }
+  free(own);
+  return 0;
+}
 
 static int is_candidate(const wchar_t* name) {
   const wchar_t* dot = wcsrchr(name, L'.');
@@ -44,15 +100,16 @@ static void walk(wchar_t* path, size_t length) {
       walk(path, length + 1 + name_length);
     } else {
       ++files;
-      if (is_candidate(n)) {
-        const HANDLE f = CreateFileW(path, GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL);
-        if (f != INVALID_HANDLE_VALUE) {
-          ++opened;
-          DWORD got = 0;
-          if (ReadFile(f, buffer, sizeof buffer, &got, NULL)) bytes_read += got;
-          CloseHandle(f);
+      if (!walk_only && is_candidate(n)) {
+        if (threads == 0) {
+          read_candidate(path, buffer);
+        } else {
+          const size_t whole = length + 1 + name_length + 1;
+          paths = grow(paths, &paths_room, paths_used + whole, sizeof *paths);
+          starts = grow(starts, &start_room, start_count + 1, sizeof *starts);
+          starts[start_count++] = paths_used;
+          memcpy(paths + paths_used, path, whole * sizeof *paths);
+          paths_used += whole;
         }
       }
     }
@@ -62,8 +119,19 @@ static void walk(wchar_t* path, size_t length) {
 }
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: rovanta-bench-floor-win32.exe ROOT\n");
+  const char* usage = "usage: rovanta-bench-floor-win32.exe ROOT [--threads N | --walk]\n";
+  if (argc == 3 && wcscmp(argv[2], L"--walk") == 0) {
+    walk_only = 1;
+  } else if (argc == 4 && wcscmp(argv[2], L"--threads") == 0) {
+    wchar_t* end;
+    const long n = wcstol(argv[3], &end, 10);
+    if (*end != L'\0' || n < 1 || n > 64) {
+      fputs(usage, stderr);
+      return 2;
+    }
+    threads = (int)n;
+  } else if (argc != 2) {
+    fputs(usage, stderr);
     return 2;
   }
   static wchar_t path[32768];
@@ -76,10 +144,22 @@ int wmain(int argc, wchar_t** argv) {
   if (length > 0 && path[length - 1] == L'\\') path[--length] = L'\0';
   wcscpy(path + length, L"\\script");
   walk(path, length + 7);
+  if (threads > 0) {
+    HANDLE ids[64];
+    for (int t = 0; t < threads; ++t) {
+      ids[t] = CreateThread(NULL, 0, reader, NULL, 0, NULL);
+      if (ids[t] == NULL) {
+        fprintf(stderr, "rovanta-bench-floor-win32: no thread\n");
+        return 1;
+      }
+    }
+    WaitForMultipleObjects((DWORD)threads, ids, TRUE, INFINITE);
+    for (int t = 0; t < threads; ++t) CloseHandle(ids[t]);
+  }
   QueryPerformanceCounter(&end);
   const long long ns =
       (long long)((double)(end.QuadPart - start.QuadPart) * 1e9 / (double)frequency.QuadPart);
-  printf("folders=%lu files=%lu opened=%lu bytes=%llu ns=%lld\n", folders, files, opened,
-         bytes_read, ns);
+  printf("folders=%lu files=%lu opened=%lu bytes=%llu threads=%d ns=%lld\n", folders, files, opened,
+         bytes_read, threads, ns);
   return 0;
 }
