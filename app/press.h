@@ -14,7 +14,7 @@ namespace rovanta {
 enum class PressOutcome : std::uint8_t {
   kNothingAsked,  ///< A count of 0: nothing drawn, nothing written, nothing to tell.
   kWritten,       ///< `written_path` is the new plural script.
-  kRefused,       ///< A count the catalogue cannot meet; nothing drawn.
+  kRefused,       ///< A count the pool cannot meet; nothing drawn.
   kNoFreeName,    ///< Every name for the count is taken in the output folder.
   kFailed,        ///< Writing failed; nothing is left behind.
 };

@@ -28,16 +28,23 @@ bool EqualsAsciiCaseBlind(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The patterns of `value`, apart by ';'; one that `refused` says holds a character code page
-// 932 lacks goes to `left_out` instead.
-void AddPatterns(std::string_view value, const std::function<bool(std::string_view)>& refused,
+// No catalogued path holds a control byte: a pattern with one in it matches nothing.
+constexpr char kNoPathHolds = '\x01';
+
+// The patterns of `value`, apart by ';'. One that holds a character code page 932 lacks
+// (`unholdable` gives it with each such character made kNoPathHolds) is kept so, matching no
+// path, as no path could hold what it asks for; it also goes to `left_out`, to be told.
+void AddPatterns(std::string_view value,
+                 const std::function<bool(std::string_view, std::string*)>& unholdable,
                  std::vector<std::string>* patterns, std::vector<std::string_view>* left_out) {
+  std::string marked;
   while (true) {
     const std::size_t semicolon = value.find(';');
     const std::string_view pattern = TrimBlanks(value.substr(0, semicolon));
     if (!pattern.empty()) {
-      if (refused(pattern)) {
+      if (unholdable(pattern, &marked)) {
         left_out->push_back(pattern);
+        patterns->push_back(marked);
       } else {
         patterns->emplace_back(pattern);
       }
@@ -49,8 +56,9 @@ void AddPatterns(std::string_view value, const std::function<bool(std::string_vi
 
 // Applies one `key=value` of the section; false when it is not understood.
 bool ApplySetting(std::string_view key, std::string_view value,
-                  const std::function<bool(std::string_view)>& refused, DrawSettings* settings,
-                  std::string_view* allowed, std::vector<std::string_view>* left_out) {
+                  const std::function<bool(std::string_view, std::string*)>& refused,
+                  DrawSettings* settings, std::string_view* allowed,
+                  std::vector<std::string_view>* left_out) {
   auto on_off = [&](bool* setting) {
     *allowed = kOnOff;
     if (EqualsAsciiCaseBlind(value, "on")) {
@@ -156,14 +164,17 @@ void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
   // section line's closing bracket is looked at as a character.
   std::string converted;
   std::vector<std::size_t> refused_at;
-  const auto refused = [&](std::string_view part) {
+  const auto refused = [&](std::string_view part, std::string* marked) {
+    bool any = false;
+    marked->assign(part);
     for (std::size_t at : refused_at) {
       if (part.data() <= converted.data() + at &&
           converted.data() + at < part.data() + part.size()) {
-        return true;
+        (*marked)[static_cast<std::size_t>(converted.data() + at - part.data())] = kNoPathHolds;
+        any = true;
       }
     }
-    return false;
+    return any;
   };
   bool in_section = false;
   int number = 0;

@@ -30,7 +30,8 @@ enum class SettingsProblemKind : std::uint8_t {
   kBadValue,                 ///< A value the key does not take.
   kNotASetting,              ///< A line of the section that is no key=value.
   kBadSection,               ///< A section line that does not end in ']'.
-  kPatternNotRepresentable,  ///< A pattern with a character code page 932 lacks: left out.
+  kPatternNotRepresentable,  ///< A pattern with a character code page 932 lacks: it matches no
+                             ///< path.
   kWrongEncoding,            ///< The whole file: saved as UTF-16, so it is ignored.
   kUnreadable,               ///< The whole file: `allowed` holds the failure; it is ignored.
   kTooLarge,                 ///< The whole file: it is ignored.
@@ -57,10 +58,11 @@ bool ReadsAsUtf8(std::string_view bytes);
 /// `EvenBy=off|folder|parent`, `Spread=on|off`, `Only=` and `Exclude=` with patterns apart by
 /// ';'. The text is UTF-8 or code page 932, as ReadsAsUtf8 tells (a byte order mark is passed
 /// over), and the patterns come out in code page 932 either way; a pattern with a character
-/// that code page cannot hold matches no path, so it is told and left out, and the other
-/// patterns of its line are kept. Lines end in LF, CR LF or CR alone. Section names, keys and
-/// the words on, off, folder and parent are read without regard to ASCII case; blanks around
-/// keys, values and patterns are dropped, and empty patterns too. Lines starting with ';' or
+/// that code page cannot hold matches no path, and is told (so an Only of such patterns
+/// alone leaves nothing to draw, as it asks); the other patterns of its line are kept. Lines end in
+/// LF, CR LF or CR alone. Section names, keys and the words on, off, folder and parent are read
+/// without regard to ASCII case; blanks around keys, values and patterns are dropped, and empty
+/// patterns too. Lines starting with ';' or
 /// '#' are comments; other sections are left alone. A key given again replaces what it gave,
 /// except that `Only` and `Exclude` lines add their patterns up. Only the keys the file gives
 /// change `settings`; each line not understood is told in `problems` and ignored. A file saved

@@ -114,10 +114,15 @@ class OrderedJudging {
       deliver_(inline_);
       return;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    Slot& slot = window_.emplace_back();
-    slot.state = Slot::State::kDone;
-    fill(slot.item, true);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Slot& slot = window_.emplace_back();
+      slot.state = Slot::State::kDone;
+      fill(slot.item, true);
+    }
+    // A passed item counts against the window too: a long run of them behind a slow read
+    // must not pile up.
+    Drain(false);
   }
 
   /// Delivers everything given so far.

@@ -281,8 +281,8 @@ int StartSession(Session& session, const Arguments& args, StartKind kind, Progre
   return kExitFailure;
 }
 
-// What the history left out or read in part, as `check` and a fresh draw tell it; a name the
-// native bytes could not carry as the system spells it, as for the walk's problems.
+// What the history left out or read in part, as `check` tells it; a name the native bytes
+// could not carry as the system spells it, as for the walk's problems.
 void PrintNote(std::FILE* stream, const HistoryNote& note) {
   std::string rest = ": " + std::string(HistoryVerdictText(note.verdict, note.encoding));
   if (!note.detail.empty()) rest += " (" + NativeTextForTerminal(note.detail) + ")";

@@ -259,8 +259,16 @@ Status Win32FileSystem::FullPath(const std::string& path, std::string* full) {
     }
     buffer.resize(n);
   }
-  // A character code page 932 cannot spell still takes its byte, as '?'.
-  To932(buffer.data(), static_cast<int>(buffer.size()), full);
+  // A character code page 932 cannot spell still takes its place, as '?': the path is for
+  // measuring, and To932 would add a '?' of its own to a path spelled one way only.
+  const int length = static_cast<int>(buffer.size());
+  const int bytes = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, buffer.data(), length,
+                                        nullptr, 0, "?", nullptr);
+  full->assign(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0) {
+    WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, buffer.data(), length, full->data(), bytes,
+                        "?", nullptr);
+  }
   // "C:\game\" is the folder "C:\game"; "C:\" keeps its separator.
   if (full->size() > 1 && EndsInSeparator(*full) && (*full)[full->size() - 2] != ':') {
     full->pop_back();
@@ -512,6 +520,9 @@ Status Win32FileSystem::RemoveFile(const std::string& path) {
   }
   const std::wstring found = FinalPathOf(final_path, file);
   Status status;
+  // Where the system cannot tell (a drive that does not answer), nothing is removed: a file
+  // left is a temporary one, a file lost may be the player's. Compared exactly, case too:
+  // under Wine a link may lead to a name that differs from its own only in case.
   if (expected.empty() || found.empty()) {
     status = Status(ErrorKind::kOther, "remove", path,
                     "the system cannot tell whether it is a link to another file");

@@ -17,7 +17,7 @@ if $windows; then
     dpkg --add-architecture i386
   fi
   packages+=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine locales python3-pefile python3
-             xvfb imagemagick fonts-ipafont-gothic)
+             xvfb imagemagick fonts-ipafont-gothic fontconfig)
 fi
 
 missing=()

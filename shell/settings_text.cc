@@ -25,10 +25,10 @@ std::wstring Line(const SettingsProblem& problem) {
       return at + L"「" + key + L"」はセクション名の書き方が正しくありません（例：[Rovanta]）";
     case SettingsProblemKind::kPatternNotRepresentable:
       return at + key + L" のパターン「" + value +
-             L"」には Shift-JIS で表せない文字があるため、どのスクリプトにも合いません";
+             L"」には\nShift-JIS で表せない文字があるため、\nどのスクリプトにも合いません";
     case SettingsProblemKind::kWrongEncoding:
       // UTF-16 is all a settings file is refused for; UTF-8 is read as Shift-JIS is.
-      return L"UTF-16 で保存されているため読み込めません。Shift-JIS か UTF-8 で保存してください";
+      return L"UTF-16 で保存されているため読み込めません。\nShift-JIS か UTF-8 で保存してください";
     case SettingsProblemKind::kUnreadable: {
       // The system's own reason, after the words of the core.
       const std::size_t reason = allowed.find(L": ");

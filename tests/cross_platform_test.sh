@@ -212,9 +212,9 @@ for side in native wine; do
   printf '; %s\r[Rovanta]\rFresh=on\rExclude=script\\%s\\f.txt; script\\%s*\r' \
     "$(u '\xE8\xA8\xAD\xE5\xAE\x9A')" "$men" "$(u '\xE3\x80\x9C')" > "$h/Rovanta.ini"
 done
-(cd "$work/history-native" && "$native" create 2 --seed 9 --repeat 2 > "$work/native-history.out" 2>"$work/native-history.err") ||
+(cd "$work/history-native" && bounded "$native" create 2 --seed 9 --repeat 2 > "$work/native-history.out" 2>"$work/native-history.err") ||
   { echo "FAIL: native create over the history: $(cat "$work/native-history.err")"; failures=$((failures + 1)); }
-(cd "$work/history-wine" && timeout --kill-after=10 300 wine "$windows" create 2 --seed 9 --repeat 2 \
+(cd "$work/history-wine" && bounded wine "$windows" create 2 --seed 9 --repeat 2 \
   > "$work/wine-history.out" 2>"$work/wine-history.err") </dev/null ||
   { echo "FAIL: wine create over the history: $(cat "$work/wine-history.err")"; failures=$((failures + 1)); }
 history_native=$(cd "$work/history-native/script/random" && ls 2_*)

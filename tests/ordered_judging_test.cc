@@ -63,10 +63,10 @@ Delivery Feed(ReaderPolicy policy, std::size_t window, int count,
         item.judged = true;
         item.result = 0;
       });
-      // However slow the readers, no more than the window waits once Judge returns.
-      const std::size_t waiting = static_cast<std::size_t>(i) + 1 - run.delivered.size();
-      if (waiting >= window) ADD_FAILURE() << waiting << " wait after item " << i;
     }
+    // However slow the readers, no more than the window waits once Judge or Pass returns.
+    const std::size_t waiting = static_cast<std::size_t>(i) + 1 - run.delivered.size();
+    if (waiting >= window) ADD_FAILURE() << waiting << " wait after item " << i;
   }
   stage.Finish();
   run.threads = stage.threads();

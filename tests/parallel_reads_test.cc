@@ -190,8 +190,18 @@ TEST(ParallelReads, TheSameOnARealFolder) {
   const char sep = fs->Separator();
   std::string root = std::filesystem::temp_directory_path().string();
   if (root.empty() || root.back() != sep) root.push_back(sep);
-  root += "rovanta-parallel-" + std::to_string(ThisProcess().Id());
+  // The clock as well as the id: a run that was ended before it removed its folder leaves one
+  // that a later process of the same id would meet.
+  root += "rovanta-parallel-" + std::to_string(ThisProcess().Id()) + "-" +
+          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
   ASSERT_TRUE(fs->MakeFolder(root).ok()) << root;
+  struct Removed {
+    const std::string& root;
+    ~Removed() {
+      std::error_code ignored;
+      std::filesystem::remove_all(root, ignored);
+    }
+  } removed{root};
   MakeTree(30, [&](std::string path, const std::string& bytes) {
     for (char& c : path) c = c == '/' ? sep : c;
     // Each folder on the way, made once.
@@ -206,8 +216,6 @@ TEST(ParallelReads, TheSameOnARealFolder) {
   EXPECT_EQ(parallel.report.reader_threads, 8u);
   // A real folder lists in its own order, the same both times.
   EXPECT_EQ(Describe(parallel), Describe(single));
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
 }
 
 }  // namespace

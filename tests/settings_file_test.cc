@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "generator/path_pattern.h"
 #include "tests/support/memory_file_system.h"
 
 namespace rovanta {
@@ -175,6 +176,24 @@ struct Problem {
 // CR LF, LF or CR alone; older editors save code page 932. Every way gives patterns in code
 // page 932, and what cannot be said there is told of its line. 面 is E9 9D A2 in UTF-8 and
 // 96 CA in code page 932, 波 94 67; the wave dash 〜 (E3 80 9C) has no form there.
+// A pattern asking for a character no catalogued path can hold matches no path: an Only=
+// of such patterns alone leaves no script to draw (which the start tells), never every one,
+// and an Exclude= of one leaves every script.
+TEST(ApplySettingsTextTest, APatternCodePage932CannotHoldMatchesNoPath) {
+  Catalogue catalogue;
+  catalogue.entries = {{"script\\a.txt", "A"}, {"script\\\x94\x67\\b.txt", "B"}};  // 波
+  std::vector<SettingsProblem> problems;
+  const DrawSettings only = Apply("[Rovanta]\nOnly=script\\\xE6\xB3\xA2\xE3\x80\x9C*\n", &problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].kind, SettingsProblemKind::kPatternNotRepresentable);
+  EXPECT_EQ(FilterPool(catalogue, only.only, only.exclude), std::vector<int>{});
+  problems.clear();
+  const DrawSettings exclude =
+      Apply("[Rovanta]\nExclude=script\\\xE6\xB3\xA2\xE3\x80\x9C*\n", &problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(FilterPool(catalogue, exclude.only, exclude.exclude), (std::vector<int>{0, 1}));
+}
+
 TEST(ApplySettingsTextTest, ReadsUtf8AndCodePage932AndEveryLineEnd) {
   using K = SettingsProblemKind;
   const struct {
@@ -235,14 +254,14 @@ TEST(ApplySettingsTextTest, ReadsUtf8AndCodePage932AndEveryLineEnd) {
       {"a pattern code page 932 cannot hold",
        "[Rovanta]\r\nOnly=script\\\xE6\xB3\xA2\xE3\x80\x9C\\*; script\\B\xE9\x9D\xA2\\*\r\n",
        false,
-       {"script\\B\x96\xCA\\*"},
+       {"script\\\x94\x67\x01\\*", "script\\B\x96\xCA\\*"},
        {{2, K::kPatternNotRepresentable, "Only", "script\\\x94\x67?\\*"}}},
       {"bytes no UTF-8 holds after the mark",
        "\xEF\xBB\xBF[Rovanta]\nExclude=a\x96;b\n",
        false,
        {},
        {{2, K::kPatternNotRepresentable, "Exclude", "a?"}},
-       {"b"}},
+       {"a\x01", "b"}},
       {"a value with a character code page 932 cannot hold",
        "\xEF\xBB\xBF[Rovanta]\nFresh=on\xE3\x80\x9C\n",
        false,

@@ -23,9 +23,9 @@ TEST(SettingsTextTest, TellsAUtf16FileAndAPatternShiftJisCannotHold) {
   const std::wstring text = DescribeSettingsProblems(problems);
   EXPECT_EQ(text,
             L"Rovanta.ini の次の設定は使えないため無視しました：\n"
-            L"UTF-16 で保存されているため読み込めません。Shift-JIS か UTF-8 で保存してください\n"
-            L"3 行目：Only のパターン「script\\波?\\*」には Shift-JIS "
-            L"で表せない文字があるため、どのスクリプトにも合いません\n");
+            L"UTF-16 で保存されているため読み込めません。\nShift-JIS か UTF-8 で保存してください\n"
+            L"3 行目：Only のパターン「script\\波?\\*」には\nShift-JIS "
+            L"で表せない文字があるため、\nどのスクリプトにも合いません\n");
   EXPECT_EQ(DescribeSettingsProblems({}), L"");
 }
 
