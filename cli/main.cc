@@ -212,20 +212,26 @@ class Progress {
   ProgressPace pace_;
 };
 
-// One problem on a line of its own, after `lead`. A name the native bytes could not carry is
-// shown as the system spells it, or names that differ only there would read alike.
-void PrintProblem(std::FILE* stream, std::string_view lead, const ScanProblem& problem) {
-  std::string rest = ": " + std::string(ScanReasonText(problem.reason, problem.encoding));
-  if (!problem.detail.empty()) rest += " (" + NativeTextForTerminal(problem.detail) + ")";
+// One line about `path`, after `lead`: the path, the words and the detail. A name the native
+// bytes could not carry (`shown_name`, from `name_start` on) is shown as the system spells it,
+// or names that differ only there would read alike.
+void PrintAbout(std::FILE* stream, std::string_view lead, std::string_view path,
+                std::string_view shown_name, std::size_t name_start, std::string_view words,
+                const std::string& detail) {
+  std::string rest = ": " + std::string(words);
+  if (!detail.empty()) rest += " (" + NativeTextForTerminal(detail) + ")";
   rest += "\n";
-  const std::string_view path = problem.path;
-  if (problem.shown_name.empty()) {
+  if (shown_name.empty()) {
     Print(stream, std::string(lead) + NativeTextForTerminal(path) + rest);
     return;
   }
-  WriteTextWithName(stream,
-                    std::string(lead) + NativeTextForTerminal(path.substr(0, problem.name_start)),
-                    problem.shown_name, rest);
+  WriteTextWithName(stream, std::string(lead) + NativeTextForTerminal(path.substr(0, name_start)),
+                    shown_name, rest);
+}
+
+void PrintProblem(std::FILE* stream, std::string_view lead, const ScanProblem& problem) {
+  PrintAbout(stream, lead, problem.path, problem.shown_name, problem.name_start,
+             ScanReasonText(problem.reason, problem.encoding), problem.detail);
 }
 
 void Warn(const ScanReport& scan) {
@@ -281,19 +287,10 @@ int StartSession(Session& session, const Arguments& args, StartKind kind, Progre
   return kExitFailure;
 }
 
-// What the history left out or read in part, as `check` tells it; a name the native bytes
-// could not carry as the system spells it, as for the walk's problems.
+// What the history left out or read in part, as `check` tells it.
 void PrintNote(std::FILE* stream, const HistoryNote& note) {
-  std::string rest = ": " + std::string(HistoryVerdictText(note.verdict, note.encoding));
-  if (!note.detail.empty()) rest += " (" + NativeTextForTerminal(note.detail) + ")";
-  rest += "\n";
-  const std::string_view path = note.path;
-  if (note.shown_name.empty()) {
-    Print(stream, NativeTextForTerminal(path) + rest);
-    return;
-  }
-  WriteTextWithName(stream, NativeTextForTerminal(path.substr(0, note.name_start)), note.shown_name,
-                    rest);
+  PrintAbout(stream, "", note.path, note.shown_name, note.name_start,
+             HistoryVerdictText(note.verdict, note.encoding), note.detail);
 }
 
 int RunCreate(FileSystem& fs, const Arguments& args) {
