@@ -322,8 +322,10 @@ int RunCreate(FileSystem& fs, const Arguments& args) {
     const PressResult press = session.Press(count);
     if (press.outcome == PressOutcome::kNothingAsked) continue;
     if (press.outcome != PressOutcome::kWritten) {
-      // A press into the output folder the start could not make fails as the start did.
-      if (press.status.message() != report.output_folder_error.message()) Fail(press.status);
+      // A file in the output folder's place, which the start has told already.
+      const bool told = press.status.kind() == ErrorKind::kNotAFolder &&
+                        report.output_folder_error.kind() == ErrorKind::kNotAFolder;
+      if (!told) Fail(press.status);
       return kExitFailure;
     }
     Print(stdout, NativeTextForTerminal(press.written_path) + "\n");

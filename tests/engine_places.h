@@ -164,13 +164,7 @@ class NativePlace final : public Place {
         CreateFileW(testing::Wide932(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t;
-    t.LowPart = now.dwLowDateTime;
-    t.HighPart = now.dwHighDateTime;
-    t.QuadPart -= static_cast<ULONGLONG>(seconds) * 10000000;
-    FILETIME then{t.LowPart, t.HighPart};
+    const FILETIME then = testing::SecondsAgo(seconds);
     EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then)) << path;
     CloseHandle(h);
   }

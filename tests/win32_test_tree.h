@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,17 @@ inline std::string ReadWholeFile(const std::wstring& path) {
   while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) all.append(buffer, got);
   CloseHandle(h);
   return all;
+}
+
+/// The system's clock `seconds` ago, as a file's time.
+inline FILETIME SecondsAgo(std::int64_t seconds) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t;
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= static_cast<ULONGLONG>(seconds) * 10000000;
+  return FILETIME{t.LowPart, t.HighPart};
 }
 
 }  // namespace rovanta::testing

@@ -37,13 +37,7 @@ void PutFile(const std::string& path, const std::string& contents, std::int64_t 
   ASSERT_NE(h, INVALID_HANDLE_VALUE) << path << " " << GetLastError();
   DWORD written = 0;
   WriteFile(h, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  ULARGE_INTEGER t;
-  t.LowPart = now.dwLowDateTime;
-  t.HighPart = now.dwHighDateTime;
-  t.QuadPart -= static_cast<ULONGLONG>(age) * 10000000;
-  const FILETIME then{t.LowPart, t.HighPart};
+  const FILETIME then = testing::SecondsAgo(age);
   EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then)) << path;
   CloseHandle(h);
   ASSERT_EQ(written, contents.size());
