@@ -157,6 +157,15 @@ Status FileSystem::WriteTemporary(const std::string& path, const ContentWriter& 
   return status;
 }
 
+Status FileReader::Facts(FileFacts*) {
+  return Status(ErrorKind::kOther, "this file system cannot tell a file's size and times");
+}
+
+Status FileSystem::QueryFileFacts(const std::string& path, FileFacts*) {
+  return Status(ErrorKind::kOther, "look at", path,
+                "this file system cannot tell a file's size and times");
+}
+
 Status FileSystem::ListFolderFiltered(const std::string& path, NameFilter keep,
                                       std::vector<FolderEntry>* entries, std::size_t* left_out) {
   Status status = ListFolder(path, entries);

@@ -22,6 +22,23 @@ enum class EntryKind : std::uint8_t {
   kBroken,  ///< The entry exists but what it is could not be found out (dangling link).
 };
 
+/// What the system tells of a regular file without reading it: enough for a later start to
+/// know the file unchanged, which it believes only when every field is the same.
+struct FileFacts {
+  std::uint64_t size = 0;
+  /// The last write, in nanoseconds since 1970 (UTC), as finely as the system keeps it.
+  std::int64_t last_write_ns = 0;
+  /// Which file it is, whatever its name now: on POSIX st_dev and st_ino; on Windows 0 and
+  /// the creation time (in its 100 ns units), which its listings carry at no cost.
+  std::uint64_t volume = 0;
+  std::uint64_t identity = 0;
+  /// On POSIX the last change of the file's inode (st_ctim, in ns), which no program can set
+  /// back, so that a file replaced by another of the same size and times, even in the same
+  /// inode, is not taken for the old one; 0 on Windows.
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileFacts&) const = default;
+};
+
 struct FolderEntry {
   std::string name;  ///< Native bytes of the entry's own name, no separator.
   EntryKind kind = EntryKind::kOther;
@@ -30,6 +47,10 @@ struct FolderEntry {
   /// name with a character code page 932 lacks, which `name` holds as a '?'. Empty otherwise.
   /// Such a name is never opened; this is for telling the player which file it is.
   std::string shown_name = {};
+  /// Whether the listing told `facts` of this regular file (Windows listings do; a link's
+  /// entry never has them, since they would be the link's and not its target's).
+  bool has_facts = false;
+  FileFacts facts = {};
 };
 
 /// What a path names, as far as the probe can tell.
@@ -88,6 +109,9 @@ class FileReader {
   virtual ~FileReader() = default;
   /// Reads up to `capacity` bytes into `buffer`; `*got` is 0 only at the end of the file.
   virtual Status Read(char* buffer, std::size_t capacity, std::size_t* got) = 0;
+  /// The facts of the open file (what the opened path led to). By default this backend
+  /// cannot tell them.
+  virtual Status Facts(FileFacts* facts);
 };
 
 class FileWriter {
@@ -106,10 +130,10 @@ class FileWriter {
 /// Threads: one thread owns the file system, the walk's (the one that lists, writes and
 /// renames). While it walks, reader threads may judge the files it found, and may call
 /// only what is marked "any thread": OpenForReading, Read on the readers they opened, and
-/// the queries that change nothing (Separator, MaxPathBytes, NameLeadBytes, EngineName,
-/// FoldersRepeatOnlyThroughLinks, EndsInSeparator). Every other call is the walk's alone,
-/// and a backend may keep state for it unguarded (the folders it listed last, buffers).
-/// What is const changes nothing another thread can see.
+/// QueryFileFacts, the queries that change nothing (Separator, MaxPathBytes, NameLeadBytes,
+/// EngineName, FoldersRepeatOnlyThroughLinks, EndsInSeparator). Every other call is the walk's
+/// alone, and a backend may keep state for it unguarded (the folders it listed last, buffers). What
+/// is const changes nothing another thread can see.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -164,6 +188,11 @@ class FileSystem {
   /// and below such entries. Not so where a folder may be mounted again without a link. Any
   /// thread.
   virtual bool FoldersRepeatOnlyThroughLinks() const { return false; }
+
+  /// The facts of the regular file at `path`, following links, without opening it for
+  /// reading. Any thread, while the walk lists and looks. By default this backend cannot tell
+  /// them.
+  virtual Status QueryFileFacts(const std::string& path, FileFacts* facts);
 
   /// Opens an existing regular file for reading, sharing it with every other program. Any
   /// thread, while the walk lists and looks.

@@ -20,6 +20,14 @@ class Process {
   /// The full native path of the running executable. A path that code page 932 cannot spell,
   /// which the engine could not open either, gives ErrorKind::kNotRepresentable.
   virtual Status ExecutablePath(std::string* path) const = 0;
+
+  /// The native path of the folder this program keeps what it learns between runs in, for
+  /// the user running it: on Windows `Rovanta` in the local application data folder
+  /// (%LOCALAPPDATA%), on POSIX `rovanta` in $XDG_CACHE_HOME when that is a full path, else
+  /// in ~/.cache. The folder, and the one it is in, may not exist yet. Fails when the system
+  /// tells no such place (no HOME), and with kNotRepresentable where the native bytes cannot
+  /// spell it. By default there is none.
+  virtual Status UserCacheFolder(std::string* path) const;
 };
 
 /// The process this program runs as (each platform's backend tells it).
