@@ -59,6 +59,31 @@ Status ErrnoStatus(const char* what, const std::string& path, int error) {
   return Status(kind, what, path, strerror(error));
 }
 
+// Nanoseconds since 1970, the far ends of the range standing for whatever lies beyond them
+// (ext4 keeps times up to the year 2446, past what 64 bits of nanoseconds reach).
+std::int64_t Nanoseconds(const struct timespec& t) {
+  constexpr std::int64_t kBillion = 1000000000;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const std::int64_t seconds = static_cast<std::int64_t>(t.tv_sec);
+  if (seconds > (kMax - t.tv_nsec) / kBillion) return kMax;
+  if (seconds < kMin / kBillion + 1) return kMin;
+  return seconds * kBillion + t.tv_nsec;
+}
+
+// The facts of what `st` tells of, when it is a regular file.
+Status FactsOf(const struct stat& st, const char* what, std::string_view path, FileFacts* facts) {
+  if (!S_ISREG(st.st_mode)) {
+    return Status(ErrorKind::kOther, what, std::string(path), "it is not a regular file");
+  }
+  facts->size = static_cast<std::uint64_t>(st.st_size);
+  facts->last_write_ns = Nanoseconds(st.st_mtim);
+  facts->volume = static_cast<std::uint64_t>(st.st_dev);
+  facts->identity = static_cast<std::uint64_t>(st.st_ino);
+  facts->changed_ns = Nanoseconds(st.st_ctim);
+  return Status::Ok();
+}
+
 // A reader and the path it names in errors share one block of memory, and the block of the
 // reader closed last waits for the next one: a scan opens thousands of files one after the
 // other, and this way it allocates nothing for them once the first block is big enough.
@@ -87,6 +112,13 @@ class PosixReader final : public FileReader {
         return ErrnoStatus("read", std::string(path_data(), path_size_), errno);
       }
     }
+  }
+
+  Status Facts(FileFacts* facts) override {
+    struct stat st;
+    const std::string_view path(path_data(), path_size_);
+    if (fstat(fd_, &st) != 0) return ErrnoStatus("look at", std::string(path), errno);
+    return FactsOf(st, "look at", path, facts);
   }
 
  private:
@@ -488,6 +520,8 @@ Status PosixFileSystem::List(const std::string& path, NameFilter keep,
     to.name.swap(from.name);
     to.kind = from.kind;
     to.via_link = from.via_link;
+    // readdir tells no more than a name and a type; a stat per entry would double the walk.
+    to.has_facts = false;
   }
   return status;
 }
@@ -523,6 +557,16 @@ Status PosixFileSystem::OpenForReading(const std::string& path,
   if (fd < 0) return ErrnoStatus("open", path, errno);
   *reader = PosixReader::Make(fd, path);
   return Status::Ok();
+}
+
+Status PosixFileSystem::QueryFileFacts(const std::string& path, FileFacts* facts) {
+  const char* name = nullptr;
+  Listing::Folder held;
+  const int parent = listing_->Parent(path, &name, &held);
+  struct stat st;
+  const int looked = parent >= 0 ? fstatat(parent, name, &st, 0) : stat(path.c_str(), &st);
+  if (looked != 0) return ErrnoStatus("look at", path, errno);
+  return FactsOf(st, "look at", path, facts);
 }
 
 Status PosixFileSystem::CreateNewFile(const std::string& path,
@@ -594,6 +638,30 @@ class PosixProcess final : public Process {
       }
       buffer.resize(buffer.size() * 2);
     }
+  }
+
+  Status UserCacheFolder(std::string* path) const override {
+    // A relative XDG_CACHE_HOME is to be ignored, as the XDG rules have it; a relative HOME
+    // would name another folder from each working folder.
+    auto full = [](const char* value) { return value != nullptr && value[0] == '/'; };
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string_view base;
+    std::string_view tail;
+    if (full(cache)) {
+      base = cache;
+      tail = "/rovanta";
+    } else if (full(home)) {
+      base = home;
+      tail = "/.cache/rovanta";
+    } else {
+      return Status(ErrorKind::kNotFound,
+                    "cannot find a folder to keep what Rovanta learns in: neither XDG_CACHE_HOME "
+                    "nor HOME names a folder by its full path");
+    }
+    path->assign(WithoutTrailingSeparators(base));
+    path->append(tail);
+    return Status::Ok();
   }
 };
 

@@ -31,6 +31,8 @@ class PosixFileSystem final : public FileSystem {
   Status ListFolderFiltered(const std::string& path, NameFilter keep,
                             std::vector<FolderEntry>* entries, std::size_t* left_out) override;
   Status IdentifyFolder(const std::string& path, FolderIdentity* identity) override;
+  /// Follows links (stat). Only the regular files have facts.
+  Status QueryFileFacts(const std::string& path, FileFacts* facts) override;
   Status OpenForReading(const std::string& path, std::unique_ptr<FileReader>* reader) override;
   Status CreateNewFile(const std::string& path, std::unique_ptr<FileWriter>* writer) override;
   Status RenameReplacing(const std::string& from, const std::string& to) override;

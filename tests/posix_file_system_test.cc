@@ -1,19 +1,24 @@
 #include "platform/posix_file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/session.h"
 #include "generator/play_history.h"
+#include "platform/process.h"
 #include "tests/catalogue_lists.h"
 #include "tests/listing_orders.h"
 #include "tests/test_files.h"
@@ -44,9 +49,205 @@ class PosixFileSystemTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  // The last write of `relative` set to `seconds` and `nanoseconds` since 1970; its last
+  // access too.
+  void SetLastWrite(const std::string& relative, std::int64_t seconds, long nanoseconds) {
+    const struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
+                                      {static_cast<time_t>(seconds), nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Path(relative).c_str(), times, 0), 0) << relative;
+  }
+
+  FileFacts Query(const std::string& relative) {
+    FileFacts facts;
+    const Status status = fs_.QueryFileFacts(Path(relative), &facts);
+    EXPECT_TRUE(status.ok()) << status.message();
+    return facts;
+  }
+
   std::string root_;
   PosixFileSystem fs_;
 };
+
+std::int64_t Nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The system stamps an inode's change with a clock that moves in ticks of a few
+// milliseconds: until it moves on, a change gives the same time as the one before.
+void WaitForTheChangeClockToPass(std::int64_t changed_ns) {
+  for (;;) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (Nanoseconds(now) > changed_ns) return;
+    const struct timespec pause = {0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// Whichever way they are asked for, a file's facts are what stat tells of it, to the
+// nanosecond; a link leads to its file's, and the listing, which reads no more than names
+// and types, tells none.
+TEST_F(PosixFileSystemTest, TellsAFilesFactsAsStatDoesWhicheverWayAsked) {
+  Write("a.txt", "twelve bytes");
+  SetLastWrite("a.txt", 1700000000, 123456789);
+  fsys::create_symlink(Path("a.txt"), Path("link.txt"));
+  struct stat st;
+  ASSERT_EQ(stat(Path("a.txt").c_str(), &st), 0);
+  const FileFacts expected = {.size = 12,
+                              .last_write_ns = 1700000000123456789,
+                              .volume = static_cast<std::uint64_t>(st.st_dev),
+                              .identity = static_cast<std::uint64_t>(st.st_ino),
+                              .changed_ns = Nanoseconds(st.st_ctim)};
+  // By the whole path, then relative to the folder the listing keeps open.
+  EXPECT_EQ(Query("a.txt"), expected);
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(fs_.ListFolder(root_, &entries).ok());
+  ASSERT_EQ(entries.size(), 2u);
+  for (const FolderEntry& e : entries) EXPECT_FALSE(e.has_facts) << e.name;
+  EXPECT_EQ(Query("a.txt"), expected);
+  EXPECT_EQ(Query("link.txt"), expected);
+  for (const char* name : {"a.txt", "link.txt"}) {
+    std::unique_ptr<FileReader> reader;
+    ASSERT_TRUE(fs_.OpenForReading(Path(name), &reader).ok());
+    FileFacts facts;
+    const Status status = reader->Facts(&facts);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(facts, expected) << name;
+  }
+
+  // ext4 keeps times up to the year 2446, past the reach of 64 bits of nanoseconds.
+  SetLastWrite("a.txt", 13000000000, 0);
+  EXPECT_EQ(Query("a.txt").last_write_ns, std::numeric_limits<std::int64_t>::max());
+}
+
+TEST_F(PosixFileSystemTest, TellsNoFactsOfWhatIsNoRegularFile) {
+  fsys::create_directory(Path("sub"));
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  fsys::create_symlink(Path("missing"), Path("dangling"));
+  const struct {
+    const char* name;
+    ErrorKind kind;
+  } cases[] = {
+      {"missing", ErrorKind::kNotFound},     {"dangling", ErrorKind::kNotFound},
+      {"sub/missing", ErrorKind::kNotFound}, {"sub", ErrorKind::kOther},
+      {"fifo", ErrorKind::kOther},
+  };
+  for (const auto& c : cases) {
+    FileFacts facts;
+    const Status status = fs_.QueryFileFacts(Path(c.name), &facts);
+    EXPECT_EQ(status.kind(), c.kind) << c.name << ": " << status.message();
+    EXPECT_EQ(status.path(), Path(c.name));
+  }
+  // A reader open on a FIFO (an entry swapped for one after the listing).
+  std::unique_ptr<FileReader> reader;
+  ASSERT_TRUE(fs_.OpenForReading(Path("fifo"), &reader).ok());
+  FileFacts facts;
+  EXPECT_EQ(reader->Facts(&facts).kind(), ErrorKind::kOther);
+}
+
+// Every way a file's bytes may change behind the same name and size, down to the times set
+// back as they were, tells other facts; a rename keeps the file's identity.
+TEST_F(PosixFileSystemTest, FactsTellAChangedOrReplacedFileFromTheOldOne) {
+  constexpr std::int64_t kThen = 1600000000;
+  Write("a.txt", "before");
+  SetLastWrite("a.txt", kThen, 0);
+  const FileFacts old = Query("a.txt");
+  WaitForTheChangeClockToPass(old.changed_ns);
+
+  Write("a.txt", "after!");
+  const FileFacts written = Query("a.txt");
+  EXPECT_EQ(written.size, old.size);
+  EXPECT_NE(written.last_write_ns, old.last_write_ns);
+
+  // The same inode with its times set back: only the change time, which no program can set,
+  // still tells.
+  SetLastWrite("a.txt", kThen, 0);
+  const FileFacts set_back = Query("a.txt");
+  EXPECT_EQ(set_back.last_write_ns, old.last_write_ns);
+  EXPECT_EQ(set_back.identity, old.identity);
+  EXPECT_NE(set_back, old);
+
+  // Another file of the same size and times, renamed over it: another inode.
+  Write("b.txt", "other!");
+  SetLastWrite("b.txt", kThen, 0);
+  ASSERT_EQ(rename(Path("b.txt").c_str(), Path("a.txt").c_str()), 0);
+  const FileFacts replaced = Query("a.txt");
+  EXPECT_EQ(replaced.size, old.size);
+  EXPECT_EQ(replaced.last_write_ns, old.last_write_ns);
+  EXPECT_NE(replaced.identity, old.identity);
+
+  ASSERT_EQ(rename(Path("a.txt").c_str(), Path("c.txt").c_str()), 0);
+  const FileFacts renamed = Query("c.txt");
+  EXPECT_EQ(renamed.volume, replaced.volume);
+  EXPECT_EQ(renamed.identity, replaced.identity);
+  EXPECT_EQ(renamed.size, replaced.size);
+  EXPECT_EQ(renamed.last_write_ns, replaced.last_write_ns);
+}
+
+// Sets (or, given nothing, unsets) an environment variable for as long as it lives.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* was = getenv(name)) was_ = was;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (was_) {
+      setenv(name_, was_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> was_;
+};
+
+TEST(PosixProcessTest, KeepsItsCacheWhereTheXdgRulesSay) {
+  using Value = std::optional<std::string>;
+  const struct {
+    Value xdg_cache_home;
+    Value home;
+    std::string folder;  // Empty: none found.
+  } cases[] = {
+      {"/var/cache/u", "/home/u", "/var/cache/u/rovanta"},
+      {"/var/cache/u//", "/home/u", "/var/cache/u/rovanta"},
+      {"/", "/home/u", "/rovanta"},
+      {"/var/cache/u", std::nullopt, "/var/cache/u/rovanta"},
+      // Not a full path: ignored, as the XDG rules have it.
+      {"cache", "/home/u", "/home/u/.cache/rovanta"},
+      {"", "/home/u", "/home/u/.cache/rovanta"},
+      {std::nullopt, "/home/u", "/home/u/.cache/rovanta"},
+      {std::nullopt, "/home/u/", "/home/u/.cache/rovanta"},
+      {std::nullopt, "/", "/.cache/rovanta"},
+      {std::nullopt, "/home/\xE6\x98\x9F", "/home/\xE6\x98\x9F/.cache/rovanta"},
+      {std::nullopt, std::nullopt, ""},
+      {std::nullopt, "", ""},
+      {std::nullopt, "home/u", ""},
+      {"cache", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    const ScopedVariable xdg("XDG_CACHE_HOME", c.xdg_cache_home);
+    const ScopedVariable home("HOME", c.home);
+    const std::string shown = "XDG_CACHE_HOME=" + c.xdg_cache_home.value_or("(unset)") +
+                              " HOME=" + c.home.value_or("(unset)");
+    std::string folder = "untouched";
+    const Status status = ThisProcess().UserCacheFolder(&folder);
+    if (c.folder.empty()) {
+      EXPECT_EQ(status.kind(), ErrorKind::kNotFound) << shown;
+      EXPECT_NE(status.message(), "") << shown;
+      EXPECT_EQ(folder, "untouched") << shown;
+    } else {
+      EXPECT_TRUE(status.ok()) << shown << ": " << status.message();
+      EXPECT_EQ(folder, c.folder) << shown;
+    }
+  }
+}
 
 TEST_F(PosixFileSystemTest, ListsInTheOrderWindowsGivesAndClassifies) {
   for (const char* name : {"b.txt", "_x.txt", "A.txt", "Z.txt", "a.txt", "9.txt", "10.txt"}) {
