@@ -2,12 +2,16 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cwchar>
+#include <limits>
 #include <string>
 
 #include "platform/native_file_system.h"
 #include "platform/process.h"
+#include "platform/win32_file_facts.h"
 #include "platform/windows_names.h"
 
 namespace rovanta {
@@ -152,6 +156,24 @@ std::wstring ToWide(const std::string& path) {
   return wide;
 }
 
+std::uint64_t Ticks(const FILETIME& time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// The facts of the regular file `handle` is open on.
+Status HandleFacts(HANDLE handle, const std::string& path, FileFacts* facts) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    return Win32Status("look at", path, GetLastError());
+  }
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return Status(ErrorKind::kOther, "look at", path, "it is not a regular file");
+  }
+  *facts = Win32FileFacts(info.nFileSizeHigh, info.nFileSizeLow, info.ftCreationTime,
+                          info.ftLastWriteTime);
+  return Status::Ok();
+}
+
 class Win32Reader final : public FileReader {
  public:
   Win32Reader(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
@@ -174,6 +196,8 @@ class Win32Reader final : public FileReader {
     *got = read;
     return Status::Ok();
   }
+
+  Status Facts(FileFacts* facts) override { return HandleFacts(handle_, path_, facts); }
 
  private:
   HANDLE handle_;
@@ -218,6 +242,36 @@ class Win32Writer final : public FileWriter {
 };
 
 }  // namespace
+
+FileFacts Win32FileFacts(DWORD size_high, DWORD size_low, const FILETIME& creation,
+                         const FILETIME& last_write) {
+  // 1970-01-01 in 100 ns since 1601-01-01.
+  constexpr std::uint64_t kUnixEpoch = 116444736000000000;
+  constexpr std::uint64_t kLimit = std::numeric_limits<std::int64_t>::max() / 100;
+  const std::uint64_t written = Ticks(last_write);
+  FileFacts facts;
+  facts.size = (static_cast<std::uint64_t>(size_high) << 32) | size_low;
+  if (written >= kUnixEpoch) {
+    const std::uint64_t after = written - kUnixEpoch;
+    facts.last_write_ns = after > kLimit ? std::numeric_limits<std::int64_t>::max()
+                                         : static_cast<std::int64_t>(after * 100);
+  } else {
+    const std::uint64_t before = kUnixEpoch - written;
+    facts.last_write_ns = before > kLimit ? std::numeric_limits<std::int64_t>::min()
+                                          : -static_cast<std::int64_t>(before * 100);
+  }
+  facts.identity = Ticks(creation);
+  return facts;
+}
+
+bool ListedFileFacts(const WIN32_FIND_DATAW& data, FileFacts* facts) {
+  constexpr DWORD kNotAFile =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+  if ((data.dwFileAttributes & kNotAFile) != 0) return false;
+  *facts = Win32FileFacts(data.nFileSizeHigh, data.nFileSizeLow, data.ftCreationTime,
+                          data.ftLastWriteTime);
+  return true;
+}
 
 const LeadByteTable& Win32FileSystem::NameLeadBytes() const { return LeadByteTable::CodePage932(); }
 
@@ -363,6 +417,8 @@ Status Win32FileSystem::List(const std::string& path, NameFilter keep,
         entry.kind = folder                                      ? EntryKind::kFolder
                      : (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryKind::kOther
                                                                  : EntryKind::kRegularFile;
+        // Free with the name, so that a file the cache knows needs no call at all.
+        entry.has_facts = ListedFileFacts(data, &entry.facts);
       } else {
         ++*left_out;
       }
@@ -391,6 +447,19 @@ Status Win32FileSystem::IdentifyFolder(const std::string& path, FolderIdentity* 
   identity->volume = info.dwVolumeSerialNumber;
   identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return Status::Ok();
+}
+
+Status Win32FileSystem::QueryFileFacts(const std::string& path, FileFacts* facts) {
+  // Opened for its attributes alone, which no other program's sharing refuses, and without
+  // FILE_FLAG_OPEN_REPARSE_POINT: a link is followed to the file OpenForReading would read. A
+  // folder opens too (backup semantics), so that it is told for what it is, not as a refusal.
+  const HANDLE handle = CreateFileW(ToWide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Win32Status("look at", path, GetLastError());
+  const Status status = HandleFacts(handle, path, facts);
+  CloseHandle(handle);
+  return status;
 }
 
 Status Win32FileSystem::OpenForReading(const std::string& path,
@@ -593,6 +662,30 @@ class Win32Process final : public Process {
                     "cannot use the executable's path " + bytes +
                         ": code page 932 cannot hold some of its characters, so the engine could "
                         "not open it");
+    }
+    *path = std::move(bytes);
+    return Status::Ok();
+  }
+
+  Status UserCacheFolder(std::string* path) const override {
+    // Named whether it exists yet or not; SHGetFolderPathW, unlike the known folders of
+    // Vista, Windows XP has too.
+    wchar_t folder[MAX_PATH + 1] = {};
+    const HRESULT found = SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_DONT_VERIFY,
+                                           nullptr, SHGFP_TYPE_CURRENT, folder);
+    if (FAILED(found) || folder[0] == L'\0') {
+      return Status(ErrorKind::kNotFound, "cannot find the local application data folder: " +
+                                              SystemMessage(static_cast<DWORD>(found)));
+    }
+    std::wstring wide(folder);
+    if (wide.back() != L'\\') wide += L'\\';
+    wide += L"Rovanta";
+    std::string bytes;
+    if (!To932(wide.data(), static_cast<int>(wide.size()), &bytes)) {
+      return Status(ErrorKind::kNotRepresentable,
+                    "cannot keep what Rovanta learns in " + bytes +
+                        ": code page 932, which this program's paths are in, cannot hold some of "
+                        "its characters");
     }
     *path = std::move(bytes);
     return Status::Ok();

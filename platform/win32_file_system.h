@@ -13,7 +13,8 @@ namespace rovanta {
 /// character it cannot hold exactly (never a look-alike). No Windows name holds a '?' of its
 /// own, so a listed name with one is a name the engine cannot open; its entry keeps the name
 /// as the system spells it in FolderEntry::shown_name, for the player. Folder entries come in
-/// the order the file system gives them.
+/// the order the file system gives them, each regular file that is no link with its facts
+/// (ListedFileFacts).
 class Win32FileSystem final : public FileSystem {
  public:
   /// MAX_PATH less the terminating NUL.
@@ -34,6 +35,8 @@ class Win32FileSystem final : public FileSystem {
   Status IdentifyFolder(const std::string& path, FolderIdentity* identity) override;
   /// Junctions, links and mounted volumes are all reparse points, which listings mark.
   bool FoldersRepeatOnlyThroughLinks() const override { return true; }
+  /// Follows links, to the file OpenForReading would read; a dangling one names nothing.
+  Status QueryFileFacts(const std::string& path, FileFacts* facts) override;
   Status OpenForReading(const std::string& path, std::unique_ptr<FileReader>* reader) override;
   Status CreateNewFile(const std::string& path, std::unique_ptr<FileWriter>* writer) override;
   Status RenameReplacing(const std::string& from, const std::string& to) override;

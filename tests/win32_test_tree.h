@@ -8,6 +8,12 @@
 
 namespace rovanta::testing {
 
+/// Whether this runs under Wine rather than Windows.
+inline bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 /// A test's code page 932 path in the wide form, whatever the system's code page: the
 /// program's own names are 932 on every Windows, and so must the fixtures be.
 inline std::wstring Wide932(const std::string& cp932) {

@@ -25,11 +25,6 @@
 namespace rovanta {
 namespace {
 
-bool UnderWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // Writes a whole file through its own name, last written `age` seconds ago.
 void PutFile(const std::string& path, const std::string& contents, std::int64_t age) {
   const HANDLE h = CreateFileW(testing::Wide932(path).c_str(), GENERIC_WRITE, 0, nullptr,
@@ -57,7 +52,7 @@ class UnixLinksTest : public ::testing::Test {
   void SetUp() override {
     const char* links = std::getenv("ROVANTA_UNIX_LINKS");
     if (links == nullptr || *links == '\0') {
-      if (!UnderWine()) GTEST_SKIP() << "only Wine shows Unix links";
+      if (!testing::UnderWine()) GTEST_SKIP() << "only Wine shows Unix links";
       FAIL() << "no Unix links were prepared: run this under scripts/run-wine-tests.sh";
     }
     links_ = links;
