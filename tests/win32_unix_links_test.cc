@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/session.h"
 #include "catalogue/script_check.h"
@@ -114,6 +116,41 @@ TEST_F(UnixLinksTest, RemovingALinkIsRefusedAndRemovesNothing) {
   EXPECT_NE(removed.reason().find("link"), std::string::npos) << removed.message();
   EXPECT_EQ(testing::ReadWholeFile(testing::Wide932(engine_ + "\\save.dat")), "kept");
   EXPECT_TRUE(Listed(engine_, "list.txt.rovanta-1-0.tmp"));
+}
+
+// Wine lists a link to a file as the file it leads to, no reparse point, and its find data
+// are that file's: the listing's facts are the target's, as the query's and the reader's are.
+// A link to a folder is a reparse point, and a folder: no facts.
+TEST_F(UnixLinksTest, ALinkToAFileListsTheFactsOfTheFileItLeadsTo) {
+  PutFile(engine_ + "\\save.dat", "the player's save\r\n", 60);
+  const std::string link = engine_ + "\\list.txt.rovanta-1-0.tmp";
+  FileFacts target;
+  ASSERT_TRUE(fs_.QueryFileFacts(engine_ + "\\save.dat", &target).ok());
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(fs_.ListFolder(engine_, &entries).ok());
+  const auto listed = std::find_if(entries.begin(), entries.end(), [](const FolderEntry& e) {
+    return e.name == "list.txt.rovanta-1-0.tmp";
+  });
+  ASSERT_NE(listed, entries.end());
+  EXPECT_FALSE(listed->via_link);
+  ASSERT_TRUE(listed->has_facts);
+  EXPECT_EQ(listed->facts, target);
+  FileFacts queried;
+  ASSERT_TRUE(fs_.QueryFileFacts(link, &queried).ok());
+  EXPECT_EQ(queried, target);
+  std::unique_ptr<FileReader> reader;
+  ASSERT_TRUE(fs_.OpenForReading(link, &reader).ok());
+  FileFacts read;
+  ASSERT_TRUE(reader->Facts(&read).ok());
+  EXPECT_EQ(read, target);
+
+  ASSERT_TRUE(fs_.ListFolder(links_, &entries).ok());
+  const auto folder = std::find_if(entries.begin(), entries.end(),
+                                   [](const FolderEntry& e) { return e.name == "linked"; });
+  ASSERT_NE(folder, entries.end());
+  EXPECT_EQ(folder->kind, EntryKind::kFolder);
+  EXPECT_TRUE(folder->via_link);
+  EXPECT_FALSE(folder->has_facts);
 }
 
 // Wine opens no terminal as a file and gives an error its messages have no words for.
