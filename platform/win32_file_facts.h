@@ -15,7 +15,9 @@ FileFacts Win32FileFacts(DWORD size_high, DWORD size_low, const FILETIME& creati
 
 /// Whether a listing's entry tells the facts of a regular file, and then `*facts`. Folders,
 /// devices and reparse points tell none: a link's find data are the link's own, not its
-/// target's.
+/// target's. NTFS may bring a folder's entry up to date later than the file itself (while
+/// another program still holds it open for writing, say), so a listing can tell a former size
+/// and last write where an open handle tells the new ones.
 bool ListedFileFacts(const WIN32_FIND_DATAW& data, FileFacts* facts);
 
 }  // namespace rovanta
