@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -182,6 +183,41 @@ TEST_F(PosixFileSystemTest, FactsTellAChangedOrReplacedFileFromTheOldOne) {
   EXPECT_EQ(renamed.identity, replaced.identity);
   EXPECT_EQ(renamed.size, replaced.size);
   EXPECT_EQ(renamed.last_write_ns, replaced.last_write_ns);
+}
+
+// Facts are asked from reader threads while the walk lists, and so changes which folders it
+// keeps open for them to reach files through: every answer is still the file's own.
+TEST_F(PosixFileSystemTest, TellsFactsToSeveralThreadsWhileTheWalkLists) {
+  std::vector<std::string> files;
+  for (int f = 0; f < 4; ++f) {
+    for (const char* name : {"a.txt", "b.txt"}) {
+      files.push_back("f" + std::to_string(f) + "/" + name);
+      Write(files.back(), files.back());
+    }
+  }
+  std::vector<FileFacts> expected;
+  for (const std::string& file : files) expected.push_back(Query(file));
+  std::atomic<bool> done = false;
+  std::vector<std::thread> readers;
+  std::atomic<int> wrong = 0;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      while (!done) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+          FileFacts facts;
+          if (!fs_.QueryFileFacts(Path(files[i]), &facts).ok() || facts != expected[i]) ++wrong;
+        }
+      }
+    });
+  }
+  std::vector<FolderEntry> entries;
+  for (int round = 0; round < 200; ++round) {
+    ASSERT_TRUE(fs_.ListFolder(root_, &entries).ok());
+    ASSERT_TRUE(fs_.ListFolder(Path("f" + std::to_string(round % 4)), &entries).ok());
+  }
+  done = true;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 // Sets (or, given nothing, unsets) an environment variable for as long as it lives.
