@@ -218,6 +218,11 @@ void CheckSlowStart(const std::wstring& folder, unsigned long count) {
     }
     Check(!start.progress_with_dialog && !IsWindow(start.progress),
           what + L": it is gone when the dialog comes up");
+    // Its going holds nothing back, also on a display with no window manager, where Wine
+    // waits 2 s for one to answer when a captioned window is hidden.
+    Check(start.dialog_ms >= 0 && start.dialog_ms - start.progress_last_ms < 1000,
+          what + L": the dialog follows it within a second",
+          std::to_wstring(start.dialog_ms - start.progress_last_ms) + L" ms");
   }
   if (DialogComesUp(start, what)) {
     Check(ProgressWindowOf(start.process_id) == nullptr,
