@@ -134,9 +134,10 @@ Start Watch(const std::wstring& folder, const std::wstring& what) {
       // Whatever looks for a dialog of the process while the window is up must find none.
       if (!VisibleDialogsOf(start.process_id).empty()) start.dialog_while_progress = true;
       if (GetForegroundWindow() == progress) start.progress_visible_and_active = true;
+      // A window that went between the two questions has no caption left to tell: it goes
+      // with its thread, seen visible to the last.
       wchar_t caption[64] = {};
-      GetWindowTextW(progress, caption, 64);
-      start.caption = caption;
+      if (GetWindowTextW(progress, caption, 64) > 0 || IsWindow(progress)) start.caption = caption;
       // Its text a few times a second: each read waits for the program to look at its
       // messages, which it does between files.
       if (Clock::now() - last_read >= std::chrono::milliseconds(100)) {
