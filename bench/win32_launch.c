@@ -9,8 +9,11 @@
  * Usage: rovanta-bench-launch.exe FOLDER CLI ROUNDS
  *   FOLDER  a Windows path of an engine folder holding Rovanta.exe
  *   CLI     the Windows path of rovanta-cli.exe
- * Prints one line per start: "dialog ns=... progress=0|1 end_ns=..." (end_ns: from the close
- * to the end of the process) or "create0 ns=...". Exit status 1 when a start failed. */
+ * Prints one line per start: "dialog ns=... progress=0|1 end_ns=... progress_ns=...
+ * after_progress_ns=..." (end_ns: from the close to the end of the process; progress_ns: from
+ * the start to the progress window first seen, after_progress_ns: from the last time it was
+ * seen to the dialog, both -1 without one) or "create0 ns=...". Exit status 1 when a start
+ * failed. */
 
 #define WIN32_LEAN_AND_MEAN
 #include <stdio.h>
@@ -30,7 +33,7 @@ struct Search {
   DWORD process;
   HWND dialog;  /* the main dialog, once visible */
   HWND message; /* a visible dialog-class window of the process other than the main one */
-  int progress; /* the progress window was visible */
+  int progress; /* the progress window was visible in this look */
 };
 
 static BOOL CALLBACK look(HWND window, LPARAM param) {
@@ -73,12 +76,18 @@ static int dialog(const wchar_t* folder) {
   const long long began = now_ns();
   if (!start(command, folder, &info)) return 0;
   struct Search s = {info.dwProcessId, NULL, NULL, 0};
-  long long shown = -1;
+  long long shown = -1, progress_first = -1, progress_last = -1;
   while (now_ns() - began < 120000000000LL) {
     s.message = NULL;
+    s.progress = 0;
     EnumWindows(look, (LPARAM)&s);
+    const long long looked = now_ns();
+    if (s.progress) {
+      if (progress_first < 0) progress_first = looked;
+      progress_last = looked;
+    }
     if (s.dialog != NULL) {
-      shown = now_ns();
+      shown = looked;
       break;
     }
     if (WaitForSingleObject(info.hProcess, 1) != WAIT_TIMEOUT) break;
@@ -114,7 +123,10 @@ static int dialog(const wchar_t* folder) {
   }
   CloseHandle(info.hProcess);
   if (!ended) return 0;
-  printf("dialog ns=%lld progress=%d end_ns=%lld\n", shown - began, s.progress, end - closing);
+  printf("dialog ns=%lld progress=%d end_ns=%lld progress_ns=%lld after_progress_ns=%lld\n",
+         shown - began, progress_first >= 0, end - closing,
+         progress_first >= 0 ? progress_first - began : -1LL,
+         progress_last >= 0 ? shown - progress_last : -1LL);
   fflush(stdout);
   return 1;
 }

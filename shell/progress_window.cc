@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "app/progress_pace.h"
 #include "resources/resource.h"
 #include "shell/ui_text.h"
 
@@ -12,9 +13,16 @@ namespace {
 
 constexpr wchar_t kCaption[] = L"Rovanta";
 
+using Clock = std::chrono::steady_clock;
+
 // A few times a second: often enough to be seen moving, seldom enough to cost the start
 // nothing.
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
+
+// Whole milliseconds, rounded up, so that a wait of this long has always passed `span`.
+DWORD CeilMilliseconds(Clock::duration span) {
+  return static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(span).count());
+}
 
 // The text's room: as many digits as a folder of millions of files needs.
 constexpr std::size_t kWidestCount = 9999999;
@@ -39,34 +47,87 @@ bool RegisterWindowClass(HINSTANCE instance) {
 
 }  // namespace
 
-StartProgressWindow::StartProgressWindow() : pace_(ProgressPace::Clock::now(), kRedrawInterval) {}
+StartProgressWindow::StartProgressWindow() : started_(Clock::now()) {}
 
 StartProgressWindow::~StartProgressWindow() { Close(); }
 
-void StartProgressWindow::Update(std::size_t files, std::size_t scripts) {
-  if (failed_ || !pace_.Due(ProgressPace::Clock::now())) return;
-  if (window_ == nullptr) {
-    // A window that cannot be made is no reason to stop a start: it simply goes without.
-    failed_ = !Create(files, scripts);
-    if (failed_) return;
-  } else {
-    SetWindowTextW(text_, DescribeStartProgress(files, scripts).c_str());
+void StartProgressWindow::Tell(std::size_t files, std::size_t scripts) {
+  files_.store(files, std::memory_order_relaxed);
+  scripts_.store(scripts, std::memory_order_relaxed);
+}
+
+DWORD StartProgressWindow::MillisecondsUntilDue() const {
+  if (shown_) return INFINITE;
+  const Clock::duration ran = Clock::now() - started_;
+  return ran >= kProgressDelay ? 0 : CeilMilliseconds(kProgressDelay - ran);
+}
+
+void StartProgressWindow::ShowWhenDue() {
+  if (MillisecondsUntilDue() != 0) return;
+  shown_ = true;
+  quit_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (quit_ == nullptr) return;
+  thread_ = CreateThread(nullptr, 0, &StartProgressWindow::Run, this, 0, nullptr);
+  if (thread_ == nullptr) {
+    CloseHandle(quit_);
+    quit_ = nullptr;
   }
-  Pump();
 }
 
 void StartProgressWindow::Close() {
-  if (window_ != nullptr) DestroyWindow(window_);
+  shown_ = true;
+  if (thread_ != nullptr) {
+    SetEvent(quit_);
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+  if (quit_ != nullptr) CloseHandle(quit_);
+  quit_ = nullptr;
   window_ = nullptr;
   text_ = nullptr;
+  // Its text's font, which outlives the windows that were drawn with it.
   if (font_ != nullptr) DeleteObject(font_);
   font_ = nullptr;
 }
 
-bool StartProgressWindow::Create(std::size_t files, std::size_t scripts) {
+DWORD WINAPI StartProgressWindow::Run(void* param) {
+  auto* self = static_cast<StartProgressWindow*>(param);
+  if (!self->Create()) return 0;
+  Clock::time_point next = Clock::now() + kRedrawInterval;
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    const DWORD wait = now >= next ? 0 : CeilMilliseconds(next - now);
+    const DWORD woke = MsgWaitForMultipleObjects(1, &self->quit_, FALSE, wait, QS_ALLINPUT);
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) break;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (Clock::now() >= next) {
+      self->Redraw();
+      next = Clock::now() + kRedrawInterval;
+    }
+  }
+  // Not DestroyWindow, which hides the window first: under Wine on an X server without a
+  // window manager that hide waits 2 s for a manager to answer, and the dialog with it. The
+  // end of the thread that made the window takes it away at once, on Windows as under Wine.
+  return 0;
+}
+
+void StartProgressWindow::Redraw() {
+  const std::size_t files = files_.load(std::memory_order_relaxed);
+  const std::size_t scripts = scripts_.load(std::memory_order_relaxed);
+  if (files == drawn_files_ && scripts == drawn_scripts_) return;
+  drawn_files_ = files;
+  drawn_scripts_ = scripts;
+  if (text_ != nullptr) SetWindowTextW(text_, DescribeStartProgress(files, scripts).c_str());
+}
+
+bool StartProgressWindow::Create() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!RegisterWindowClass(instance)) return false;
-
   // The font of message boxes, which the player's system chose for its Japanese.
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
@@ -102,11 +163,10 @@ bool StartProgressWindow::Create(std::size_t files, std::size_t scripts) {
 
   window_ = CreateWindowExW(kExStyle, kClassName, kCaption, kStyle, left, top, width, height,
                             nullptr, nullptr, instance, nullptr);
-  if (window_ == nullptr) {
-    Close();
-    return false;
-  }
-  text_ = CreateWindowExW(0, L"STATIC", DescribeStartProgress(files, scripts).c_str(),
+  if (window_ == nullptr) return false;
+  drawn_files_ = files_.load(std::memory_order_relaxed);
+  drawn_scripts_ = scripts_.load(std::memory_order_relaxed);
+  text_ = CreateWindowExW(0, L"STATIC", DescribeStartProgress(drawn_files_, drawn_scripts_).c_str(),
                           WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin_x, margin_y,
                           text.right, text.bottom, window_, nullptr, instance, nullptr);
   if (text_ != nullptr) SendMessageW(text_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -114,18 +174,8 @@ bool StartProgressWindow::Create(std::size_t files, std::size_t scripts) {
   // shortcut may set: that one stays the dialog's.
   SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  return true;
-}
-
-// Handles what was sent or posted to the window and its text, and paints them now: only
-// theirs, so that nothing meant for the dialog runs before the dialog has started.
-void StartProgressWindow::Pump() {
-  MSG message;
-  while (PeekMessageW(&message, window_, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
   UpdateWindow(window_);
+  return true;
 }
 
 }  // namespace rovanta

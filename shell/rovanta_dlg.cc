@@ -8,7 +8,6 @@
 #include "resources/resource.h"
 #include "shell/dialog_fit.h"
 #include "shell/icon_position.h"
-#include "shell/progress_window.h"
 #include "shell/settings_text.h"
 #include "shell/ui_text.h"
 #include "shell/win/application.h"
@@ -93,7 +92,7 @@ const MessageMapEntry CRovantaDlg::kMessageMap[] = {
 
 CRovantaDlg::CRovantaDlg(HWND parent)
     : ModalDialog(IDD_MAIN_DIALOG, parent),
-      m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
+      m_hIcon(nullptr),
       file_system_(rovanta::MakeNativeFileSystem()),
       session_(*file_system_, random_) {}
 
@@ -106,10 +105,7 @@ void CRovantaDlg::DoDataExchange(rovanta::win::DataExchange& dx) {
   rovanta::win::DDX_Control(dx, IDC_SPIN_COUNT, m_spinCount);
 }
 
-BOOL CRovantaDlg::OnInitDialog() {
-  ModalDialog::OnInitDialog();
-  SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-  SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+void CRovantaDlg::BeginStart() {
   const rovanta::Process& process = rovanta::ThisProcess();
   random_.Seed(rovanta::StartSeed(process.Id()));
 
@@ -122,13 +118,21 @@ BOOL CRovantaDlg::OnInitDialog() {
   request.scan.record_encodings = true;
   // Nor is a file with the header that the engine could not play, which was meant as one.
   request.scan.record_meant_as_scripts = true;
-  // A start that takes long tells how far it has come; it is over before the dialog shows.
-  rovanta::StartProgressWindow progress;
-  request.scan.progress = [&progress](std::size_t, std::size_t files, std::size_t scripts) {
-    progress.Update(files, scripts);
+  request.scan.progress = [this](std::size_t, std::size_t files, std::size_t scripts) {
+    progress_.Tell(files, scripts);
   };
-  const rovanta::StartReport report = session_.Start(request);
-  progress.Close();
+  start_.Begin([this, request] { start_report_ = session_.Start(request); });
+}
+
+BOOL CRovantaDlg::OnInitDialog() {
+  ModalDialog::OnInitDialog();
+  // Loaded here, not with the object: an icon is the first thing that needs the display's
+  // driver, whose loading then runs beside the start rather than before it.
+  m_hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
+  SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+  start_.Finish(progress_);
+  const rovanta::StartReport& report = start_report_;
   // The box offers no count that the pool, or the generator, could not meet.
   m_spinCount.SetRange(0, session_.MaxCount());
   m_spinCount.SetPos(0);

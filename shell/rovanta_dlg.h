@@ -6,6 +6,8 @@
 #include "app/session.h"
 #include "generator/random_source.h"
 #include "platform/file_system.h"
+#include "shell/background_start.h"
+#include "shell/progress_window.h"
 #include "shell/win/dialog.h"
 
 /// The main dialog: the number box and the button "作成".
@@ -13,6 +15,10 @@ class CRovantaDlg : public rovanta::win::ModalDialog {
  public:
   explicit CRovantaDlg(HWND parent = nullptr);
   ~CRovantaDlg() override;
+
+  /// Begins the start (the catalogue, list.txt) on a thread of its own, to be made while the
+  /// dialog is; the dialog waits for it before it shows. Before DoModal, once.
+  void BeginStart();
 
  protected:
   const rovanta::win::MessageMapEntry* GetMessageMap() const override;
@@ -39,7 +45,12 @@ class CRovantaDlg : public rovanta::win::ModalDialog {
   std::unique_ptr<rovanta::FileSystem> file_system_;
   /// The one random sequence of the run: seeded once at the start, drawn by every press.
   rovanta::MsvcRandom random_;
-  /// The catalogue and the presses; started once, in OnInitDialog.
+  /// The catalogue and the presses; started once, by BeginStart.
   rovanta::Session session_;
+  rovanta::StartReport start_report_;
+  /// A start that takes long tells how far it has come; it is over before the dialog shows.
+  rovanta::StartProgressWindow progress_;
+  /// Last, so that the start has ended before anything it uses goes.
+  rovanta::BackgroundStart start_;
   std::wstring start_problems_;
 };

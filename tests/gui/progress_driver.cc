@@ -134,9 +134,10 @@ Start Watch(const std::wstring& folder, const std::wstring& what) {
       // Whatever looks for a dialog of the process while the window is up must find none.
       if (!VisibleDialogsOf(start.process_id).empty()) start.dialog_while_progress = true;
       if (GetForegroundWindow() == progress) start.progress_visible_and_active = true;
+      // A window that went between the two questions has no caption left to tell: it goes
+      // with its thread, seen visible to the last.
       wchar_t caption[64] = {};
-      GetWindowTextW(progress, caption, 64);
-      start.caption = caption;
+      if (GetWindowTextW(progress, caption, 64) > 0 || IsWindow(progress)) start.caption = caption;
       // Its text a few times a second: each read waits for the program to look at its
       // messages, which it does between files.
       if (Clock::now() - last_read >= std::chrono::milliseconds(100)) {
@@ -218,6 +219,11 @@ void CheckSlowStart(const std::wstring& folder, unsigned long count) {
     }
     Check(!start.progress_with_dialog && !IsWindow(start.progress),
           what + L": it is gone when the dialog comes up");
+    // Its going holds nothing back, also on a display with no window manager, where Wine
+    // waits 2 s for one to answer when a captioned window is hidden.
+    Check(start.dialog_ms >= 0 && start.dialog_ms - start.progress_last_ms < 1000,
+          what + L": the dialog follows it within a second",
+          std::to_wstring(start.dialog_ms - start.progress_last_ms) + L" ms");
   }
   if (DialogComesUp(start, what)) {
     Check(ProgressWindowOf(start.process_id) == nullptr,

@@ -5,7 +5,8 @@
 # (packaging/rovanta-wine-fonts.reg), where every text fits the template's layout, and one
 # with no mapping at all, where Wine's fallback font is wider and the dialog must make room.
 # Then the first prefix runs the draws that remember what was played, one process a run, and
-# last the starts whose progress is shown, or not.
+# last the starts whose progress is shown, or not, on its virtual desktop and then straight on
+# the bare display.
 #
 # Usage: tests/gui/run.sh BUILD_DIR [SCREENSHOT_PNG]
 #
@@ -224,17 +225,28 @@ python3 "$here/fixture.py" many "$work/progress-slow" "$progress_slow" >/dev/nul
 python3 "$here/fixture.py" many "$work/progress-fast" 20 >/dev/null
 for folder in progress-slow progress-fast; do cp "$rovanta" "$work/$folder/Rovanta.exe"; done
 cp "$progress_driver" "$work/progress_driver.exe"
-echo "gui test: [progress] a start of $progress_slow scripts, then one of 20"
-progress_status=0
-timeout --kill-after=5 120 wine "$work/progress_driver.exe" "$(windows "$work/progress-slow")" \
-  "$progress_slow" "$(windows "$work/progress-fast")" </dev/null >"$work/progress.log" 2>&1 ||
-  progress_status=$?
-sed 's/^/[progress] /' "$work/progress.log"
-if [[ $progress_status -eq 124 || $progress_status -eq 137 ]]; then
-  echo "FAIL: [progress] the driver did not finish within 120 s"
-fi
-[[ $progress_status -eq 0 ]] || status=1
-timeout 60 wineserver -k >/dev/null 2>&1 || true
+# run_progress TAG: the progress driver on both folders, its lines tagged.
+run_progress() {
+  local tag=$1 progress_status=0
+  echo "gui test: [$tag] a start of $progress_slow scripts, then one of 20"
+  timeout --kill-after=5 120 wine "$work/progress_driver.exe" "$(windows "$work/progress-slow")" \
+    "$progress_slow" "$(windows "$work/progress-fast")" </dev/null >"$work/$tag.log" 2>&1 ||
+    progress_status=$?
+  sed "s/^/[$tag] /" "$work/$tag.log"
+  if [[ $progress_status -eq 124 || $progress_status -eq 137 ]]; then
+    echo "FAIL: [$tag] the driver did not finish within 120 s"
+  fi
+  [[ $progress_status -eq 0 ]] || status=1
+  timeout 60 wineserver -k >/dev/null 2>&1 || true
+}
+run_progress progress
+# Again straight on the display, which has no window manager: no virtual desktop, so that Wine
+# leaves the windows to a manager that is not there, as on a bare X server. The prefix is the
+# last run's, its desktop setting taken out.
+timeout 60 wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f </dev/null >/dev/null 2>&1 ||
+  fail "[progress] the desktop setting could not be taken out"
+timeout 60 wineserver -w || fail "[progress] the Wine processes of the setting did not end"
+run_progress progress-bare
 echo "gui test: [progress] $((SECONDS - progress_started)) s"
 
 echo "gui test: $((SECONDS - started)) s"
