@@ -1,6 +1,7 @@
 #include "catalogue/script_cache.h"
 
-#include <cstring>
+#include <algorithm>
+#include <memory>
 
 namespace rovanta {
 
@@ -133,6 +134,41 @@ bool IsCacheableVerdict(ScanReason verdict) {
   }
 }
 
+ScriptCacheProblem LoadScriptCache(FileSystem& fs, const std::string& path,
+                                   std::string_view program_folder, ScriptCache* cache,
+                                   Status* error) {
+  std::unique_ptr<FileReader> file;
+  Status status = fs.OpenForReading(path, &file);
+  if (status.kind() == ErrorKind::kNotFound) return ScriptCacheProblem::kMissing;
+  auto unreadable = [&](Status failure) {
+    *error = std::move(failure);
+    return ScriptCacheProblem::kUnreadable;
+  };
+  if (!status.ok()) return unreadable(std::move(status));
+  // The size it has, and a byte more to see the end by, in one read where the system tells
+  // it; else the room grows as it fills.
+  std::string bytes;
+  FileFacts facts;
+  const bool sized = file->Facts(&facts).ok() && facts.size < kMostScriptCacheBytes;
+  bytes.resize(sized ? static_cast<std::size_t>(facts.size) + 1 : std::size_t{64} << 10);
+  std::size_t used = 0;
+  while (true) {
+    if (used == bytes.size()) {
+      if (used > kMostScriptCacheBytes) return ScriptCacheProblem::kDamaged;
+      bytes.resize(std::min(bytes.size() * 2, kMostScriptCacheBytes + 1));
+    }
+    std::size_t got = 0;
+    status = file->Read(bytes.data() + used, bytes.size() - used, &got);
+    if (!status.ok()) return unreadable(std::move(status));
+    if (got == 0) break;
+    used += got;
+  }
+  bytes.resize(used);
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  cache->Load(std::move(bytes), program_folder, &problem);
+  return problem;
+}
+
 std::string ScriptCacheFileName(std::string_view program_folder) {
   static constexpr char kHex[] = "0123456789abcdef";
   const std::uint64_t hash = Fnv1a(program_folder);
@@ -168,7 +204,8 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
   if (!sum.U64(&checksum) || checksum != Fnv1a(body)) return refuse(ScriptCacheProblem::kDamaged);
 
   bytes_ = std::move(bytes);
-  read = Cursor(std::string_view(bytes_).substr(kMagic.size() + 4, body.size() - kMagic.size() - 4));
+  read =
+      Cursor(std::string_view(bytes_).substr(kMagic.size() + 4, body.size() - kMagic.size() - 4));
   std::string_view folder;
   std::uint32_t count = 0;
   if (!read.Bytes(&folder) || !read.I64(&time_ns_) || !read.U32(&count)) {
@@ -199,7 +236,8 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
     std::size_t slot = Fnv1a(entry.path) & mask;
     while (index_[slot] != 0) {
       // One walk meets a path once: a file that says otherwise was not written by one.
-      if (entries_[index_[slot] - 1].path == entry.path) return refuse(ScriptCacheProblem::kDamaged);
+      if (entries_[index_[slot] - 1].path == entry.path)
+        return refuse(ScriptCacheProblem::kDamaged);
       slot = (slot + 1) & mask;
     }
     index_[slot] = i + 1;
@@ -242,9 +280,8 @@ void ScriptCacheWriter::Add(std::string_view path, const FileFacts& facts, ScanR
   PutU64(&entries_, facts.identity);
   PutU64(&entries_, static_cast<std::uint64_t>(facts.changed_ns));
   entries_.push_back(static_cast<char>(verdict));
-  entries_.push_back(static_cast<char>(verdict == ScanReason::kWrongEncoding
-                                           ? encoding
-                                           : TextEncoding::kShiftJis));
+  entries_.push_back(static_cast<char>(
+      verdict == ScanReason::kWrongEncoding ? encoding : TextEncoding::kShiftJis));
   PutBytes(&entries_, verdict == ScanReason::kAccepted ? title : std::string_view());
   ++count_;
 }

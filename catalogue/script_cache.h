@@ -87,8 +87,8 @@ class ScriptCacheWriter {
 
   /// Adds what was learned of the candidate at `path` (below the script folder). kUnreadable
   /// is not kept.
-  void Add(std::string_view path, const FileFacts& facts, ScanReason verdict,
-           TextEncoding encoding, std::string_view title);
+  void Add(std::string_view path, const FileFacts& facts, ScanReason verdict, TextEncoding encoding,
+           std::string_view title);
 
   std::size_t size() const { return count_; }
 
@@ -106,6 +106,15 @@ class ScriptCacheWriter {
 /// The name of the cache file for a program folder (the full one): a hash of it, so that
 /// engines in several folders each have their own.
 std::string ScriptCacheFileName(std::string_view program_folder);
+
+/// The largest cache file that is read: one larger was written by no start.
+inline constexpr std::size_t kMostScriptCacheBytes = std::size_t{256} << 20;
+
+/// Reads the cache file at `path` whole, in one buffer, and loads it for `program_folder`
+/// into `cache`: what ScriptCache::Load tells, or kMissing, or kUnreadable with `*error`.
+ScriptCacheProblem LoadScriptCache(FileSystem& fs, const std::string& path,
+                                   std::string_view program_folder, ScriptCache* cache,
+                                   Status* error);
 
 /// Whether CheckScriptFile's verdict is one a cache keeps.
 bool IsCacheableVerdict(ScanReason verdict);
