@@ -236,8 +236,9 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
     std::size_t slot = Fnv1a(entry.path) & mask;
     while (index_[slot] != 0) {
       // One walk meets a path once: a file that says otherwise was not written by one.
-      if (entries_[index_[slot] - 1].path == entry.path)
+      if (entries_[index_[slot] - 1].path == entry.path) {
         return refuse(ScriptCacheProblem::kDamaged);
+      }
       slot = (slot + 1) & mask;
     }
     index_[slot] = i + 1;

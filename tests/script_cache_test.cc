@@ -123,16 +123,19 @@ struct Change {
   std::function<void(MemoryFileSystem&)> change;
   ScriptCacheProblem load;  // What the second start makes of the cache file.
   std::size_t trusted;      // How many candidates it judges unopened.
+  // What is done before the first start, if anything.
+  std::function<void(MemoryFileSystem&)> before = [](MemoryFileSystem&) {};
 };
 
 const Change kChanges[] = {
     {"nothing", [](MemoryFileSystem& fs) { AdvanceClock(fs); }, ScriptCacheProblem::kNone,
      kCandidates},
-    // Written again in the very tick the first start began in: its facts are the same, and
-    // only its time tells that the first start may have read it before this write.
+    // Written in the very tick the first start began in, and again in it after: its facts are
+    // the same, and only its time tells that the first start may have read it before.
     {"same size, same second",
      [](MemoryFileSystem& fs) { fs.AddFile("/game/script/a.txt", TitledScript("A2")); },
-     ScriptCacheProblem::kNone, kCandidates - 1},
+     ScriptCacheProblem::kNone, kCandidates - 1,
+     [](MemoryFileSystem& fs) { fs.AddFile("/game/script/a.txt", TitledScript("A1")); }},
     {"same size, time set back",
      [](MemoryFileSystem& fs) {
        const std::int64_t was = fs.FactsOf("/game/script/a.txt").last_write_ns;
@@ -254,6 +257,7 @@ TEST_P(ScriptCacheTest, TheSecondStartGivesWhatAStartWithoutTheCacheGives) {
   for (const Change& change : kChanges) {
     SCOPED_TRACE(change.what);
     MemoryFileSystem fs = fs_;
+    change.before(fs);
     const Outcome first = Start(fs, true);
     ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
     ASSERT_EQ(first.report.cache.path, CachePath());
