@@ -370,7 +370,9 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
     }
     if (!start.cache.write_error.ok()) {
       EXPECT_EQ(cache == after.end(), !before_.count(kCacheFile));
-      if (cache != after.end()) EXPECT_EQ(cache->second, before_.at(kCacheFile));
+      if (cache != after.end()) {
+        EXPECT_EQ(cache->second, before_.at(kCacheFile));
+      }
     }
     for (const auto& [path, bytes] : before_) {
       if (path == "/game/list.txt" || path == kCacheFile) continue;

@@ -414,19 +414,20 @@ TEST(ScriptCacheFileTest, ReadsBackWhatWasWritten) {
 TEST(ScriptCacheFileTest, ThousandsOfPathsAreFoundInAnyOrder) {
   ScriptCacheWriter writer("/game", 0);
   constexpr int kPaths = 5000;
+  const auto name = [](int i) { return std::to_string(i).append(".txt"); };
   for (int i = 0; i < kPaths; ++i) {
-    writer.Add("f" + std::to_string(i) + ".txt", {static_cast<std::uint64_t>(i), 0, 0, 0, 0},
-               ScanReason::kNoHeader, TextEncoding::kShiftJis, "");
+    writer.Add(name(i), {static_cast<std::uint64_t>(i), 0, 0, 0, 0}, ScanReason::kNoHeader,
+               TextEncoding::kShiftJis, "");
   }
   ScriptCache cache;
   ScriptCacheProblem problem;
   ASSERT_TRUE(cache.Load(writer.Bytes(), "/game", &problem));
   for (int i = kPaths - 1; i >= 0; i -= 7) {
-    const CachedJudgement* entry = cache.Find("f" + std::to_string(i) + ".txt");
+    const CachedJudgement* entry = cache.Find(name(i));
     ASSERT_NE(entry, nullptr) << i;
     EXPECT_EQ(entry->facts.size, static_cast<std::uint64_t>(i));
   }
-  EXPECT_EQ(cache.Find("f5000.txt"), nullptr);
+  EXPECT_EQ(cache.Find(name(kPaths)), nullptr);
 }
 
 TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
