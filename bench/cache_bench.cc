@@ -10,6 +10,8 @@
 //   --backend-facts  the facts of files as the platform's backend tells them; by default
 //                    this program asks stat(2) itself, beside the backend, so that it can be
 //                    measured before the backend tells them (the calls are the same)
+// Every start timed comes 2.1 s after the one before (past the cache's racy window, which the
+// changed files must be past to be read for their change alone), so the ways wait alike.
 // Prints one line per way: its name, the median ns, the scripts, the candidates judged by
 // the cache unopened, and the catalogue's digest, which must be the same for all three.
 
@@ -221,14 +223,22 @@ int main(int argc, char** argv) {
   };
 
   std::vector<Timed> none, warm, changed;
-  for (int i = 0; i < runs; ++i) none.push_back(StartOnce(*fs, root, ""));
   // The racy window: files written within it of the cache's time are read again. A folder
   // just made is past it by the first start with the cache, which writes the cache.
   struct timespec pause = {2, 100000000};
+  // Every start timed comes after the same pause, so that the ways differ only in what they
+  // read (an idle pause alone costs the next start its warm processor caches).
+  for (int i = 0; i < runs; ++i) {
+    nanosleep(&pause, nullptr);
+    none.push_back(StartOnce(*fs, root, ""));
+  }
   nanosleep(&pause, nullptr);
   const Timed first = StartOnce(*fs, root, cache_folder);
   if (!first.written) std::fprintf(stderr, "rovanta-bench-cache: the cache was not written\n");
-  for (int i = 0; i < runs; ++i) warm.push_back(StartOnce(*fs, root, cache_folder));
+  for (int i = 0; i < runs; ++i) {
+    nanosleep(&pause, nullptr);
+    warm.push_back(StartOnce(*fs, root, cache_folder));
+  }
   std::size_t touched = 0;
   for (int i = 0; i < runs; ++i) {
     touched = 0;
