@@ -58,8 +58,9 @@ struct StartCacheReport {
   /// Whether a cache was asked for and not switched off; the rest is empty otherwise.
   bool used = false;
   std::string path;  ///< The cache file.
-  /// Why no cache file was believed (kNone: one was), and for kUnreadable the failure.
-  ScriptCacheProblem load = ScriptCacheProblem::kMissing;
+  /// Why no cache file was believed (kNone: one was, or none was asked for), and for
+  /// kUnreadable the failure.
+  ScriptCacheProblem load = ScriptCacheProblem::kNone;
   Status load_error;
   std::size_t loaded_entries = 0;
   /// The candidates judged by it, unopened (ScanReport::cache_trusted).
