@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/press.h"
 #include "app/settings_file.h"
+#include "catalogue/script_cache.h"
 #include "catalogue/script_search.h"
 #include "engine/catalogue.h"
 #include "engine/engine_folder.h"
@@ -41,6 +43,32 @@ struct StartRequest {
   /// Read the history even when the draws are not fresh: for looking at it.
   bool read_history = false;
   ScanOptions scan{};
+  /// The folder the cache of what starts learned of the scripts lives in (native, no
+  /// separator needed at its end; Process::UserCacheFolder), or empty for no cache. Unless
+  /// Rovanta.ini says `Cache=off`, the start judges by the cache file there for this program
+  /// folder the scripts that did not change since, and a kWrite start writes it anew.
+  std::string cache_folder{};
+  /// The wall clock, in ns since 1970, that the cache's time is taken from; the system's
+  /// when empty.
+  std::function<std::int64_t()> wall_clock{};
+};
+
+/// What the cache did at a start: for tests and measurements, never shown to the player.
+struct StartCacheReport {
+  /// Whether a cache was asked for and not switched off; the rest is empty otherwise.
+  bool used = false;
+  std::string path;  ///< The cache file.
+  /// Why no cache file was believed (kNone: one was, or none was asked for), and for
+  /// kUnreadable the failure.
+  ScriptCacheProblem load = ScriptCacheProblem::kNone;
+  Status load_error;
+  std::size_t loaded_entries = 0;
+  /// The candidates judged by it, unopened (ScanReport::cache_trusted).
+  std::size_t trusted = 0;
+  /// Whether a new cache file was written, with how many entries, or why not.
+  bool written = false;
+  std::size_t written_entries = 0;
+  Status write_error;
 };
 
 /// How a start ended.
@@ -92,6 +120,7 @@ struct StartReport {
   std::vector<int> pool;
   /// The draw settings the presses go by: Rovanta.ini's, with the request's overrides.
   DrawSettings settings;
+  StartCacheReport cache;
 };
 
 /// One run of the program on one engine folder: the start, which finds the folder, reads
@@ -113,7 +142,8 @@ class Session {
   /// makes the output folder when missing and removes stale temporary files; scans the script
   /// folder; with kWrite replaces list.txt with the catalogue's paths (code page 932,
   /// backslashes, each line ending in CR LF); reads the history when the draws are fresh or
-  /// the request asks. Runs once per session.
+  /// the request asks; loads and writes the cache as StartRequest::cache_folder tells, which
+  /// changes nothing the start gives. Runs once per session.
   StartReport Start(const StartRequest& request);
 
   /// The catalogue the start built; empty before it, and after a start that was refused.

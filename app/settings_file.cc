@@ -13,7 +13,7 @@ namespace rovanta {
 namespace {
 
 constexpr std::string_view kSection = "Rovanta";
-constexpr std::string_view kKeys = "Fresh, EvenBy, Spread, Only, Exclude";
+constexpr std::string_view kKeys = "Fresh, EvenBy, Spread, Only, Exclude, Cache";
 constexpr std::string_view kOnOff = "on, off";
 constexpr std::string_view kEvenBy = "off, folder, parent";
 constexpr std::string_view kRepresentable =
@@ -57,7 +57,7 @@ void AddPatterns(std::string_view value,
 // Applies one `key=value` of the section; false when it is not understood.
 bool ApplySetting(std::string_view key, std::string_view value,
                   const std::function<bool(std::string_view, std::string*)>& refused,
-                  DrawSettings* settings, std::string_view* allowed,
+                  DrawSettings* settings, bool* cache, std::string_view* allowed,
                   std::vector<std::string_view>* left_out) {
   auto on_off = [&](bool* setting) {
     *allowed = kOnOff;
@@ -72,6 +72,10 @@ bool ApplySetting(std::string_view key, std::string_view value,
   };
   if (EqualsAsciiCaseBlind(key, "Fresh")) return on_off(&settings->fresh);
   if (EqualsAsciiCaseBlind(key, "Spread")) return on_off(&settings->spread);
+  if (EqualsAsciiCaseBlind(key, "Cache")) {
+    bool ignored = true;
+    return on_off(cache != nullptr ? cache : &ignored);
+  }
   if (EqualsAsciiCaseBlind(key, "EvenBy")) {
     *allowed = kEvenBy;
     if (EqualsAsciiCaseBlind(value, "off")) {
@@ -148,7 +152,7 @@ bool ReadsAsUtf8(std::string_view bytes) {
 }
 
 void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
-                       std::vector<SettingsProblem>* problems) {
+                       std::vector<SettingsProblem>* problems, bool* cache) {
   if (SniffByteOrderMark(bytes) == TextEncoding::kUtf16) {
     problems->push_back({0, "", "", "code page 932 or UTF-8 text, not UTF-16",
                          SettingsProblemKind::kWrongEncoding});
@@ -210,7 +214,7 @@ void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
     const std::string_view value = TrimBlanks(line.substr(equals + 1));
     std::string_view allowed;
     left_out.clear();
-    if (!ApplySetting(key, value, refused, settings, &allowed, &left_out)) {
+    if (!ApplySetting(key, value, refused, settings, cache, &allowed, &left_out)) {
       problems->push_back(
           {number, std::string(key), std::string(value), std::string(allowed),
            allowed == kKeys ? SettingsProblemKind::kUnknownKey : SettingsProblemKind::kBadValue});
@@ -224,7 +228,7 @@ void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
 }
 
 void LoadSettingsFile(FileSystem& fs, const std::string& path, DrawSettings* settings,
-                      std::vector<SettingsProblem>* problems, bool* present) {
+                      std::vector<SettingsProblem>* problems, bool* present, bool* cache) {
   std::string bytes;
   bool cut = false;
   const Status status = ReadFileFront(fs, path, kMaxSettingsFileBytes + 1, &bytes, &cut);
@@ -242,7 +246,7 @@ void LoadSettingsFile(FileSystem& fs, const std::string& path, DrawSettings* set
                          SettingsProblemKind::kTooLarge});
     return;
   }
-  ApplySettingsText(bytes, settings, problems);
+  ApplySettingsText(bytes, settings, problems, cache);
 }
 
 }  // namespace rovanta

@@ -66,14 +66,15 @@ bool ReadsAsUtf8(std::string_view bytes);
 /// '#' are comments; other sections are left alone. A key given again replaces what it gave,
 /// except that `Only` and `Exclude` lines add their patterns up. Only the keys the file gives
 /// change `settings`; each line not understood is told in `problems` and ignored. A file saved
-/// as UTF-16 is told and changes nothing.
+/// as UTF-16 is told and changes nothing. `Cache=on|off` goes to `*cache` when given (it is
+/// no draw setting: whether the start keeps what it learned of the scripts for the next).
 void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
-                       std::vector<SettingsProblem>* problems);
+                       std::vector<SettingsProblem>* problems, bool* cache = nullptr);
 
 /// Reads the settings file at `path` and applies it as ApplySettingsText does. `*present`
 /// tells whether there is one; a missing file is no problem, one that cannot be read or is
 /// longer than kMaxSettingsFileBytes is, and then changes nothing.
 void LoadSettingsFile(FileSystem& fs, const std::string& path, DrawSettings* settings,
-                      std::vector<SettingsProblem>* problems, bool* present);
+                      std::vector<SettingsProblem>* problems, bool* present, bool* cache = nullptr);
 
 }  // namespace rovanta

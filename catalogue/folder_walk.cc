@@ -143,7 +143,8 @@ class Walk {
                 TooLongForFile(limit_, engine_folder.size() + engine_name.size()));
         continue;
       }
-      visitor_.Candidate(child, engine_folder, engine_name);
+      visitor_.Candidate(child, engine_folder, engine_name,
+                         entry.has_facts ? &entry.facts : nullptr);
     }
     path_.pop_back();
     links_on_path_ -= via_link ? 1 : 0;

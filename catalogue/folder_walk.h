@@ -39,9 +39,10 @@ class WalkVisitor {
   virtual ~WalkVisitor() = default;
 
   /// A regular file named like a script, at native `path`; the catalogue's path for it is
-  /// `engine_folder` followed by `engine_name`.
+  /// `engine_folder` followed by `engine_name`. `facts` are the file's, when the listing
+  /// told them (FolderEntry::has_facts); null otherwise.
   virtual void Candidate(const std::string& path, const std::string& engine_folder,
-                         const std::string& engine_name) = 0;
+                         const std::string& engine_name, const FileFacts* facts) = 0;
 
   /// An entry the walk could not take (a name the engine could not open, a FIFO, a broken
   /// link), or a folder it could not list or that loops. `shown_name` is the entry's

@@ -75,12 +75,17 @@ std::string TrimTitleLine(std::string_view title_line) {
 }
 
 ScanReason CheckScriptFile(FileSystem& fs, const std::string& path, std::string* title_out,
-                           LineReader* reader, Status* error, TextEncoding* encoding) {
+                           LineReader* reader, Status* error, TextEncoding* encoding,
+                           FileFacts* facts, bool* has_facts) {
+  if (facts != nullptr) *has_facts = false;
   if (!IsScriptCandidateName(path, fs.NameLeadBytes())) return ScanReason::kNotCandidate;
 
   std::unique_ptr<FileReader> file;
   Status status = fs.OpenForReading(path, &file);
   if (!status.ok()) return Unreadable(status, error);
+  // Before the first read: a write after it changes the facts, so it is never taken for
+  // what this read saw.
+  if (facts != nullptr) *has_facts = file->Facts(facts).ok();
 
   LineReader own_reader;
   LineReader& lines = reader != nullptr ? *reader : own_reader;

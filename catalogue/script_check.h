@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,15 +34,23 @@ enum class ScanReason {
 /// Whether a name's extension makes it a candidate: exactly ".txt" or ".c", case counting.
 bool IsScriptCandidateName(std::string_view path, const LeadByteTable& name_lead);
 
+/// The version of the rules below and of the cache file that keeps their verdicts
+/// (catalogue/script_cache): one more whenever either changes, so that no start believes
+/// what a start that judged otherwise wrote.
+inline constexpr std::uint32_t kScriptCacheVersion = 1;
+
 /// Decides whether the file at `path` is a usable single script of the engine. On
 /// acceptance `*title` is its title; otherwise `*title` is unchanged. The file is judged on
 /// its first 11 lines at most, and nothing after the version line is read.
 ///
 /// `reader`, when given, is reused so that judging many files allocates little; `error`
 /// receives the failure behind kUnreadable, `encoding` the one behind kWrongEncoding.
+/// `facts`, when given, receives the facts of the file opened, taken before anything of it
+/// is read (FileReader::Facts), and `*has_facts` whether they could be had.
 ScanReason CheckScriptFile(FileSystem& fs, const std::string& path, std::string* title,
                            LineReader* reader = nullptr, Status* error = nullptr,
-                           TextEncoding* encoding = nullptr);
+                           TextEncoding* encoding = nullptr, FileFacts* facts = nullptr,
+                           bool* has_facts = nullptr);
 
 /// The title a title line gives: 7 bytes cut off its front, then 1 off its end.
 std::string TrimTitleLine(std::string_view title_line);

@@ -81,6 +81,13 @@ struct Judgement {
   std::string title;
   Status error;
   ScanProblem problem;
+  // What the previous start's cache holds for the file, and the file's facts when they are
+  // known (from the listing, asked for, or taken when it was opened): set only while a cache
+  // is read or written.
+  const CachedJudgement* cached = nullptr;
+  bool trusted = false;  // Judged by `cached`, unopened.
+  bool has_facts = false;
+  FileFacts facts;
 };
 
 // What judging files needs, kept from one file to the next: the walk's own and each reader
@@ -93,20 +100,29 @@ struct Judge {
 // The walk, with each candidate it meets judged on the way and delivered in its order.
 class Scan final : public WalkVisitor {
  public:
-  Scan(FileSystem& fs, Catalogue* catalogue, const ScanOptions& options,
-       std::vector<ScanProblem>* problems)
+  Scan(FileSystem& fs, Catalogue* catalogue, const ScanOptions& options, std::size_t relative_at,
+       ScanReport* report)
       : fs_(fs),
         catalogue_(catalogue),
         options_(options),
-        problems_(*problems),
+        problems_(report->problems),
+        trusted_(report->cache_trusted),
+        relative_at_(relative_at),
         judging_(
             options.readers, [this](Judgement& file, Judge& judge) { JudgeFile(file, judge); },
             [this](Judgement& done) { Deliver(done); }, options.clock) {}
 
   void Candidate(const std::string& path, const std::string& engine_folder,
-                 const std::string& engine_name) override {
+                 const std::string& engine_name, const FileFacts* facts) override {
+    // Looked up here, on the walk's thread, in the walk's order: the order the cache was
+    // written in, so that each lookup is the entry after the last.
+    const CachedJudgement* cached =
+        cache_ != nullptr ? cache_->Find(std::string_view(path).substr(relative_at_)) : nullptr;
     judging_.Judge([&](Judgement& file, bool kept) {
       file.check = true;
+      file.cached = cached;
+      file.has_facts = facts != nullptr && (cached != nullptr || learning_);
+      if (file.has_facts) file.facts = *facts;
       if (!kept) {
         file.path = &path;
         file.engine_folder = &engine_folder;
@@ -163,8 +179,22 @@ class Scan final : public WalkVisitor {
     // The walk's own item comes back with what the file before it met.
     if (!file.error.ok()) file.error = Status::Ok();
     file.encoding = TextEncoding::kShiftJis;
+    file.trusted = false;
+    if (file.cached != nullptr) {
+      if (!file.has_facts) file.has_facts = fs_.QueryFileFacts(*file.path, &file.facts).ok();
+      if (file.has_facts && cache_->Trusts(*file.cached, file.facts)) {
+        file.trusted = true;
+        file.verdict = file.cached->verdict;
+        file.encoding = file.cached->encoding;
+        return;
+      }
+    }
+    // Facts had before the file is opened do as well as those of the file opened: a change
+    // in between changes them, and the next start reads the file again.
+    const bool take_facts = learning_ && !file.has_facts;
     file.verdict =
-        CheckScriptFile(fs_, *file.path, &judge.title, &judge.lines, &file.error, &file.encoding);
+        CheckScriptFile(fs_, *file.path, &judge.title, &judge.lines, &file.error, &file.encoding,
+                        take_facts ? &file.facts : nullptr, take_facts ? &file.has_facts : nullptr);
     if (file.verdict == ScanReason::kAccepted) file.title = std::move(judge.title);
   }
 
@@ -172,16 +202,35 @@ class Scan final : public WalkVisitor {
   void Deliver(Judgement& done) {
     if (!done.check) {
       problems_.push_back(std::move(done.problem));
-    } else if (done.verdict == ScanReason::kAccepted) {
+      return;
+    }
+    if (done.trusted) ++trusted_;
+    if (done.verdict == ScanReason::kAccepted) {
       CatalogueEntry& script = catalogue_->entries.emplace_back();
       script.path.reserve(done.engine_folder->size() + done.engine_name.size());
       script.path.append(*done.engine_folder).append(done.engine_name);
-      script.title = std::move(done.title);
-    } else if (done.verdict == ScanReason::kLineTooLong) {
+      if (done.trusted) {
+        script.title.assign(done.cached->title);
+      } else {
+        script.title = std::move(done.title);
+      }
+      Learn(done, script.title);
+      return;
+    }
+    Learn(done, {});
+    if (done.verdict == ScanReason::kLineTooLong) {
       AddProblem(*done.path, ScanReason::kLineTooLong,
                  "a line is longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes");
     } else {
       AddProblem(*done.path, done.verdict, done.error.message(), done.encoding, done.error.kind());
+    }
+  }
+
+  // Keeps what was found of a judged file for the next start, when one is to be written.
+  void Learn(const Judgement& done, std::string_view title) {
+    if (learning_ && done.has_facts) {
+      options_.next_cache->Add(std::string_view(*done.path).substr(relative_at_), done.facts,
+                               done.verdict, done.encoding, title);
     }
   }
 
@@ -196,6 +245,11 @@ class Scan final : public WalkVisitor {
   Catalogue* catalogue_;
   const ScanOptions& options_;
   std::vector<ScanProblem>& problems_;
+  std::size_t& trusted_;
+  const ScriptCache* const cache_ = options_.previous_cache;
+  const bool learning_ = options_.next_cache != nullptr;
+  // Where a candidate's path below the script folder starts.
+  const std::size_t relative_at_;
   const std::size_t scripts_before_ = catalogue_->entries.size();
   OrderedJudging<Judgement, Judge> judging_;  // Last: it delivers into the rest until it goes.
 };
@@ -205,7 +259,10 @@ class Scan final : public WalkVisitor {
 void SearchScripts(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
                    Catalogue* catalogue, const ScanOptions& options, ScanReport* report) {
   WalkCounts counts{report->folders_seen, report->files_seen, report->candidates_seen};
-  Scan scan(fs, catalogue, options, &report->problems);
+  // The walk puts a separator after the folder unless it ends in one.
+  const std::size_t relative_at =
+      folder.size() + (folder.empty() || !fs.EndsInSeparator(folder) ? 1 : 0);
+  Scan scan(fs, catalogue, options, relative_at, report);
   WalkFolder(fs, folder, engine_folder, options.engine_path, scan, &counts);
   scan.Finish();
   report->folders_seen = counts.folders;

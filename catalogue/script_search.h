@@ -8,6 +8,7 @@
 
 #include "catalogue/folder_walk.h"
 #include "catalogue/ordered_judging.h"
+#include "catalogue/script_cache.h"
 #include "catalogue/script_check.h"
 #include "engine/catalogue.h"
 #include "platform/file_system.h"
@@ -64,6 +65,15 @@ struct ScanOptions {
   /// among them, on the walking thread: at least every few hundred files and at the end of
   /// every folder.
   std::function<void(std::size_t folders, std::size_t files, std::size_t scripts)> progress;
+  /// What the previous start learned of each candidate, or null. A candidate whose facts are
+  /// those it keeps, and which it trusts (ScriptCache::Trusts), is judged by it and never
+  /// opened; the facts are the listing's, or else asked for (FileSystem::QueryFileFacts) only
+  /// of the files it has an entry for.
+  const ScriptCache* previous_cache = nullptr;
+  /// Where what this scan judges is kept for the next start, or null. Each candidate's facts
+  /// are then the listing's, or those of the file opened to judge it; one whose facts could
+  /// not be had is left out. Without a cache either way, judging costs nothing more.
+  ScriptCacheWriter* next_cache = nullptr;
 };
 
 struct ScanReport {
@@ -74,6 +84,8 @@ struct ScanReport {
   std::size_t reader_threads = 0;
   /// The files among them named like scripts (".txt", ".c"), each of which was looked at.
   std::size_t candidates_seen = 0;
+  /// The candidates judged by ScanOptions::previous_cache, unopened.
+  std::size_t cache_trusted = 0;
 };
 
 /// Scans `folder` (native path) and every folder below it, in the order the platform lists

@@ -65,6 +65,9 @@ constexpr std::string_view kUsage =
     "Options:\n"
     "  --root DIR  The engine's folder, the one that holds its script folder (default:\n"
     "              the current folder).\n"
+    "  --no-cache  Read every script, and keep nothing for the next run: create and list\n"
+    "              otherwise judge the scripts unchanged since the last run by what it\n"
+    "              found (check always reads them all).\n"
     "  --help      Show this help.\n"
     "  --version   Show the version.\n"
     "\n"
@@ -79,6 +82,7 @@ struct Arguments {
   // What the command line says of the draw; what it leaves unsaid the settings file may say.
   DrawSettingsPatch draw;
   bool no_settings = false;
+  bool no_cache = false;
   bool help = false;
   bool version = false;
 };
@@ -138,6 +142,8 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
       args->draw.spread = arg == "--spread";
     } else if (arg == "--no-settings") {
       args->no_settings = true;
+    } else if (arg == "--no-cache") {
+      args->no_cache = true;
     } else if (arg == "--even-by") {
       if (!value(&text) || (text != "folder" && text != "parent" && text != "off")) {
         return UsageError("--even-by needs folder, parent or off.");
@@ -258,6 +264,12 @@ int StartSession(Session& session, const Arguments& args, StartKind kind, Progre
   // The history is looked at whether or not the draws are fresh: check is for looking.
   request.read_history = args.command == "check";
   request.scan.record_rejections = args.command == "check";
+  // `check` is for finding out why a script is left out: it reads every one. Where the system
+  // tells no place for the cache, there is none, and nothing is said.
+  if (!args.no_cache && args.command != "check" &&
+      !ThisProcess().UserCacheFolder(&request.cache_folder).ok()) {
+    request.cache_folder.clear();
+  }
   request.scan.progress = [&](std::size_t folders, std::size_t files, std::size_t) {
     progress.Update(folders, files);
   };

@@ -118,6 +118,9 @@ void CRovantaDlg::BeginStart() {
   request.scan.record_encodings = true;
   // Nor is a file with the header that the engine could not play, which was meant as one.
   request.scan.record_meant_as_scripts = true;
+  // What the last start learned of the scripts, in the user's own folder (none where the
+  // system tells none): the engine folder gets no file of it.
+  if (!process.UserCacheFolder(&request.cache_folder).ok()) request.cache_folder.clear();
   request.scan.progress = [this](std::size_t, std::size_t files, std::size_t scripts) {
     progress_.Tell(files, scripts);
   };

@@ -7,6 +7,9 @@ version=$2
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 failures=0
+# The cache of what a run learned lives in the user's folders: here, never the real ones.
+export HOME=$work/home XDG_CACHE_HOME=$work/xdg-cache
+mkdir -p "$HOME"
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect_status() { # expected actual what
@@ -359,6 +362,62 @@ for args in "create 1 --even-by size" "list --only" "create 1 --exclude ''"; do
   expect_status 2 $? "rovanta-cli $args"
   grep -q "^rovanta-cli: " "$work/err" || fail "rovanta-cli $args says nothing useful"
 done
+
+# The cache: in $XDG_CACHE_HOME/rovanta (or ~/.cache/rovanta), one file per engine folder,
+# never a file in the engine folder; what a run shows is the same with it and without it.
+# --no-cache, Cache=off and check write none.
+cache_dir=$XDG_CACHE_HOME/rovanta
+cached=$work/cached
+mkdir -p "$cached/script/stage1"
+script "$cached/script/a.txt" "Alpha"
+script "$cached/script/stage1/b.c" "Beta"
+printf 'notes\r\n' > "$cached/script/notes.txt"
+touch -d '-1 hour' "$cached"/script/*.txt "$cached/script/stage1/b.c"
+"$cli" --root "$cached" --no-cache list > "$work/plain-list" 2>&1 || fail "--no-cache list failed"
+for args in "--no-cache create 0" "check" "--no-cache list"; do
+  # shellcheck disable=SC2086
+  "$cli" --root "$cached" $args > /dev/null 2>&1
+  [ -e "$cache_dir" ] && fail "rovanta-cli $args made $cache_dir"
+done
+printf '[Rovanta]\r\nCache=off\r\n' > "$cached/Rovanta.ini"
+"$cli" --root "$cached" create 0 --seed 1 > /dev/null 2>"$work/err" || fail "create with Cache=off failed"
+[ -s "$work/err" ] && fail "Cache=off was told: $(cat "$work/err")"
+[ -e "$cache_dir" ] && fail "Cache=off made $cache_dir"
+printf '[Rovanta]\r\nCache=maybe\r\n' > "$cached/Rovanta.ini"
+"$cli" --root "$cached" --no-cache list > /dev/null 2>"$work/err"
+grep -q "Cache=maybe: ignored; expected on, off" "$work/err" || fail "Cache=maybe was not told: $(cat "$work/err")"
+rm "$cached/Rovanta.ini"
+(cd "$cached" && find . | sort) > "$work/engine-files-before"
+"$cli" --root "$cached" create 0 > /dev/null 2>&1 || fail "create with the cache failed"
+(cd "$cached" && find . | sort) > "$work/engine-files-after"
+diff "$work/engine-files-before" "$work/engine-files-after" > /dev/null ||
+  fail "the cache left a file in the engine folder: $(diff "$work/engine-files-before" "$work/engine-files-after")"
+if [ -z "$(ls -A "$cache_dir" 2>/dev/null)" ]; then
+  # The platform tells the user's cache folder once its backend does (Process::UserCacheFolder).
+  echo "cache: no cache folder from this build's platform layer; the cached runs are not checked"
+else
+  [ "$(ls "$cache_dir" | grep -c '^[0-9a-f]\{16\}\.cache$')" = 1 ] || fail "cache files: $(ls "$cache_dir")"
+  cache_file=$(ls "$cache_dir"/*.cache)
+  cp "$cache_file" "$work/cache-before"
+  "$cli" --root "$cached" list > "$work/cached-list" 2>&1 || fail "list with the cache failed"
+  cmp -s "$work/cached-list" "$work/plain-list" || fail "list with the cache differs"
+  cmp -s "$cache_file" "$work/cache-before" || fail "list rewrote the cache"
+  for args in "--no-cache create 0" "check"; do
+    # shellcheck disable=SC2086
+    "$cli" --root "$cached" $args > /dev/null 2>&1
+    cmp -s "$cache_file" "$work/cache-before" || fail "rovanta-cli $args rewrote the cache"
+  done
+  # A damaged cache is ignored, never told, and written anew.
+  printf 'damaged' > "$cache_file"
+  "$cli" --root "$cached" list > "$work/cached-list" 2>&1 || fail "list with a damaged cache failed"
+  cmp -s "$work/cached-list" "$work/plain-list" || fail "list with a damaged cache differs"
+  "$cli" --root "$cached" create 0 --seed 1 > /dev/null 2>"$work/err" || fail "create over a damaged cache failed"
+  [ -s "$work/err" ] && fail "a damaged cache was told: $(cat "$work/err")"
+  [ "$(head -c 8 "$cache_file")" = RovantaC ] || fail "a damaged cache was not written anew"
+  # Without XDG_CACHE_HOME, ~/.cache/rovanta.
+  XDG_CACHE_HOME='' "$cli" --root "$cached" create 0 > /dev/null 2>&1
+  [ -n "$(ls -A "$HOME/.cache/rovanta" 2>/dev/null)" ] || fail "no cache in ~/.cache/rovanta"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"

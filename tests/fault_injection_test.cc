@@ -3,7 +3,9 @@
 // success, or an error that names the file; list.txt either its old bytes or the whole new
 // list; in script/random nothing but the old files, untouched, and at most one new plural
 // script, whole, exactly what an unfailed run writes for that catalogue; nothing temporary
-// left behind. A short read is no failure at all: it must give the very same result.
+// left behind; the cache of what the start learned either as it was, gone, or whole, and
+// never anything but what a start without it gives. A short read is no failure at all: it
+// must give the very same result.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 
 #include "app/session.h"
 #include "app/settings_file.h"
+#include "catalogue/script_cache.h"
 #include "engine/engine_folder.h"
 #include "engine/plural_script.h"
 #include "generator/draw_scripts.h"
@@ -51,7 +54,26 @@ struct Engine {
   const char* what;
   bool earlier_runs;      // list.txt and script/random with a plural script in it.
   bool settings = false;  // Rovanta.ini with every draw setting on.
+  bool cached = false;    // The cache an earlier start wrote, which this start believes.
 };
+
+// The user's cache folder, outside the engine folder, missing until a start makes it.
+const std::string kCacheFolder = "/cache/rovanta";
+const std::string kCacheFile = kCacheFolder + "/" + ScriptCacheFileName("/game");
+// Long after the files were made: the cache trusts them all.
+constexpr std::int64_t kMinute = 60'000'000'000;
+
+struct Outcome {
+  Catalogue catalogue;
+  std::vector<std::string> paths, titles;
+  StartReport start;
+  DrawSettings draw;
+  std::vector<int> pool;
+  PlayHistory history;
+  int count = 0;
+  PressResult press;
+};
+Outcome StartAndPress(MemoryFileSystem& fs, int reader_threads = 0, bool cached = true);
 
 void MakeEngine(MemoryFileSystem& fs, const Engine& engine, const std::string& taken_name) {
   fs.AddFile("/game/script/a.txt", testing::TitledScript("A"));
@@ -73,26 +95,25 @@ void MakeEngine(MemoryFileSystem& fs, const Engine& engine, const std::string& t
   } else {
     fs.AddFolder("/game/script");
   }
+  if (engine.cached) {
+    // What the start before this one learned of these very files.
+    MemoryFileSystem earlier = fs;
+    StartAndPress(earlier);
+    fs.AddFile(kCacheFile, earlier.Contents(kCacheFile));
+  }
 }
-
-struct Outcome {
-  Catalogue catalogue;
-  std::vector<std::string> paths, titles;
-  StartReport start;
-  DrawSettings draw;
-  std::vector<int> pool;
-  PlayHistory history;
-  int count = 0;
-  PressResult press;
-};
 
 // The start judges the files on the walking thread alone (0), or hands each to a reader
 // thread (8): the two must never differ.
-Outcome StartAndPress(MemoryFileSystem& fs, int reader_threads = 0) {
+Outcome StartAndPress(MemoryFileSystem& fs, int reader_threads, bool cached) {
   Outcome run;
   MsvcRandom random(kSeed);
   Session session(fs, random);
   StartRequest request{.program_folder = "/game/", .use_settings_file = true};
+  if (cached) {
+    request.cache_folder = kCacheFolder;
+    request.wall_clock = [&fs] { return fs.clock() + kMinute; };
+  }
   request.scan.readers =
       reader_threads == 0 ? ReaderPolicy::Never() : ReaderPolicy::Always(reader_threads);
   run.start = session.Start(request);
@@ -147,10 +168,10 @@ std::string ListOf(const std::vector<std::string>& paths) {
   return list;
 }
 
-std::map<std::string, std::string> Files(const MemoryFileSystem& fs) {
+std::map<std::string, std::string> Files(const MemoryFileSystem& fs, bool with_cache = true) {
   std::map<std::string, std::string> files;
   for (const std::string& path : fs.PathsBelow("/")) {
-    if (!fs.IsFolder(path)) files[path] = fs.Contents(path);
+    if (!fs.IsFolder(path) && (with_cache || path != kCacheFile)) files[path] = fs.Contents(path);
   }
   return files;
 }
@@ -219,6 +240,19 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
     fs.SetHook(nullptr);
     clean_files_ = Files(fs);
     ASSERT_TRUE(Quiet(clean_));
+    ASSERT_TRUE(clean_.start.cache.written) << clean_.start.cache.write_error.message();
+    ASSERT_EQ(clean_.start.cache.trusted,
+              GetParam().cached ? clean_.start.scan.candidates_seen : 0);
+    {
+      // The clean run gives what one without the cache gives.
+      MemoryFileSystem plain;
+      MakeEngine(plain, GetParam(), taken_name_);
+      const Outcome without = StartAndPress(plain, 0, false);
+      ASSERT_EQ(without.paths, clean_.paths);
+      ASSERT_EQ(without.titles, clean_.titles);
+      ASSERT_EQ(without.press.written_path, clean_.press.written_path);
+      ASSERT_EQ(Files(plain, false), Files(fs, false));
+    }
     if (GetParam().settings) {
       // The settings were read and the history counted: the sweep goes through both.
       ASSERT_TRUE(clean_.draw.fresh && clean_.draw.even && clean_.draw.spread);
@@ -325,8 +359,23 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
     // Nothing that was there is lost or changed, but list.txt and the stale temporary files of
     // killed runs, which may go; nothing new but the one plural script the press reports,
     // whole; nothing temporary but what was there before.
+    // The cache: as it was, or gone, or whole and believed; nothing of it is told the player.
+    const auto cache = after.find(kCacheFile);
+    if (cache != after.end()) {
+      ScriptCache loaded;
+      ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+      EXPECT_TRUE(loaded.Load(cache->second, "/game", &problem) ||
+                  (before_.count(kCacheFile) && before_.at(kCacheFile) == cache->second))
+          << static_cast<int>(problem);
+    }
+    if (!start.cache.write_error.ok()) {
+      EXPECT_EQ(cache == after.end(), !before_.count(kCacheFile));
+      if (cache != after.end()) {
+        EXPECT_EQ(cache->second, before_.at(kCacheFile));
+      }
+    }
     for (const auto& [path, bytes] : before_) {
-      if (path == "/game/list.txt") continue;
+      if (path == "/game/list.txt" || path == kCacheFile) continue;
       const bool stale = path == kStaleListTemporary || path == kStalePluralTemporary;
       if (stale && !after.count(path)) continue;
       const auto kept = after.find(path);
@@ -338,7 +387,7 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
       EXPECT_FALSE(path.ends_with(".tmp")) << "left behind: " << path;
     }
     for (const auto& [path, bytes] : after) {
-      if (before_.count(path) || path == "/game/list.txt") continue;
+      if (before_.count(path) || path == "/game/list.txt" || path == kCacheFile) continue;
       EXPECT_EQ(path, run.press.written_path) << "unexpected file: " << path;
       EXPECT_EQ(bytes, ExpectedPlural(run)) << path;
     }
@@ -451,6 +500,11 @@ TEST_P(FaultInjectionTest, EveryFailedOperationEndsInSuccessOrAClearError) {
         ops_.end())
         << static_cast<int>(op);
   }
+  // And through the cache's: the facts a first start learns, or those a later one checks.
+  const Op facts = GetParam().cached ? Op::kQueryFileFacts : Op::kReaderFacts;
+  EXPECT_NE(std::find_if(ops_.begin(), ops_.end(),
+                         [&](const Operation& o) { return o.op == facts && o.path != kCacheFile; }),
+            ops_.end());
 }
 
 TEST_P(FaultInjectionTest, ReadsOfOneByteGiveTheSameResult) {
@@ -460,14 +514,16 @@ TEST_P(FaultInjectionTest, ReadsOfOneByteGiveTheSameResult) {
   ExpectSameAsClean(StartAndPress(fs), fs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, FaultInjectionTest,
-                         ::testing::Values(Engine{"after earlier runs", true},
-                                           Engine{"fresh install", false},
-                                           Engine{"with settings, after earlier runs", true, true}),
-                         [](const ::testing::TestParamInfo<Engine>& info) {
-                           if (info.param.settings) return "WithSettings";
-                           return info.param.earlier_runs ? "AfterEarlierRuns" : "FreshInstall";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Engines, FaultInjectionTest,
+    ::testing::Values(Engine{"after earlier runs", true}, Engine{"fresh install", false},
+                      Engine{"with settings, after earlier runs", true, true},
+                      Engine{"with the cache of an earlier start", true, true, true}),
+    [](const ::testing::TestParamInfo<Engine>& info) {
+      if (info.param.cached) return "WithCache";
+      if (info.param.settings) return "WithSettings";
+      return info.param.earlier_runs ? "AfterEarlierRuns" : "FreshInstall";
+    });
 
 }  // namespace
 }  // namespace rovanta

@@ -143,7 +143,8 @@ TEST(ApplySettingsTextTest, TellsWhatItDoesNotUnderstandAndIgnoresIt) {
   } want[] = {
       {2, "Fresh", "yes", "on, off", SettingsProblemKind::kBadValue},
       {3, "EvenBy", "drive", "off, folder, parent", SettingsProblemKind::kBadValue},
-      {4, "Spred", "on", "Fresh, EvenBy, Spread, Only, Exclude", SettingsProblemKind::kUnknownKey},
+      {4, "Spred", "on", "Fresh, EvenBy, Spread, Only, Exclude, Cache",
+       SettingsProblemKind::kUnknownKey},
       {5, "Spread", "", "Key=Value", SettingsProblemKind::kNotASetting},
       {6, "[Rovanta", "", "[Rovanta]", SettingsProblemKind::kBadSection},
       {8, "\x95\x5C", "\x95\x5C", "Fresh, EvenBy", SettingsProblemKind::kUnknownKey},

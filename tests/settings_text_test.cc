@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/settings_file.h"
+
 namespace rovanta {
 namespace {
 
@@ -27,6 +29,18 @@ TEST(SettingsTextTest, TellsAUtf16FileAndAPatternShiftJisCannotHold) {
             L"3 行目：Only のパターン「script\\波?\\*」には\nShift-JIS "
             L"で表せない文字があるため、\nどのスクリプトにも合いません\n");
   EXPECT_EQ(DescribeSettingsProblems({}), L"");
+}
+
+// A bad Cache= value is told as a bad value of any other key is, with the words it takes.
+TEST(SettingsTextTest, TellsABadCacheValue) {
+  DrawSettings settings;
+  std::vector<SettingsProblem> problems;
+  bool cache = true;
+  ApplySettingsText("[Rovanta]\r\nCache=maybe\r\n", &settings, &problems, &cache);
+  EXPECT_TRUE(cache);
+  EXPECT_EQ(DescribeSettingsProblems(problems),
+            L"Rovanta.ini の次の設定は使えないため無視しました：\n"
+            L"2 行目：Cache の値「maybe」は使えません（使える値：on, off）\n");
 }
 
 }  // namespace

@@ -965,7 +965,8 @@ void CheckSavedAs(const std::wstring& folder, int count) {
 // each with its line and what may stand there, and the start goes on without them.
 void CheckBadSettings(const std::wstring& folder, int count) {
   const std::wstring unknown_key =
-      L"2 行目：キー「Colour」は使えません（使えるキー：Fresh, EvenBy, Spread, Only, Exclude）";
+      L"2 行目：キー「Colour」は使えません（使えるキー：Fresh, EvenBy, Spread, Only, Exclude, "
+      L"Cache）";
   const std::wstring bad_value = L"3 行目：Fresh の値「maybe」は使えません（使える値：on, off）";
   const Said said{L"tells " + Quoted(unknown_key) + L" and " + Quoted(bad_value),
                   [&](const std::wstring& t) {
@@ -973,8 +974,8 @@ void CheckBadSettings(const std::wstring& folder, int count) {
                                            unknown_key + L"\n" + bad_value + L"\n");
                   }};
   CheckStartupTells(folder, count, said,
-                    {L"Rovanta.ini", L"Colour", L"maybe", L"Fresh, EvenBy, Spread, Only, Exclude",
-                     L"Fresh", L"on, off"},
+                    {L"Rovanta.ini", L"Colour", L"maybe",
+                     L"Fresh, EvenBy, Spread, Only, Exclude, Cache", L"Fresh", L"on, off"},
                     L"a Rovanta.ini with an unknown key and a bad value");
 }
 

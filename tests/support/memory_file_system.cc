@@ -72,6 +72,8 @@ const char* Verb(MemoryFileSystem::Op op) {
     case MemoryFileSystem::Op::kRemoveFile:
       return "remove";
     case MemoryFileSystem::Op::kFileAge:
+    case MemoryFileSystem::Op::kQueryFileFacts:
+    case MemoryFileSystem::Op::kReaderFacts:
       return "look at";
   }
   return "use";
@@ -79,15 +81,23 @@ const char* Verb(MemoryFileSystem::Op op) {
 
 // The calls FileSystem allows from reader threads; the rest are the walk's.
 bool MayComeFromReaders(MemoryFileSystem::Op op) {
-  return op == MemoryFileSystem::Op::kOpenForReading || op == MemoryFileSystem::Op::kRead;
+  return op == MemoryFileSystem::Op::kOpenForReading || op == MemoryFileSystem::Op::kRead ||
+         op == MemoryFileSystem::Op::kQueryFileFacts || op == MemoryFileSystem::Op::kReaderFacts;
 }
 
 }  // namespace
 
 class MemoryReader final : public FileReader {
  public:
-  MemoryReader(MemoryFileSystem* fs, std::string path, std::string contents)
-      : fs_(fs), path_(std::move(path)), contents_(std::move(contents)) {}
+  MemoryReader(MemoryFileSystem* fs, std::string path, std::string contents, FileFacts facts)
+      : fs_(fs), path_(std::move(path)), contents_(std::move(contents)), facts_(facts) {}
+
+  // Those of the file opened, whatever happens to its name after.
+  Status Facts(FileFacts* facts) override {
+    Status status = fs_->Check(MemoryFileSystem::Op::kReaderFacts, path_);
+    if (status.ok()) *facts = facts_;
+    return status;
+  }
 
   Status Read(char* buffer, std::size_t capacity, std::size_t* got) override {
     *got = 0;
@@ -105,6 +115,7 @@ class MemoryReader final : public FileReader {
   MemoryFileSystem* fs_;
   std::string path_;
   std::string contents_;
+  FileFacts facts_;
   std::size_t offset_ = 0;
 };
 
@@ -119,6 +130,7 @@ class MemoryWriter final : public FileWriter {
     if (MemoryFileSystem::Node* node = fs_->Find(path_)) {
       node->contents.append(bytes);
       node->modified = 0;
+      fs_->Touch(*node, true);
     }
     return status;
   }
@@ -236,10 +248,71 @@ MemoryFileSystem::Node& MemoryFileSystem::Make(const std::string& key, Kind kind
   if (made) {
     nodes_[parent].children.push_back(NameOf(key));
     it->second.id = next_id_++;
+    it->second.identity = next_identity_++;
   }
   it->second.kind = kind;
   it->second.modified = 0;
+  Touch(it->second, true);
   return it->second;
+}
+
+void MemoryFileSystem::Touch(Node& node, bool written) const {
+  if (written) node.last_write_ns = clock_ns_;
+  node.changed_ns = clock_ns_;
+}
+
+FileFacts MemoryFileSystem::FactsOfNode(const Node& node) const {
+  return {node.contents.size(), node.last_write_ns, 1, node.identity, node.changed_ns};
+}
+
+FileFacts MemoryFileSystem::FactsOf(const std::string& path) const {
+  const Node* node = Find(path);
+  return node == nullptr ? FileFacts() : FactsOfNode(*node);
+}
+
+std::uint64_t MemoryFileSystem::CountOf(Op op) const {
+  std::lock_guard<std::mutex> lock(lock_.mutex);
+  const auto it = op_counts_.find(op);
+  return it == op_counts_.end() ? 0 : it->second;
+}
+
+void MemoryFileSystem::SetLastWrite(const std::string& path, std::int64_t ns) {
+  if (Node* node = Find(path)) {
+    node->last_write_ns = ns;
+    Touch(*node, false);
+  }
+}
+
+void MemoryFileSystem::SetUnreadable(const std::string& path, bool unreadable) {
+  if (Node* node = Find(path)) {
+    node->unreadable = unreadable;
+    Touch(*node, false);
+  }
+}
+
+void MemoryFileSystem::MoveEntry(const std::string& from, const std::string& to) {
+  const std::string old_key = EntryKey(from);
+  const std::string new_key = Key(to);
+  if (nodes_.find(old_key) == nodes_.end() || nodes_.count(new_key) != 0) return;
+  const std::string prefix = ChildOf(old_key, "");
+  std::vector<std::pair<std::string, Node>> moved;
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    if (it->first == old_key || it->first.starts_with(prefix)) {
+      moved.emplace_back(new_key + it->first.substr(old_key.size()), std::move(it->second));
+      it = nodes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto& siblings = nodes_[ParentOf(old_key)].children;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), NameOf(old_key)));
+  if (Find(ParentOf(new_key)) == nullptr) AddFolder(ParentOf(new_key));
+  nodes_[ParentOf(new_key)].children.push_back(NameOf(new_key));
+  for (auto& [key, node] : moved) {
+    // A rename changes the facts of what was renamed, as POSIX's ctime tells.
+    if (key == new_key) Touch(node, false);
+    nodes_[key] = std::move(node);
+  }
 }
 
 void MemoryFileSystem::Unlink(const std::string& key) {
@@ -308,6 +381,7 @@ Status MemoryFileSystem::Check(Op op, const std::string& path, std::size_t* read
   std::lock_guard<std::mutex> lock(lock_.mutex);
   if (hook_) hook_(op, path);
   const std::uint64_t ordinal = operation_count_++;
+  ++op_counts_[op];
   const std::uint64_t occurrence = occurrences_[{op, path}]++;
   if (read_limit != nullptr) {
     *read_limit = read_limit_;
@@ -429,6 +503,11 @@ Status MemoryFileSystem::ListFolder(const std::string& path, std::vector<FolderE
                            : node->kind == Kind::kFile   ? EntryKind::kRegularFile
                                                          : EntryKind::kOther;
     entries->push_back({name, kind, link});
+    // As Windows listings do for files; never a link's, which would be the link's own.
+    if (listings_carry_facts_ && !link && entry.kind == Kind::kFile) {
+      entries->back().has_facts = true;
+      entries->back().facts = FactsOfNode(entry);
+    }
   }
   return Status::Ok();
 }
@@ -450,11 +529,12 @@ Status MemoryFileSystem::OpenForReading(const std::string& path,
   if (node == nullptr || node->kind != Kind::kFile) {
     return Refuse(ErrorKind::kNotFound, "open", path);
   }
+  if (node->unreadable) return Refuse(ErrorKind::kAccessDenied, "open", path);
   {
     std::lock_guard<std::mutex> lock(lock_.mutex);
     ++opened_for_reading_;
   }
-  *reader = std::make_unique<MemoryReader>(this, path, node->contents);
+  *reader = std::make_unique<MemoryReader>(this, path, node->contents, FactsOfNode(*node));
   return Status::Ok();
 }
 
@@ -479,13 +559,10 @@ Status MemoryFileSystem::RenameReplacing(const std::string& from, const std::str
     return Refuse(ErrorKind::kAccessDenied, "replace", to);
   }
   if (target != nullptr && target->read_only) return Refuse(ErrorKind::kReadOnly, "replace", to);
-  std::string contents = std::move(source->contents);
-  const std::int64_t modified = source->modified;
+  Node kept = std::move(*source);
   Unlink(EntryKey(from));
   if (target != nullptr) Unlink(EntryKey(to));
-  Node& moved = Make(EntryKey(to), Kind::kFile);
-  moved.contents = std::move(contents);
-  moved.modified = modified;
+  MoveInto(EntryKey(to), std::move(kept));
   return Status::Ok();
 }
 
@@ -495,12 +572,28 @@ Status MemoryFileSystem::RenameNoReplace(const std::string& from, const std::str
   if (FindEntry(to) != nullptr) return Refuse(ErrorKind::kAlreadyExists, "create", to);
   Node* source = Find(from);
   if (source == nullptr) return Refuse(ErrorKind::kNotFound, "create", to);
-  std::string contents = std::move(source->contents);
-  const std::int64_t modified = source->modified;
+  Node kept = std::move(*source);
   Unlink(EntryKey(from));
-  Node& moved = Make(EntryKey(to), Kind::kFile);
-  moved.contents = std::move(contents);
-  moved.modified = modified;
+  MoveInto(EntryKey(to), std::move(kept));
+  return Status::Ok();
+}
+
+void MemoryFileSystem::MoveInto(const std::string& key, Node node) {
+  Node& moved = Make(key, Kind::kFile);
+  const std::uint64_t id = moved.id;
+  moved = std::move(node);
+  moved.id = id;
+  moved.kind = Kind::kFile;
+  Touch(moved, false);
+}
+
+Status MemoryFileSystem::QueryFileFacts(const std::string& path, FileFacts* facts) {
+  Status status = Check(Op::kQueryFileFacts, path);
+  if (!status.ok()) return status;
+  const Node* node = Find(path);
+  if (node == nullptr) return Refuse(ErrorKind::kNotFound, "look at", path);
+  if (node->kind != Kind::kFile) return Refuse(ErrorKind::kInvalidArgument, "look at", path);
+  *facts = FactsOfNode(*node);
   return Status::Ok();
 }
 

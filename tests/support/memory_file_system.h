@@ -37,6 +37,8 @@ class MemoryFileSystem final : public FileSystem {
     kRenameNoReplace,
     kRemoveFile,
     kFileAge,
+    kQueryFileFacts,
+    kReaderFacts,  ///< FileReader::Facts of a file opened.
   };
 
   explicit MemoryFileSystem(char separator = '/');
@@ -64,6 +66,27 @@ class MemoryFileSystem final : public FileSystem {
   /// Makes the entry at `path` (a link itself) last written `seconds` ago. Entries are
   /// written "now" otherwise.
   void SetAge(const std::string& path, std::int64_t seconds);
+
+  /// The clock that stamps every change: a file's last write and the change of its facts
+  /// (FileFacts::changed_ns), in ns since 1970. It stands still unless set.
+  void SetClock(std::int64_t ns) { clock_ns_ = ns; }
+  std::int64_t clock() const { return clock_ns_; }
+  /// Sets a file's last write back (or forth), as a tool that copies times does; the change
+  /// of its facts is stamped now all the same, as the systems do.
+  void SetLastWrite(const std::string& path, std::int64_t ns);
+  /// Makes a file unreadable (every open is denied), or readable again; a change of its facts,
+  /// as a change of its permissions is.
+  void SetUnreadable(const std::string& path, bool unreadable);
+  /// Renames a file or a whole folder, everything below it keeping its identity, as a rename
+  /// on one volume does.
+  void MoveEntry(const std::string& from, const std::string& to);
+  /// Whether listings tell each regular file's facts (FolderEntry::has_facts), as Windows
+  /// listings do; by default they do not, as POSIX ones do not.
+  void SetListingsCarryFacts(bool carry) { listings_carry_facts_ = carry; }
+  /// The facts QueryFileFacts gives of the file at `path`.
+  FileFacts FactsOf(const std::string& path) const;
+  /// How many times an operation of the kind was made.
+  std::uint64_t CountOf(Op op) const;
 
   /// Makes every later `op` on `path` (or on any path, when it is empty) fail with `kind`.
   void FailOn(Op op, const std::string& path, ErrorKind kind);
@@ -112,6 +135,7 @@ class MemoryFileSystem final : public FileSystem {
   Status RenameNoReplace(const std::string& from, const std::string& to) override;
   Status RemoveFile(const std::string& path) override;
   Status FileAge(const std::string& path, std::int64_t* seconds) override;
+  Status QueryFileFacts(const std::string& path, FileFacts* facts) override;
 
   /// Counts the operation and gives the failure planned for it, if any; for a read, also the
   /// most bytes it may give. Public for the readers and writers this file system hands out.
@@ -127,6 +151,12 @@ class MemoryFileSystem final : public FileSystem {
     std::uint64_t id = 0;
     bool read_only = false;
     std::int64_t modified = 0;  // Seconds before the file system's "now" (which is 0).
+    // A file's facts: which file it is (new with every file made, kept by a rename), when it
+    // was last written and when its facts last changed, by clock_ns_.
+    std::uint64_t identity = 0;
+    std::int64_t last_write_ns = 0;
+    std::int64_t changed_ns = 0;
+    bool unreadable = false;
   };
   struct Failure {
     Op op;
@@ -166,6 +196,11 @@ class MemoryFileSystem final : public FileSystem {
   const Node* FindEntry(const std::string& path) const;
   Node& Make(const std::string& key, Kind kind);
   void Unlink(const std::string& key);
+  /// Stamps a change of the file's contents (`written`) or of its facts alone.
+  void Touch(Node& node, bool written) const;
+  FileFacts FactsOfNode(const Node& node) const;
+  /// Puts a file renamed, its identity and times kept, at `key`.
+  void MoveInto(const std::string& key, Node node);
 
   const char separator_;
   const std::string root_;  // "/", or "" above the drives.
@@ -191,6 +226,10 @@ class MemoryFileSystem final : public FileSystem {
   std::thread::id walk_thread_ = std::this_thread::get_id();
   std::uint64_t operation_count_ = 0;
   std::uint64_t next_id_ = 1;
+  std::uint64_t next_identity_ = 1;
+  std::int64_t clock_ns_ = 1'750'000'000'000'000'000;
+  bool listings_carry_facts_ = false;
+  std::map<Op, std::uint64_t> op_counts_;
   int opened_for_reading_ = 0;  // Counted under lock_.
 };
 

@@ -1,0 +1,562 @@
+// The cache of what a start learned of each script: a start that believes it gives exactly
+// what a start that reads every file gives, whatever changed in between, and opens only what
+// changed.
+#include "catalogue/script_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include "app/session.h"
+#include "generator/random_source.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/test_files.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/native_file_system.h"
+#endif
+
+namespace rovanta {
+namespace {
+
+using testing::TitledScript;
+using Op = MemoryFileSystem::Op;
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::uint32_t kSeed = 1234;
+const std::string kCacheFolder = "/home/player/.cache/rovanta";
+
+// The scripts of the cases: one of every verdict a cache keeps. Titles of one length, so that
+// a file given another's title keeps its size.
+constexpr std::size_t kCandidates = 9;
+void MakeEngine(MemoryFileSystem& fs) {
+  const std::string header(testing::kHeader);
+  fs.AddFile("/game/script/a.txt", TitledScript("A1"));
+  fs.AddFile("/game/script/b.txt", TitledScript("B1"));
+  fs.AddFile("/game/script/stage1/c.c", TitledScript("C1"));
+  fs.AddFile("/game/script/stage1/plural.txt", testing::PluralHeaderLine() + "\r\n");
+  fs.AddFile("/game/script/notes.txt", "not a script\r\n");
+  fs.AddFile("/game/script/utf8.txt", "\xEF\xBB\xBFnot Shift-JIS\r\n");
+  fs.AddFile("/game/script/no-version.txt", header + "\r\n#Title[N]\r\n");
+  fs.AddFile("/game/script/cr.txt", header + "\r#Title[R]\r#ScriptVersion[2]\r");
+  fs.AddFile("/game/script/long.txt", header + "\r\n" + std::string(70000, 'x') + "\r\n");
+}
+
+// What a player sees of a start and a press, byte for byte: the catalogue, every problem as
+// the front ends get it, the draws and every file written in the engine folder.
+struct Outcome {
+  StartReport report;
+  std::string seen;
+};
+
+Outcome StartAndPress(MemoryFileSystem& fs, bool cached, ReaderPolicy readers, StartKind kind,
+                      bool press = true) {
+  MsvcRandom random(kSeed);
+  Session session(fs, random);
+  StartRequest request{.program_folder = "/game/", .kind = kind, .use_settings_file = true};
+  request.scan.readers = readers;
+  request.scan.record_rejections = true;
+  if (cached) {
+    request.cache_folder = kCacheFolder;
+    request.wall_clock = [&fs] { return fs.clock(); };
+  }
+  Outcome run;
+  run.report = session.Start(request);
+  std::string& seen = run.seen;
+  for (const CatalogueEntry& script : session.catalogue().entries) {
+    seen += "script " + script.path + " | " + script.title + "\n";
+  }
+  for (const ScanProblem& p : run.report.scan.problems) {
+    seen += "problem " + p.path + " | " + ScanReasonText(p.reason, p.encoding) + " | " + p.detail +
+            " | " + std::to_string(static_cast<int>(p.error)) + "\n";
+  }
+  seen += "list.txt " + run.report.list_file_error.message() + "\n";
+  if (kind == StartKind::kWrite && press) {
+    const PressResult pressed = session.Press(std::min(3, session.MaxCount()));
+    seen += "press " + pressed.written_path + " | " + pressed.status.message() + "\n";
+  }
+  for (const std::string& path : fs.PathsBelow("/game")) {
+    if (!fs.IsFolder(path)) seen += "file " + path + " | " + fs.Contents(path) + "\n";
+  }
+  return run;
+}
+
+std::string CachePath() { return kCacheFolder + "/" + ScriptCacheFileName("/game"); }
+
+// FNV-1a as the file's checksum is, for bytes made to look right after a change.
+std::string Resealed(std::string body) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (const char c : body) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  for (int i = 0; i < 8; ++i) body.push_back(static_cast<char>(hash >> (8 * i)));
+  return body;
+}
+
+// The cache the first start wrote, every file in it said to be a script titled "forged":
+// what a start that believed it would show, which none may.
+std::string Forged(const MemoryFileSystem& fs, std::string_view folder) {
+  ScriptCache real;
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  EXPECT_TRUE(real.Load(fs.Contents(CachePath()), "/game", &problem));
+  ScriptCacheWriter forged(folder, real.time_ns());
+  for (std::size_t i = 0; i < real.size(); ++i) {
+    forged.Add(real[i].path, real[i].facts, ScanReason::kAccepted, TextEncoding::kShiftJis,
+               "forged");
+  }
+  return forged.Bytes();
+}
+
+void AdvanceClock(MemoryFileSystem& fs, std::int64_t ns = 10 * kSecond) {
+  fs.SetClock(fs.clock() + ns);
+}
+
+struct Change {
+  const char* what;
+  std::function<void(MemoryFileSystem&)> change;
+  ScriptCacheProblem load;  // What the second start makes of the cache file.
+  std::size_t trusted;      // How many candidates it judges unopened.
+  // What is done before the first start, if anything.
+  std::function<void(MemoryFileSystem&)> before = [](MemoryFileSystem&) {};
+};
+
+const Change kChanges[] = {
+    {"nothing", [](MemoryFileSystem& fs) { AdvanceClock(fs); }, ScriptCacheProblem::kNone,
+     kCandidates},
+    // Written in the very tick the first start began in, and again in it after: its facts are
+    // the same, and only its time tells that the first start may have read it before.
+    {"same size, same second",
+     [](MemoryFileSystem& fs) { fs.AddFile("/game/script/a.txt", TitledScript("A2")); },
+     ScriptCacheProblem::kNone, kCandidates - 1,
+     [](MemoryFileSystem& fs) { fs.AddFile("/game/script/a.txt", TitledScript("A1")); }},
+    {"same size, time set back",
+     [](MemoryFileSystem& fs) {
+       const std::int64_t was = fs.FactsOf("/game/script/a.txt").last_write_ns;
+       AdvanceClock(fs);
+       fs.AddFile("/game/script/a.txt", TitledScript("A2"));
+       fs.SetLastWrite("/game/script/a.txt", was);
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
+    {"renamed",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       fs.MoveEntry("/game/script/a.txt", "/game/script/d.txt");
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
+    {"a copy of another over it, same size and times",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       fs.AddFile("/game/script/a.txt", fs.Contents("/game/script/b.txt"));
+       fs.SetLastWrite("/game/script/a.txt", fs.FactsOf("/game/script/b.txt").last_write_ns);
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
+    {"a copy of another renamed over it, same size and times",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       fs.AddFile("/game/script/a.txt.copy", fs.Contents("/game/script/b.txt"));
+       fs.SetLastWrite("/game/script/a.txt.copy", fs.FactsOf("/game/script/a.txt").last_write_ns);
+       ASSERT_TRUE(fs.RenameReplacing("/game/script/a.txt.copy", "/game/script/a.txt").ok());
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
+    {"folder renamed",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       fs.MoveEntry("/game/script/stage1", "/game/script/stage2");
+     },
+     ScriptCacheProblem::kNone, kCandidates - 2},
+    {"new file",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       fs.AddFile("/game/script/stage1/e.txt", TitledScript("E1"));
+     },
+     ScriptCacheProblem::kNone, kCandidates},
+    {"removed file",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       ASSERT_TRUE(fs.RemoveFile("/game/script/b.txt").ok());
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
+    {"made unreadable",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       fs.SetUnreadable("/game/script/a.txt", true);
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
+    {"another engine folder's cache in its place",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       fs.AddFile(CachePath(), Forged(fs, "/other"));
+     },
+     ScriptCacheProblem::kOtherFolder, 0},
+    {"corrupt",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       std::string bytes = Forged(fs, "/game");
+       bytes[bytes.size() / 2] ^= 0x20;
+       fs.AddFile(CachePath(), bytes);
+     },
+     ScriptCacheProblem::kDamaged, 0},
+    {"truncated",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       const std::string bytes = Forged(fs, "/game");
+       fs.AddFile(CachePath(), bytes.substr(0, bytes.size() - 20));
+     },
+     ScriptCacheProblem::kDamaged, 0},
+    {"trailing bytes",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       const std::string bytes = Forged(fs, "/game");
+       fs.AddFile(CachePath(), Resealed(bytes.substr(0, bytes.size() - 8) + "more"));
+     },
+     ScriptCacheProblem::kDamaged, 0},
+    {"another version",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       std::string bytes = Forged(fs, "/game");
+       bytes[8] = static_cast<char>(kScriptCacheVersion + 1);
+       fs.AddFile(CachePath(), Resealed(bytes.substr(0, bytes.size() - 8)));
+     },
+     ScriptCacheProblem::kOtherVersion, 0},
+    {"not a cache", [](MemoryFileSystem& fs) { fs.AddFile(CachePath(), "[Rovanta]\r\n"); },
+     ScriptCacheProblem::kNotACache, 0},
+    {"gone", [](MemoryFileSystem& fs) { ASSERT_TRUE(fs.RemoveFile(CachePath()).ok()); },
+     ScriptCacheProblem::kMissing, 0},
+};
+
+struct Listing {
+  const char* name;
+  bool facts;  // Windows-like: the listing tells each file's facts.
+  ReaderPolicy readers;
+};
+
+class ScriptCacheTest : public ::testing::TestWithParam<Listing> {
+ protected:
+  void SetUp() override {
+    fs_.SetListingsCarryFacts(GetParam().facts);
+    MakeEngine(fs_);
+    // The user's home; the cache's folder, and the one it is in, the first start makes.
+    fs_.AddFolder("/home/player");
+    AdvanceClock(fs_);
+  }
+  Outcome Start(MemoryFileSystem& fs, bool cached, StartKind kind = StartKind::kWrite,
+                bool press = true) {
+    return StartAndPress(fs, cached, GetParam().readers, kind, press);
+  }
+  MemoryFileSystem fs_;
+};
+
+TEST_P(ScriptCacheTest, TheSecondStartGivesWhatAStartWithoutTheCacheGives) {
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.what);
+    MemoryFileSystem fs = fs_;
+    change.before(fs);
+    const Outcome first = Start(fs, true);
+    ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
+    ASSERT_EQ(first.report.cache.path, CachePath());
+    ASSERT_EQ(first.report.cache.written_entries, kCandidates);
+    change.change(fs);
+    if (HasFatalFailure()) return;
+    MemoryFileSystem plain = fs;
+    const Outcome second = Start(fs, true);
+    const Outcome without = Start(plain, false);
+    EXPECT_EQ(second.seen, without.seen);
+    EXPECT_EQ(second.report.cache.load, change.load);
+    EXPECT_EQ(second.report.cache.trusted, change.trusted);
+    EXPECT_FALSE(without.report.cache.used);
+    // Whatever it found, the second start leaves a cache the next one believes.
+    ASSERT_TRUE(second.report.cache.written) << second.report.cache.write_error.message();
+    ScriptCache next;
+    ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+    EXPECT_TRUE(next.Load(fs.Contents(CachePath()), "/game", &problem));
+    const bool unreadable = std::string(change.what) == "made unreadable";
+    EXPECT_EQ(next.size(), second.report.scan.candidates_seen - (unreadable ? 1 : 0));
+  }
+}
+
+TEST_P(ScriptCacheTest, ASecondStartWithNothingChangedOpensNoScript) {
+  // The operations of a start on the scripts, by kind; no press, whose plural script, new in
+  // the output folder, would be read by the next start.
+  std::map<Op, std::size_t> on_scripts;
+  fs_.SetHook([&](Op op, const std::string& path) {
+    if (path.starts_with("/game/script/")) ++on_scripts[op];
+  });
+  auto start = [&](bool cached, StartKind kind = StartKind::kWrite) {
+    on_scripts.clear();
+    return Start(fs_, cached, kind, false);
+  };
+  const Outcome plain = start(false);
+  EXPECT_EQ(on_scripts[Op::kQueryFileFacts], 0u) << "a start without a cache asks for no facts";
+  EXPECT_EQ(on_scripts[Op::kReaderFacts], 0u);
+  EXPECT_EQ(plain.report.scan.candidates_seen, kCandidates);
+  // The first one learns the facts from the listing, or from the files it opens anyway.
+  const Outcome first = start(true);
+  ASSERT_TRUE(first.report.cache.written);
+  const std::size_t candidates = first.report.scan.candidates_seen;
+  EXPECT_EQ(on_scripts[Op::kQueryFileFacts], 0u);
+  EXPECT_EQ(on_scripts[Op::kReaderFacts], GetParam().facts ? 0 : candidates);
+  EXPECT_EQ(on_scripts[Op::kOpenForReading], candidates);
+
+  AdvanceClock(fs_);
+  const Outcome second = start(true);
+  EXPECT_EQ(on_scripts[Op::kOpenForReading], 0u);
+  EXPECT_EQ(second.report.cache.trusted, candidates);
+  EXPECT_EQ(on_scripts[Op::kQueryFileFacts], GetParam().facts ? 0 : candidates);
+  EXPECT_EQ(on_scripts[Op::kReaderFacts], 0u);
+
+  // Looking (`list`) believes it too, and writes nothing.
+  AdvanceClock(fs_);
+  const std::string cache = fs_.Contents(CachePath());
+  const std::uint64_t creates = fs_.CountOf(Op::kCreateNewFile);
+  const Outcome look = start(true, StartKind::kLookOnly);
+  EXPECT_EQ(on_scripts[Op::kOpenForReading], 0u);
+  EXPECT_EQ(look.report.cache.trusted, look.report.scan.candidates_seen);
+  EXPECT_FALSE(look.report.cache.written);
+  EXPECT_EQ(fs_.CountOf(Op::kCreateNewFile), creates);
+  EXPECT_EQ(fs_.Contents(CachePath()), cache);
+  fs_.SetHook(nullptr);
+}
+
+TEST_P(ScriptCacheTest, CacheOffReadsAndWritesNothingThere) {
+  ASSERT_TRUE(Start(fs_, true).report.cache.written);
+  const std::string cache = fs_.Contents(CachePath());
+  AdvanceClock(fs_);
+  for (const char* settings : {"[Rovanta]\r\nCache=off\r\n", "[rovanta]\r\ncache = OFF\r\n"}) {
+    fs_.AddFile("/game/Rovanta.ini", settings);
+    std::vector<std::string> touched;
+    fs_.SetHook([&](Op, const std::string& path) {
+      if (path.starts_with("/home/")) touched.push_back(path);
+    });
+    const Outcome off = Start(fs_, true);
+    fs_.SetHook(nullptr);
+    EXPECT_TRUE(touched.empty()) << touched.front();
+    EXPECT_FALSE(off.report.cache.used);
+    EXPECT_EQ(off.report.cache.trusted, 0u);
+    EXPECT_TRUE(off.report.settings_problems.empty());
+    EXPECT_EQ(fs_.Contents(CachePath()), cache);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, ScriptCacheTest,
+    ::testing::Values(Listing{"PosixLike", false, ReaderPolicy::Never()},
+                      Listing{"WindowsLike", true, ReaderPolicy::Never()},
+                      Listing{"PosixLikeReaders", false, ReaderPolicy::Always(4)},
+                      Listing{"WindowsLikeReaders", true, ReaderPolicy::Always(4)}),
+    [](const ::testing::TestParamInfo<Listing>& info) { return info.param.name; });
+
+TEST(ScriptCacheSettingsTest, ABadCacheValueIsToldAndLeavesTheCacheOn) {
+  DrawSettings settings;
+  std::vector<SettingsProblem> problems;
+  bool cache = true;
+  ApplySettingsText("[Rovanta]\r\nCache=off\r\nCache=maybe\r\n", &settings, &problems, &cache);
+  EXPECT_FALSE(cache);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].line, 3);
+  EXPECT_EQ(problems[0].key, "Cache");
+  EXPECT_EQ(problems[0].value, "maybe");
+  EXPECT_EQ(problems[0].allowed, "on, off");
+  EXPECT_EQ(problems[0].kind, SettingsProblemKind::kBadValue);
+  EXPECT_EQ(settings, DrawSettings());
+}
+
+// A cache of a few entries of every kind, written and read back.
+ScriptCacheWriter SmallCache() {
+  ScriptCacheWriter writer("/game", 100 * kSecond);
+  writer.Add("a.txt", {10, 1, 2, 3, 4}, ScanReason::kAccepted, TextEncoding::kShiftJis,
+             "\x90\xAF\x82\xCC\x89\x4A");
+  writer.Add("stage1/b.txt", {11, 2, 2, 4, 5}, ScanReason::kWrongEncoding, TextEncoding::kUtf16,
+             "");
+  writer.Add("c.c", {12, 3, 2, 5, 6}, ScanReason::kLineTooLong, TextEncoding::kShiftJis, "");
+  // Never kept: it is read again at every start.
+  writer.Add("d.txt", {13, 4, 2, 6, 7}, ScanReason::kUnreadable, TextEncoding::kShiftJis, "");
+  return writer;
+}
+
+TEST(ScriptCacheFileTest, ReadsBackWhatWasWritten) {
+  const std::string bytes = SmallCache().Bytes();
+  ScriptCache cache;
+  ScriptCacheProblem problem = ScriptCacheProblem::kMissing;
+  ASSERT_TRUE(cache.Load(bytes, "/game", &problem));
+  EXPECT_EQ(problem, ScriptCacheProblem::kNone);
+  EXPECT_EQ(cache.time_ns(), 100 * kSecond);
+  ASSERT_EQ(cache.size(), 3u);
+  // In any order, and for paths it does not hold.
+  for (const char* path : {"c.c", "a.txt", "stage1/b.txt", "a.txt", "d.txt", "stage1", "", "c.c"}) {
+    SCOPED_TRACE(path);
+    const CachedJudgement* entry = cache.Find(path);
+    if (std::string_view(path) == "d.txt" || std::string_view(path) == "stage1" ||
+        std::string_view(path).empty()) {
+      EXPECT_EQ(entry, nullptr);
+      continue;
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->path, path);
+  }
+  const CachedJudgement& a = *cache.Find("a.txt");
+  EXPECT_EQ(a.facts, (FileFacts{10, 1, 2, 3, 4}));
+  EXPECT_EQ(a.verdict, ScanReason::kAccepted);
+  EXPECT_EQ(a.title, "\x90\xAF\x82\xCC\x89\x4A");
+  EXPECT_EQ(cache.Find("stage1/b.txt")->encoding, TextEncoding::kUtf16);
+  EXPECT_EQ(cache.Find("c.c")->verdict, ScanReason::kLineTooLong);
+  ScriptCache other;
+  EXPECT_FALSE(other.Load(bytes, "/game/", &problem));
+  EXPECT_EQ(problem, ScriptCacheProblem::kOtherFolder);
+}
+
+TEST(ScriptCacheFileTest, ThousandsOfPathsAreFoundInAnyOrder) {
+  ScriptCacheWriter writer("/game", 0);
+  constexpr int kPaths = 5000;
+  const auto name = [](int i) { return std::to_string(i).append(".txt"); };
+  for (int i = 0; i < kPaths; ++i) {
+    writer.Add(name(i), {static_cast<std::uint64_t>(i), 0, 0, 0, 0}, ScanReason::kNoHeader,
+               TextEncoding::kShiftJis, "");
+  }
+  ScriptCache cache;
+  ScriptCacheProblem problem;
+  ASSERT_TRUE(cache.Load(writer.Bytes(), "/game", &problem));
+  for (int i = kPaths - 1; i >= 0; i -= 7) {
+    const CachedJudgement* entry = cache.Find(name(i));
+    ASSERT_NE(entry, nullptr) << i;
+    EXPECT_EQ(entry->facts.size, static_cast<std::uint64_t>(i));
+  }
+  EXPECT_EQ(cache.Find(name(kPaths)), nullptr);
+}
+
+TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
+  const std::string bytes = SmallCache().Bytes();
+  ScriptCache cache;
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  // Cut anywhere, or one bit turned anywhere.
+  for (std::size_t size = 0; size < bytes.size(); ++size) {
+    EXPECT_FALSE(cache.Load(bytes.substr(0, size), "/game", &problem)) << size;
+    EXPECT_NE(problem, ScriptCacheProblem::kNone);
+    EXPECT_EQ(cache.size(), 0u);
+  }
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::string turned = bytes;
+    turned[at] ^= 0x01;
+    EXPECT_FALSE(cache.Load(turned, "/game", &problem)) << at;
+    EXPECT_EQ(cache.size(), 0u);
+  }
+  // Lengths and counts past the end, with a checksum that holds: told before any room is made.
+  const std::string header = ScriptCacheWriter("/game", 0).Bytes();
+  const std::string front = header.substr(0, header.size() - 12);
+  for (const std::string& body : {front + std::string("\xFF\xFF\xFF\xFF", 4),
+                                  front + std::string("\x01\0\0\0\xFF\xFF\xFF\x7F", 8) + "a.txt",
+                                  front + std::string("\x01\0\0\0\x05\0\0\0", 8) + "a.txt"}) {
+    EXPECT_FALSE(cache.Load(Resealed(body), "/game", &problem));
+    EXPECT_EQ(problem, ScriptCacheProblem::kDamaged);
+  }
+  // A verdict no cache keeps, a title on a rejection, one path twice.
+  auto entry = [](std::string_view path, char verdict, std::string_view title) {
+    std::string e;
+    for (int i = 0; i < 4; ++i) e.push_back(static_cast<char>(path.size() >> (8 * i)));
+    e.append(path).append(40, '\0').push_back(verdict);
+    e.push_back('\0');
+    for (int i = 0; i < 4; ++i) e.push_back(static_cast<char>(title.size() >> (8 * i)));
+    return e.append(title);
+  };
+  const char accepted = static_cast<char>(ScanReason::kAccepted);
+  const char no_header = static_cast<char>(ScanReason::kNoHeader);
+  const char unreadable = static_cast<char>(ScanReason::kUnreadable);
+  const std::string one(std::string("\x01\0\0\0", 4)), two(std::string("\x02\0\0\0", 4));
+  ASSERT_TRUE(cache.Load(Resealed(front + one + entry("a.txt", accepted, "T")), "/game", &problem));
+  for (const std::string& body :
+       {front + one + entry("a.txt", unreadable, ""), front + one + entry("a.txt", no_header, "T"),
+        front + one + entry("", accepted, "T"),
+        front + two + entry("a.txt", accepted, "T") + entry("a.txt", accepted, "U")}) {
+    EXPECT_FALSE(cache.Load(Resealed(body), "/game", &problem));
+    EXPECT_EQ(problem, ScriptCacheProblem::kDamaged);
+  }
+}
+
+TEST(ScriptCacheFileTest, RacyEntriesAreNotTrusted) {
+  ScriptCacheWriter writer("/game", 100 * kSecond);
+  const FileFacts old_enough{1, 98 * kSecond, 1, 1, 1};
+  const FileFacts racy{1, 98 * kSecond + 1, 1, 2, 1};
+  writer.Add("old.txt", old_enough, ScanReason::kNoHeader, TextEncoding::kShiftJis, "");
+  writer.Add("racy.txt", racy, ScanReason::kNoHeader, TextEncoding::kShiftJis, "");
+  ScriptCache cache;
+  ScriptCacheProblem problem;
+  ASSERT_TRUE(cache.Load(writer.Bytes(), "/game", &problem));
+  EXPECT_TRUE(cache.Trusts(*cache.Find("old.txt"), old_enough));
+  EXPECT_FALSE(cache.Trusts(*cache.Find("racy.txt"), racy));
+  // Every fact counts.
+  for (FileFacts other : {FileFacts{2, 98 * kSecond, 1, 1, 1}, FileFacts{1, 97 * kSecond, 1, 1, 1},
+                          FileFacts{1, 98 * kSecond, 2, 1, 1}, FileFacts{1, 98 * kSecond, 1, 2, 1},
+                          FileFacts{1, 98 * kSecond, 1, 1, 2}}) {
+    EXPECT_FALSE(cache.Trusts(*cache.Find("old.txt"), other));
+  }
+}
+
+#ifndef _WIN32
+// Once through the POSIX backend on a real folder: the same promise, with the system's facts.
+TEST(ScriptCachePosixTest, TheSecondStartOnARealFolderGivesWhatAStartWithoutTheCacheGives) {
+  namespace fsys = std::filesystem;
+  char pattern[] = "/tmp/rovanta-cache-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern;
+  struct Cleanup {
+    std::string root;
+    ~Cleanup() { fsys::remove_all(root); }
+  } cleanup{root};
+  auto write = [&](const std::string& relative, const std::string& bytes) {
+    fsys::create_directories(fsys::path(root + "/" + relative).parent_path());
+    std::ofstream(root + "/" + relative, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  // Written well before the first start, as the racy rule asks of what it is to believe.
+  auto set_back = [&](const std::string& relative, std::int64_t seconds_ago) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - seconds_ago, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (root + "/" + relative).c_str(), times, 0), 0);
+  };
+  write("game/script/a.txt", TitledScript("A1"));
+  write("game/script/b.txt", TitledScript("B1"));
+  write("game/script/notes.txt", "not a script\r\n");
+  for (const char* file : {"game/script/a.txt", "game/script/b.txt", "game/script/notes.txt"}) {
+    set_back(file, 60);
+  }
+  const std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
+  auto start = [&](bool cached) {
+    MsvcRandom random(kSeed);
+    Session session(*fs, random);
+    StartRequest request{.program_folder = root + "/game/"};
+    request.scan.record_rejections = true;
+    if (cached) request.cache_folder = root + "/cache/rovanta";
+    Outcome run;
+    run.report = session.Start(request);
+    for (const CatalogueEntry& script : session.catalogue().entries) {
+      run.seen += script.path + " | " + script.title + "\n";
+    }
+    for (const ScanProblem& p : run.report.scan.problems)
+      run.seen += p.path + " " + p.detail + "\n";
+    std::ifstream list(root + "/game/list.txt", std::ios::binary);
+    run.seen += std::string(std::istreambuf_iterator<char>(list), {});
+    return run;
+  };
+  const Outcome first = start(true);
+  ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
+  // The same size and the time set back: only the change of the inode tells.
+  write("game/script/a.txt", TitledScript("A2"));
+  set_back("game/script/a.txt", 60);
+  const Outcome second = start(true);
+  const Outcome without = start(false);
+  EXPECT_EQ(second.seen, without.seen);
+  EXPECT_NE(second.seen.find("A2"), std::string::npos);
+  FileFacts facts;
+  if (!fs->QueryFileFacts(root + "/game/script/b.txt", &facts).ok()) {
+    GTEST_SKIP() << "this POSIX backend tells no file facts yet: nothing was trusted";
+  }
+  EXPECT_EQ(second.report.cache.trusted, 2u);
+}
+#endif
+
+}  // namespace
+}  // namespace rovanta
