@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -64,9 +65,12 @@ class ScriptCache {
   /// before the walk that judged it may have been written again in the same tick of the
   /// system's clock after it was read, with its time unchanged: FAT keeps last write times
   /// to 2 s, and kernels stamp files from a coarse clock that lags behind the one a program
-  /// reads. 2 s covers all of them (NTFS keeps 100 ns, ext4 1 ns).
+  /// reads. 2 s covers all of them (NTFS keeps 100 ns, ext4 1 ns). The inode's change time
+  /// is held to it too: a tool that writes a file and sets its time back (a copy keeping
+  /// times) twice in one tick leaves every other fact as it was.
   bool Trusts(const CachedJudgement& entry, const FileFacts& facts) const {
-    return entry.facts == facts && entry.facts.last_write_ns <= time_ns_ - kRacyWindowNs;
+    const std::int64_t latest = std::max(entry.facts.last_write_ns, entry.facts.changed_ns);
+    return entry.facts == facts && latest <= time_ns_ - kRacyWindowNs;
   }
 
  private:

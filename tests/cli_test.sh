@@ -366,6 +366,8 @@ done
 # The cache: in $XDG_CACHE_HOME/rovanta (or ~/.cache/rovanta), one file per engine folder,
 # never a file in the engine folder; what a run shows is the same with it and without it.
 # --no-cache, Cache=off and check write none.
+# A cache folder of its own: the runs above kept caches of their engine folders.
+export XDG_CACHE_HOME=$work/xdg-cache-own
 cache_dir=$XDG_CACHE_HOME/rovanta
 cached=$work/cached
 mkdir -p "$cached/script/stage1"
@@ -393,8 +395,7 @@ rm "$cached/Rovanta.ini"
 diff "$work/engine-files-before" "$work/engine-files-after" > /dev/null ||
   fail "the cache left a file in the engine folder: $(diff "$work/engine-files-before" "$work/engine-files-after")"
 if [ -z "$(ls -A "$cache_dir" 2>/dev/null)" ]; then
-  # The platform tells the user's cache folder once its backend does (Process::UserCacheFolder).
-  echo "cache: no cache folder from this build's platform layer; the cached runs are not checked"
+  fail "create 0 kept no cache in $cache_dir"
 else
   [ "$(ls "$cache_dir" | grep -c '^[0-9a-f]\{16\}\.cache$')" = 1 ] || fail "cache files: $(ls "$cache_dir")"
   cache_file=$(ls "$cache_dir"/*.cache)

@@ -482,13 +482,17 @@ TEST(ScriptCacheFileTest, RacyEntriesAreNotTrusted) {
   ScriptCacheWriter writer("/game", 100 * kSecond);
   const FileFacts old_enough{1, 98 * kSecond, 1, 1, 1};
   const FileFacts racy{1, 98 * kSecond + 1, 1, 2, 1};
+  // Written long ago and its time set back, but its inode changed just before the start.
+  const FileFacts changed_late{1, 50 * kSecond, 1, 3, 98 * kSecond + 1};
   writer.Add("old.txt", old_enough, ScanReason::kNoHeader, TextEncoding::kShiftJis, "");
   writer.Add("racy.txt", racy, ScanReason::kNoHeader, TextEncoding::kShiftJis, "");
+  writer.Add("changed.txt", changed_late, ScanReason::kNoHeader, TextEncoding::kShiftJis, "");
   ScriptCache cache;
   ScriptCacheProblem problem;
   ASSERT_TRUE(cache.Load(writer.Bytes(), "/game", &problem));
   EXPECT_TRUE(cache.Trusts(*cache.Find("old.txt"), old_enough));
   EXPECT_FALSE(cache.Trusts(*cache.Find("racy.txt"), racy));
+  EXPECT_FALSE(cache.Trusts(*cache.Find("changed.txt"), changed_late));
   // Every fact counts.
   for (FileFacts other : {FileFacts{2, 98 * kSecond, 1, 1, 1}, FileFacts{1, 97 * kSecond, 1, 1, 1},
                           FileFacts{1, 98 * kSecond, 2, 1, 1}, FileFacts{1, 98 * kSecond, 1, 2, 1},
@@ -530,6 +534,11 @@ TEST(ScriptCachePosixTest, TheSecondStartOnARealFolderGivesWhatAStartWithoutTheC
     StartRequest request{.program_folder = root + "/game/"};
     request.scan.record_rejections = true;
     if (cached) request.cache_folder = root + "/cache/rovanta";
+    // Each start as if a minute after the files were written: their inodes changed just
+    // now, which the racy rule holds against them too.
+    request.wall_clock = [] {
+      return (static_cast<std::int64_t>(time(nullptr)) + 60) * 1'000'000'000;
+    };
     Outcome run;
     run.report = session.Start(request);
     for (const CatalogueEntry& script : session.catalogue().entries) {
@@ -550,10 +559,6 @@ TEST(ScriptCachePosixTest, TheSecondStartOnARealFolderGivesWhatAStartWithoutTheC
   const Outcome without = start(false);
   EXPECT_EQ(second.seen, without.seen);
   EXPECT_NE(second.seen.find("A2"), std::string::npos);
-  FileFacts facts;
-  if (!fs->QueryFileFacts(root + "/game/script/b.txt", &facts).ok()) {
-    GTEST_SKIP() << "this POSIX backend tells no file facts yet: nothing was trusted";
-  }
   EXPECT_EQ(second.report.cache.trusted, 2u);
 }
 #endif
