@@ -3,13 +3,10 @@
 // (their times set to now, so that each of them is read again), as a second start of the
 // dialog meets them.
 //
-// Usage: rovanta-bench-cache ROOT [--runs N] [--changed PERCENT] [--backend-facts]
+// Usage: rovanta-bench-cache ROOT [--runs N] [--changed PERCENT]
 //   --runs N         starts timed per way (default 7); the median is printed
 //   --changed P      the share of the candidates changed before each start of the third
 //                    way, in percent (default 1)
-//   --backend-facts  the facts of files as the platform's backend tells them; by default
-//                    this program asks stat(2) itself, beside the backend, so that it can be
-//                    measured before the backend tells them (the calls are the same)
 // Every start timed comes 2.1 s after the one before (past the cache's racy window, which the
 // changed files must be past to be read for their change alone), so the ways wait alike.
 // Prints one line per way: its name, the median ns, the scripts, the candidates judged by
@@ -42,100 +39,6 @@ long long NowNs() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
-
-FileFacts FactsOf(const struct stat& st) {
-  FileFacts facts;
-  facts.size = static_cast<std::uint64_t>(st.st_size);
-  facts.last_write_ns =
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  facts.volume = static_cast<std::uint64_t>(st.st_dev);
-  facts.identity = static_cast<std::uint64_t>(st.st_ino);
-  facts.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  return facts;
-}
-
-// A reader whose facts are those stat(2) told when it was opened.
-class StatReader final : public FileReader {
- public:
-  StatReader(std::unique_ptr<FileReader> inner, const std::string& path)
-      : inner_(std::move(inner)) {
-    struct stat st;
-    has_ = ::stat(path.c_str(), &st) == 0;
-    if (has_) facts_ = FactsOf(st);
-  }
-  Status Read(char* buffer, std::size_t capacity, std::size_t* got) override {
-    return inner_->Read(buffer, capacity, got);
-  }
-  Status Facts(FileFacts* facts) override {
-    if (!has_) return Status(ErrorKind::kOther, "no facts");
-    *facts = facts_;
-    return Status::Ok();
-  }
-
- private:
-  std::unique_ptr<FileReader> inner_;
-  bool has_ = false;
-  FileFacts facts_;
-};
-
-// The native file system with the facts of files from stat(2).
-class StatFileSystem final : public FileSystem {
- public:
-  explicit StatFileSystem(std::unique_ptr<FileSystem> inner)
-      : FileSystem(ThisProcess().Id()), inner_(std::move(inner)) {}
-  char Separator() const override { return inner_->Separator(); }
-  std::size_t MaxPathBytes() const override { return inner_->MaxPathBytes(); }
-  const LeadByteTable& NameLeadBytes() const override { return inner_->NameLeadBytes(); }
-  NameVerdict EngineName(std::string_view name, std::string* engine) const override {
-    return inner_->EngineName(name, engine);
-  }
-  ProbeResult Probe(const std::string& path) override { return inner_->Probe(path); }
-  Status FullPath(const std::string& path, std::string* full) override {
-    return inner_->FullPath(path, full);
-  }
-  Status MakeFolder(const std::string& path) override { return inner_->MakeFolder(path); }
-  Status ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override {
-    return inner_->ListFolder(path, entries);
-  }
-  Status ListFolderFiltered(const std::string& path, NameFilter keep,
-                            std::vector<FolderEntry>* entries, std::size_t* left_out) override {
-    return inner_->ListFolderFiltered(path, keep, entries, left_out);
-  }
-  Status IdentifyFolder(const std::string& path, FolderIdentity* identity) override {
-    return inner_->IdentifyFolder(path, identity);
-  }
-  bool FoldersRepeatOnlyThroughLinks() const override {
-    return inner_->FoldersRepeatOnlyThroughLinks();
-  }
-  Status QueryFileFacts(const std::string& path, FileFacts* facts) override {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return Status(ErrorKind::kOther, "look at", path, "stat");
-    *facts = FactsOf(st);
-    return Status::Ok();
-  }
-  Status OpenForReading(const std::string& path, std::unique_ptr<FileReader>* reader) override {
-    std::unique_ptr<FileReader> inner;
-    Status status = inner_->OpenForReading(path, &inner);
-    if (status.ok()) *reader = std::make_unique<StatReader>(std::move(inner), path);
-    return status;
-  }
-  Status CreateNewFile(const std::string& path, std::unique_ptr<FileWriter>* writer) override {
-    return inner_->CreateNewFile(path, writer);
-  }
-  Status RenameReplacing(const std::string& from, const std::string& to) override {
-    return inner_->RenameReplacing(from, to);
-  }
-  Status RenameNoReplace(const std::string& from, const std::string& to) override {
-    return inner_->RenameNoReplace(from, to);
-  }
-  Status RemoveFile(const std::string& path) override { return inner_->RemoveFile(path); }
-  Status FileAge(const std::string& path, std::int64_t* seconds) override {
-    return inner_->FileAge(path, seconds);
-  }
-
- private:
-  std::unique_ptr<FileSystem> inner_;
-};
 
 struct Timed {
   long long ns = 0;
@@ -172,29 +75,23 @@ Timed StartOnce(FileSystem& fs, const std::string& root, const std::string& cach
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: rovanta-bench-cache ROOT [--runs N] [--changed PERCENT] "
-                 "[--backend-facts]\n");
+    std::fprintf(stderr, "usage: rovanta-bench-cache ROOT [--runs N] [--changed PERCENT]\n");
     return 2;
   }
   const std::string root = argv[1];
   int runs = 7;
   double percent = 1.0;
-  bool backend_facts = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--changed") == 0 && i + 1 < argc) {
       percent = std::atof(argv[++i]);
-    } else if (std::strcmp(argv[i], "--backend-facts") == 0) {
-      backend_facts = true;
     } else {
       std::fprintf(stderr, "rovanta-bench-cache: unknown option %s\n", argv[i]);
       return 2;
     }
   }
   std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
-  if (!backend_facts) fs = std::make_unique<StatFileSystem>(std::move(fs));
 
   char pattern[] = "/tmp/rovanta-bench-cache-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
