@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/reader_pool.h"
+#include "catalogue/thread_lock.h"
 
 namespace rovanta {
 
@@ -19,28 +19,29 @@ namespace rovanta {
 /// results are the same and come in the same order; only who works them out differs.
 struct ReaderPolicy {
   enum class Start : std::uint8_t {
-    kNever,          ///< The caller judges everything itself.
-    kAlways,         ///< `threads` readers from the first item on.
-    kWhenReadsWait,  ///< `threads` readers once the caller's own judging is seen to wait
-                     ///< (ReadsWait); a warm or small folder starts none.
+    kNever,        ///< The caller judges everything itself.
+    kAlways,       ///< `threads` readers from the first item on.
+    kWhenWorthIt,  ///< `threads` readers once the caller's own judging shows they pay
+                   ///< (ReadersPay); a small folder starts none.
   };
   static constexpr std::size_t kDefaultThreads = 8;
 
-  Start start = Start::kWhenReadsWait;
+  Start start = Start::kWhenWorthIt;
   std::size_t threads = kDefaultThreads;
 
   static constexpr ReaderPolicy Never() { return {Start::kNever, 0}; }
   static constexpr ReaderPolicy Always(std::size_t threads) { return {Start::kAlways, threads}; }
-  static constexpr ReaderPolicy WhenReadsWait(std::size_t threads = kDefaultThreads) {
-    return {Start::kWhenReadsWait, threads};
+  static constexpr ReaderPolicy WhenWorthIt(std::size_t threads = kDefaultThreads) {
+    return {Start::kWhenWorthIt, threads};
   }
 };
 
-/// The rule behind ReaderPolicy::kWhenReadsWait: whether `judged` items that took `judged_for`
-/// in all show reads waiting on the disk rather than on the processor. Threads cost more than
-/// they give until the waits add up, and a warm cache answers each file far quicker than the
-/// bar.
-bool ReadsWait(std::chrono::nanoseconds judged_for, std::size_t judged);
+/// The rule behind ReaderPolicy::kWhenWorthIt: whether `judged` items that took `judged_for`
+/// in all, on the caller's thread, show enough work for reader threads to pay. They pay on a
+/// warm cache as well as on a cold one: from then on the caller only walks, and the files are
+/// opened and read on several processors at once. What they cost is their start, which a
+/// folder of a few hundred files judged on a warm cache never makes up for.
+bool ReadersPay(std::chrono::nanoseconds judged_for, std::size_t judged);
 
 /// Judges a stream of items and hands each to `deliver` in the order they came, on the
 /// caller's thread, whether the caller judged it or a reader thread did. `Item` holds what
@@ -49,19 +50,22 @@ bool ReadsWait(std::chrono::nanoseconds judged_for, std::size_t judged);
 ///
 /// Judge, Pass and Finish are for one thread, the caller's; `judge` runs on it or on a
 /// reader, never on two at once for one item, and `deliver` runs on the caller's thread only.
-/// An item stays where `fill` wrote it until it is delivered, so it may point into itself.
-/// At most `window` items wait to be delivered: past that the caller judges the oldest
-/// itself rather than let the readers run ahead without bound.
+/// Once the readers run, the caller judges nothing more: it only gives and delivers, so that
+/// whatever it does between items (walking folders) goes on while the readers read. An item
+/// stays where `fill` wrote it until it is delivered, so it may point into itself. At most
+/// `window` items wait to be delivered: past that the caller waits for the oldest.
 template <typename Item, typename Worker>
 class OrderedJudging {
  public:
   using JudgeFn = std::function<void(Item& item, Worker& worker)>;
   using DeliverFn = std::function<void(Item& item)>;
-  /// The time, for telling how long the caller's own judging took (kWhenReadsWait only);
-  /// the steady clock when empty.
+  /// The time, for telling how long the caller's own judging took (kWhenWorthIt only); the
+  /// steady clock when empty.
   using Clock = std::function<std::chrono::nanoseconds()>;
 
-  static constexpr std::size_t kWindow = 1024;
+  // Enough for the walk to list well ahead of reads that wait on a disk; an item is a few
+  // hundred bytes.
+  static constexpr std::size_t kWindow = 4096;
 
   OrderedJudging(ReaderPolicy policy, JudgeFn judge, DeliverFn deliver, Clock now = {},
                  std::size_t window = kWindow)
@@ -87,7 +91,7 @@ class OrderedJudging {
   void Judge(Fill&& fill) {
     if (pool_ == nullptr && !StartReaders()) {
       fill(inline_, false);
-      if (policy_.start == ReaderPolicy::Start::kWhenReadsWait) {
+      if (policy_.start == ReaderPolicy::Start::kWhenWorthIt) {
         const std::chrono::nanoseconds start = now_();
         judge_(inline_, own_);
         judged_for_ += now_() - start;
@@ -99,7 +103,7 @@ class OrderedJudging {
       return;
     }
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<ThreadLock> lock(mutex_);
       fill(window_.emplace_back().item, true);
     }
     pool_->Wake();
@@ -115,7 +119,7 @@ class OrderedJudging {
       return;
     }
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<ThreadLock> lock(mutex_);
       Slot& slot = window_.emplace_back();
       slot.state = Slot::State::kDone;
       fill(slot.item, true);
@@ -149,8 +153,8 @@ class OrderedJudging {
     switch (policy_.start) {
       case ReaderPolicy::Start::kNever:
         return false;
-      case ReaderPolicy::Start::kWhenReadsWait:
-        if (!ReadsWait(judged_for_, judged_)) return false;
+      case ReaderPolicy::Start::kWhenWorthIt:
+        if (!ReadersPay(judged_for_, judged_)) return false;
         break;
       case ReaderPolicy::Start::kAlways:
         break;
@@ -164,21 +168,40 @@ class OrderedJudging {
     return pool_ != nullptr;
   }
 
-  // A reader's turn: judges the first item no one has taken; false when there is none.
+  // A reader's turn: judges the first few items no one has taken; false when there is none.
   bool JudgeNext(Worker& worker) {
-    Slot* slot = nullptr;
+    Slot* taken[kBatch];
+    std::size_t count = 0;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      slot = TakeQueued();
+      std::lock_guard<ThreadLock> lock(mutex_);
+      // A share of what waits, so that the others find some too; one lock for several.
+      const std::size_t share = QueuedCount() / workers_.size() + 1;
+      while (count < kBatch && count < share) {
+        Slot* slot = TakeQueued();
+        if (slot == nullptr) break;
+        taken[count++] = slot;
+      }
     }
-    if (slot == nullptr) return false;
-    judge_(slot->item, worker);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      slot->state = Slot::State::kDone;
+    if (count == 0) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      judge_(taken[i]->item, worker);
+      bool wanted = false;
+      {
+        std::lock_guard<ThreadLock> lock(mutex_);
+        taken[i]->state = Slot::State::kDone;
+        // Only the caller ever waits for an item, and only when it says so.
+        wanted = caller_waits_;
+      }
+      if (wanted) done_.notify_one();
     }
-    done_.notify_all();
     return true;
+  }
+
+  // How many items no one has taken yet, roughly; with mutex_ held.
+  std::size_t QueuedCount() const {
+    const std::uint64_t end = delivered_ + window_.size();
+    const std::uint64_t from = next_queued_ < delivered_ ? delivered_ : next_queued_;
+    return static_cast<std::size_t>(end - from);
   }
 
   // The first queued item, marked taken; with mutex_ held. The deque keeps each slot where it
@@ -198,11 +221,12 @@ class OrderedJudging {
   }
 
   // Delivers what is done at the front of the window, in order; with `all`, waits for
-  // everything, and otherwise only while the window is full. The caller judges an item
-  // itself rather than wait for a reader to take it.
+  // everything, and otherwise only while the window is full. The readers judge every item
+  // given since they started: an item no reader took yet is one they are about to take, and
+  // the caller judging it would only stop walking while readers wait for work.
   void Drain(bool all) {
     if (pool_ == nullptr) return;
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<ThreadLock> lock(mutex_);
     while (!window_.empty()) {
       Slot& front = window_.front();
       if (front.state == Slot::State::kDone) {
@@ -216,17 +240,14 @@ class OrderedJudging {
         continue;
       }
       if (!all && window_.size() < window_limit_) break;
-      if (front.state == Slot::State::kQueued) {
-        front.state = Slot::State::kTaken;
-        lock.unlock();
-        judge_(front.item, own_);
-        lock.lock();
-        front.state = Slot::State::kDone;
-        continue;
-      }
+      caller_waits_ = true;
       done_.wait(lock);
+      caller_waits_ = false;
     }
   }
+
+  // How many items a reader takes at once at most.
+  static constexpr std::size_t kBatch = 8;
 
   const ReaderPolicy policy_;
   const JudgeFn judge_;
@@ -238,8 +259,9 @@ class OrderedJudging {
   std::chrono::nanoseconds judged_for_{};
   std::size_t judged_ = 0;
   bool started_ = false;
-  std::mutex mutex_;
-  std::condition_variable done_;
+  ThreadLock mutex_;
+  ThreadSignal done_;
+  bool caller_waits_ = false;      // The caller sleeps on done_ for a reader's item.
   std::deque<Slot> window_;        // Given and not yet delivered, in order.
   std::uint64_t delivered_ = 0;    // Slots taken off the window's front so far.
   std::uint64_t next_queued_ = 0;  // Where the readers look first, counted as delivered_ is.

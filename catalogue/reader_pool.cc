@@ -20,7 +20,7 @@ ReaderPool::ReaderPool(std::size_t threads, std::function<bool(std::size_t)> wor
 
 ReaderPool::~ReaderPool() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<ThreadLock> lock(mutex_);
     stop_ = true;
   }
   wake_.notify_all();
@@ -28,26 +28,26 @@ ReaderPool::~ReaderPool() {
 }
 
 void ReaderPool::Wake() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++wakes_;
-    // Nobody asleep: a thread that is awake looks for work again before it sleeps.
-    if (sleeping_ == 0) return;
-  }
+  wakes_.fetch_add(1);
+  // Nobody asleep: a thread that is awake looks for work again before it sleeps.
+  if (sleeping_.load() == 0) return;
+  // Taken and let go so that a thread between counting itself asleep and sleeping is asleep
+  // by the time it is woken.
+  { std::lock_guard<ThreadLock> lock(mutex_); }
   wake_.notify_one();
 }
 
 void ReaderPool::Run(std::size_t worker) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<ThreadLock> lock(mutex_);
   while (!stop_) {
-    const std::uint64_t seen = wakes_;
+    const std::uint64_t seen = wakes_.load();
     lock.unlock();
     while (work_(worker)) {
     }
     lock.lock();
-    ++sleeping_;
-    wake_.wait(lock, [&] { return stop_ || wakes_ != seen; });
-    --sleeping_;
+    sleeping_.fetch_add(1);
+    wake_.wait(lock, [&] { return stop_ || wakes_.load() != seen; });
+    sleeping_.fetch_sub(1);
   }
 }
 

@@ -121,10 +121,10 @@ TEST(OrderedJudging, DeliversEverythingBeforeItGoes) {
   for (int i = 0; i < 50; ++i) EXPECT_EQ(delivered[static_cast<std::size_t>(i)], Answer(i)) << i;
 }
 
-// kWhenReadsWait on a clock the test moves: the readers start right after the item at which
-// the times judged so far first show waiting, and never on quick items. Until then each item
+// kWhenWorthIt on a clock the test moves: the readers start right after the item at which
+// the times judged so far first show they pay, and never on a few quick items. Until then each item
 // is judged and delivered on the giving thread before Judge returns.
-TEST(OrderedJudging, StartsReadersOnceReadsAreSeenToWait) {
+TEST(OrderedJudging, StartsReadersOnceTheyPay) {
   using std::chrono::microseconds;
   struct Case {
     std::chrono::nanoseconds per_item;
@@ -132,9 +132,10 @@ TEST(OrderedJudging, StartsReadersOnceReadsAreSeenToWait) {
   };
   const Case cases[] = {
       {std::chrono::milliseconds(1), 2},
-      {microseconds(25), 80},  // 2 ms at 25 us each.
-      {microseconds(24), -1},
-      {microseconds(1), -1},
+      {microseconds(250), 4},  // Four reads that waited on a disk.
+      {microseconds(249), 9},  // 2 ms in all.
+      {microseconds(25), 80},
+      {microseconds(1), -1},  // 200 us in all.
   };
   constexpr int kCount = 200;
   for (const Case& c : cases) {
@@ -145,7 +146,7 @@ TEST(OrderedJudging, StartsReadersOnceReadsAreSeenToWait) {
     std::atomic<int> off_thread{0};
     const std::thread::id giver = std::this_thread::get_id();
     OrderedJudging<Item, Sleeper> stage(
-        ReaderPolicy::WhenReadsWait(2),
+        ReaderPolicy::WhenWorthIt(2),
         [&](Item& item, Sleeper&) {
           if (std::this_thread::get_id() != giver) ++off_thread;
           item.result = Answer(item.index);

@@ -101,35 +101,36 @@ TEST(ParallelReads, TheSameCatalogueAndReportWhateverTheReaders) {
   }
 }
 
-// The default's rule alone, fed the times: threads once the waits add up, and only when each
-// file waited about as long as a disk makes it.
-TEST(ParallelReads, ReadsAreSeenToWaitOnlyWhenEachFileTookADisksTime) {
+// The default's rule alone, fed the times: threads once the judging seen so far outweighs
+// their start, warm or cold, or once a few files each waited as long as a disk makes them.
+TEST(ParallelReads, ReadersStartOnceTheWorkSeenPaysForThem) {
   using std::chrono::microseconds;
   using std::chrono::milliseconds;
   struct Case {
     std::chrono::nanoseconds judged_for;
     std::size_t judged;
-    bool wait;
+    bool pay;
   };
   const Case cases[] = {
-      {{}, 0, false},                      // Nothing judged yet.
-      {microseconds(1999), 1, false},      // One slow file, not yet worth threads.
-      {milliseconds(2), 1, true},          // Worth it, at the bar.
-      {milliseconds(2), 80, true},         // 25 us each: a disk's time, at the bar.
-      {milliseconds(2), 81, false},        // A little quicker each: a warm cache.
-      {milliseconds(100), 4000, true},     // 25 us each, over a large folder.
-      {milliseconds(100), 4001, false},    //
-      {milliseconds(100), 100000, false},  // A large warm folder: 1 us each.
+      {{}, 0, false},                    // Nothing judged yet.
+      {microseconds(1999), 500, false},  // A few hundred files on a warm cache: never.
+      {milliseconds(2), 500, true},      // Worth it, at the bar.
+      {milliseconds(2), 100000, true},   // However quick each file was.
+      {microseconds(1999), 1, false},    // One slow file may be a fluke.
+      {microseconds(1999), 3, false},    //
+      {milliseconds(1), 4, true},        // Four, each as slow as a disk: at the bar.
+      {microseconds(999), 4, false},     //
+      {milliseconds(1), 5, false},       // 200 us each: quicker than that.
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReadsWait(c.judged_for, c.judged), c.wait)
+    EXPECT_EQ(ReadersPay(c.judged_for, c.judged), c.pay)
         << c.judged_for.count() << " ns for " << c.judged << " files";
   }
 }
 
 // The default on a clock that the test moves by the same step for every file judged: the
 // catalogue and the report are the ones the walk gives alone, with threads or without.
-TEST(ParallelReads, TheDefaultStartsReadersOnlyWhenFilesWaitOnTheDisk) {
+TEST(ParallelReads, TheDefaultStartsReadersOnceTheyPay) {
   MemoryFileSystem fs;
   MakeTree(40, [&](const std::string& path, const std::string& bytes) {
     fs.AddFile("/game/" + path, bytes);
@@ -141,9 +142,9 @@ TEST(ParallelReads, TheDefaultStartsReadersOnlyWhenFilesWaitOnTheDisk) {
     std::size_t readers;
   };
   const Case cases[] = {
-      {"warm", std::chrono::microseconds(3), 0},
-      // 240 files: more than enough time in all, but each one quicker than a disk.
-      {"warm, a large folder", std::chrono::microseconds(20), 0},
+      // 240 files, judged in well under what starting threads costs.
+      {"a small folder, warm", std::chrono::microseconds(3), 0},
+      {"a large folder, warm", std::chrono::microseconds(20), ReaderPolicy::kDefaultThreads},
       {"cold", std::chrono::milliseconds(1), ReaderPolicy::kDefaultThreads},
   };
   for (const Case& c : cases) {
@@ -151,7 +152,7 @@ TEST(ParallelReads, TheDefaultStartsReadersOnlyWhenFilesWaitOnTheDisk) {
     // Each file is judged between two looks at the clock, so each takes one step.
     std::chrono::nanoseconds now{};
     auto clock = [&] { return now += c.per_file; };
-    const Result result = Scan(fs, "/game/", ReaderPolicy::WhenReadsWait(), true, clock);
+    const Result result = Scan(fs, "/game/", ReaderPolicy::WhenWorthIt(), true, clock);
     EXPECT_EQ(result.report.reader_threads, c.readers);
     EXPECT_EQ(Describe(result), single);
   }
