@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -102,12 +103,10 @@ class OrderedJudging {
       deliver_(inline_);
       return;
     }
-    {
-      std::lock_guard<ThreadLock> lock(mutex_);
-      fill(window_.emplace_back().item, true);
-    }
-    pool_->Wake();
-    Drain(false);
+    Slot& slot = Add();
+    fill(slot.item, true);
+    if (++unpublished_ >= kPublishEvery) Publish();
+    Deliver(false);
   }
 
   /// An item delivered as `fill(item, kept)` writes it, once everything before it is.
@@ -118,29 +117,40 @@ class OrderedJudging {
       deliver_(inline_);
       return;
     }
-    {
-      std::lock_guard<ThreadLock> lock(mutex_);
-      Slot& slot = window_.emplace_back();
-      slot.state = Slot::State::kDone;
-      fill(slot.item, true);
-    }
+    Slot& slot = Add();
+    slot.state.store(Slot::kDone, std::memory_order_relaxed);
+    fill(slot.item, true);
     // A passed item counts against the window too: a long run of them behind a slow read
     // must not pile up.
-    Drain(false);
+    Deliver(false);
+  }
+
+  /// Lets the readers have every item given so far, rather than wait for a few more to be
+  /// worth waking them for: for when the caller will give none for a while.
+  void Flush() {
+    if (pool_ != nullptr && unpublished_ > 0) Publish();
   }
 
   /// Delivers everything given so far.
-  void Finish() { Drain(true); }
+  void Finish() { Deliver(true); }
 
   /// How many reader threads run (0: the caller judged everything).
   std::size_t threads() const { return pool_ != nullptr ? pool_->size() : 0; }
 
  private:
   struct Slot {
-    enum class State : std::uint8_t { kQueued, kTaken, kDone };
-    State state = State::kQueued;
+    // kQueued until a reader takes it, under mutex_; kDone when judged, which the reader tells
+    // without the lock.
+    enum State : std::uint8_t { kQueued, kTaken, kDone };
+    std::atomic<std::uint8_t> state{kQueued};
     Item item;
   };
+
+  // Readers are woken for this many items at once: waking one is a call into the system,
+  // and on a warm cache a reader judges an item in less time than that call takes.
+  static constexpr std::size_t kPublishEvery = 32;
+  // How many items a reader takes at once at most.
+  static constexpr std::size_t kBatch = 8;
 
   static std::chrono::nanoseconds SteadyNow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -168,86 +178,83 @@ class OrderedJudging {
     return pool_ != nullptr;
   }
 
+  // A new slot at the window's end, not yet for the readers (see Publish).
+  Slot& Add() {
+    std::lock_guard<ThreadLock> lock(mutex_);
+    return window_.emplace_back();
+  }
+
+  // Lets the readers take every slot added so far, and wakes them for it.
+  void Publish() {
+    {
+      std::lock_guard<ThreadLock> lock(mutex_);
+      published_ = delivered_ + window_.size();
+    }
+    unpublished_ = 0;
+    pool_->Wake();
+  }
+
   // A reader's turn: judges the first few items no one has taken; false when there is none.
   bool JudgeNext(Worker& worker) {
     Slot* taken[kBatch];
     std::size_t count = 0;
     {
       std::lock_guard<ThreadLock> lock(mutex_);
+      if (next_queued_ < delivered_) next_queued_ = delivered_;
       // A share of what waits, so that the others find some too; one lock for several.
-      const std::size_t share = QueuedCount() / workers_.size() + 1;
-      while (count < kBatch && count < share) {
-        Slot* slot = TakeQueued();
-        if (slot == nullptr) break;
-        taken[count++] = slot;
+      const std::size_t share =
+          static_cast<std::size_t>(published_ - next_queued_) / workers_.size() + 1;
+      while (count < kBatch && count < share && next_queued_ < published_) {
+        Slot& slot = window_[next_queued_ - delivered_];
+        ++next_queued_;
+        if (slot.state.load(std::memory_order_relaxed) != Slot::kQueued) continue;
+        slot.state.store(Slot::kTaken, std::memory_order_relaxed);
+        taken[count++] = &slot;
       }
     }
     if (count == 0) return false;
     for (std::size_t i = 0; i < count; ++i) {
       judge_(taken[i]->item, worker);
-      bool wanted = false;
-      {
-        std::lock_guard<ThreadLock> lock(mutex_);
-        taken[i]->state = Slot::State::kDone;
-        // Only the caller ever waits for an item, and only when it says so.
-        wanted = caller_waits_;
+      // Told without the lock: the caller looks at its oldest item before it decides to wait,
+      // and says it waits before it looks, so that of the two one always sees the other.
+      taken[i]->state.store(Slot::kDone);
+      if (caller_waits_.load()) {
+        // Taken and let go, so that a caller between looking and sleeping sleeps by now.
+        { std::lock_guard<ThreadLock> lock(mutex_); }
+        done_.notify_one();
       }
-      if (wanted) done_.notify_one();
     }
     return true;
   }
 
-  // How many items no one has taken yet, roughly; with mutex_ held.
-  std::size_t QueuedCount() const {
-    const std::uint64_t end = delivered_ + window_.size();
-    const std::uint64_t from = next_queued_ < delivered_ ? delivered_ : next_queued_;
-    return static_cast<std::size_t>(end - from);
-  }
-
-  // The first queued item, marked taken; with mutex_ held. The deque keeps each slot where it
-  // is while others are added at its end or taken off its front.
-  Slot* TakeQueued() {
-    const std::uint64_t size = delivered_ + window_.size();
-    if (next_queued_ < delivered_) next_queued_ = delivered_;
-    while (next_queued_ < size) {
-      Slot& slot = window_[next_queued_ - delivered_];
-      ++next_queued_;
-      if (slot.state == Slot::State::kQueued) {
-        slot.state = Slot::State::kTaken;
-        return &slot;
-      }
-    }
-    return nullptr;
-  }
-
   // Delivers what is done at the front of the window, in order; with `all`, waits for
   // everything, and otherwise only while the window is full. The readers judge every item
-  // given since they started: an item no reader took yet is one they are about to take, and
-  // the caller judging it would only stop walking while readers wait for work.
-  void Drain(bool all) {
+  // given since they started: the caller judging one would only stop walking while readers
+  // wait for work.
+  void Deliver(bool all) {
     if (pool_ == nullptr) return;
-    std::unique_lock<ThreadLock> lock(mutex_);
-    while (!window_.empty()) {
-      Slot& front = window_.front();
-      if (front.state == Slot::State::kDone) {
-        // Delivered where it lies: only this thread adds or removes slots, and the readers
-        // leave a done one alone.
-        lock.unlock();
-        deliver_(front.item);
-        lock.lock();
-        window_.pop_front();
-        ++delivered_;
-        continue;
+    for (;;) {
+      // Only this thread adds or removes slots: it looks at its own window without the lock,
+      // and delivers a done slot where it lies, which the readers leave alone.
+      std::size_t done = 0;
+      for (auto slot = window_.begin(); slot != window_.end(); ++slot, ++done) {
+        if (slot->state.load(std::memory_order_acquire) != Slot::kDone) break;
+        deliver_(slot->item);
       }
-      if (!all && window_.size() < window_limit_) break;
-      caller_waits_ = true;
-      done_.wait(lock);
-      caller_waits_ = false;
+      if (done > 0) {
+        std::lock_guard<ThreadLock> lock(mutex_);
+        for (std::size_t i = 0; i < done; ++i) window_.pop_front();
+        delivered_ += done;
+      }
+      if (window_.empty() || (!all && window_.size() < window_limit_)) return;
+      // What is left must be judged before anything more can be delivered.
+      Flush();
+      std::unique_lock<ThreadLock> lock(mutex_);
+      caller_waits_.store(true);
+      done_.wait(lock, [&] { return window_.front().state.load() == Slot::kDone; });
+      caller_waits_.store(false);
     }
   }
-
-  // How many items a reader takes at once at most.
-  static constexpr std::size_t kBatch = 8;
 
   const ReaderPolicy policy_;
   const JudgeFn judge_;
@@ -259,11 +266,13 @@ class OrderedJudging {
   std::chrono::nanoseconds judged_for_{};
   std::size_t judged_ = 0;
   bool started_ = false;
+  std::size_t unpublished_ = 0;  // Added since the last Publish; the caller's alone.
   ThreadLock mutex_;
   ThreadSignal done_;
-  bool caller_waits_ = false;      // The caller sleeps on done_ for a reader's item.
-  std::deque<Slot> window_;        // Given and not yet delivered, in order.
-  std::uint64_t delivered_ = 0;    // Slots taken off the window's front so far.
+  std::atomic<bool> caller_waits_{false};  // The caller sleeps on done_ for its oldest item.
+  std::deque<Slot> window_;                // Given and not yet delivered, in order.
+  std::uint64_t delivered_ = 0;            // Slots taken off the window's front so far.
+  std::uint64_t published_ = 0;    // The readers take slots before this, counted as delivered_ is.
   std::uint64_t next_queued_ = 0;  // Where the readers look first, counted as delivered_ is.
   std::vector<Worker> workers_;
   std::unique_ptr<ReaderPool> pool_;  // Last: its threads stop before the rest goes.
