@@ -19,6 +19,9 @@ class ThreadLock {
   void lock();
   void unlock();
 
+  /// Whether this is the system's slim lock.
+  bool uses_system() const { return system_; }
+
  private:
   friend class ThreadSignal;
   bool system_;           // The system's lock, in `slim_`; else `portable_`.

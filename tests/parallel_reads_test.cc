@@ -101,6 +101,65 @@ TEST(ParallelReads, TheSameCatalogueAndReportWhateverTheReaders) {
   }
 }
 
+// A tree with everything a walk must tell of in its place: links to folders (one back up the
+// walk's own path, one across to a folder walked before), a broken link, a FIFO, a folder
+// that cannot be listed, names Windows refuses, and files and folders too deep for the
+// engine's paths. Judged on 0, 1, 2 and 8 readers, and with readers starting part way (a
+// clock on which each file takes a disk's time), it gives the same catalogue and the same
+// problems in the same order with the same words.
+TEST(ParallelReads, TheSameOnATreeOfLinksLoopsAndBadEntries) {
+  MemoryFileSystem fs;
+  MakeTree(20, [&](const std::string& path, const std::string& bytes) {
+    fs.AddFile("/game/" + path, bytes);
+  });
+  fs.AddLink("/game/script/f1/back", "/game/script");
+  fs.AddLink("/game/script/f2/across", "/game/script/f3");
+  fs.AddLink("/game/script/f2/gone.txt", "/game/nowhere.txt");
+  fs.AddOther("/game/script/f4/fifo.txt");
+  fs.AddFile("/game/script/f5/g1/hidden.txt", testing::TitledScript("hidden"));
+  fs.FailOn(MemoryFileSystem::Op::kListFolder, "/game/script/f5/g1", ErrorKind::kAccessDenied);
+  fs.AddFile("/game/script/f6/bad?name.txt", testing::TitledScript("bad"));
+  fs.AddFile("/game/script/f6/aux.txt", testing::TitledScript("device"));
+  fs.AddFolder("/game/script/f6/dot.");
+  const std::string deep = "/game/script/f0/" + std::string(120, 'd') + "/";
+  fs.AddFile(deep + "fits.txt", testing::TitledScript("fits"));
+  fs.AddFile(deep + std::string(140, 'n') + ".txt", testing::TitledScript("too long"));
+  fs.AddFile(deep + std::string(135, 'e') + "/x.txt", testing::TitledScript("below"));
+  const Result single = Scan(fs, "/game/", ReaderPolicy::Never(), true);
+  const std::string expected = Describe(single);
+  // Each of them is there to be met.
+  for (const char* met : {"/game/script/f1/back|folder loop", "gone.txt|cannot be read",
+                          "fifo.txt|not a regular file", "g1|folder cannot be listed",
+                          "bad?name.txt|name not representable", "aux.txt|name not",
+                          "dot.|name not", "nnn.txt|the path is too long",
+                          "eee|the path is too long", "f2\\across\\g0\\a3.txt|title 3"}) {
+    EXPECT_NE(expected.find(met), std::string::npos) << met;
+  }
+  EXPECT_NE(expected.find("fits.txt|fits"), std::string::npos);
+  struct Case {
+    std::string what;
+    ReaderPolicy readers;
+    std::chrono::nanoseconds per_file;
+  };
+  const Case cases[] = {
+      {"0 readers", ReaderPolicy::Always(0), {}},
+      {"1 reader", ReaderPolicy::Always(1), {}},
+      {"2 readers", ReaderPolicy::Always(2), {}},
+      {"8 readers", ReaderPolicy::Always(8), {}},
+      {"readers from the fourth file on", ReaderPolicy::WhenWorthIt(2),
+       std::chrono::microseconds(250)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::chrono::nanoseconds now{};
+    std::function<std::chrono::nanoseconds()> clock;
+    if (c.per_file.count() > 0) clock = [&] { return now += c.per_file; };
+    const Result result = Scan(fs, "/game/", c.readers, true, clock);
+    EXPECT_EQ(result.report.reader_threads, c.readers.threads);
+    EXPECT_EQ(Describe(result), expected);
+  }
+}
+
 // The default's rule alone, fed the times: threads once the judging seen so far outweighs
 // their start, warm or cold, or once a few files each waited as long as a disk makes them.
 TEST(ParallelReads, ReadersStartOnceTheWorkSeenPaysForThem) {
