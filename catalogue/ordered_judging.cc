@@ -3,14 +3,16 @@
 namespace rovanta {
 
 bool ReadersPay(std::chrono::nanoseconds judged_for, std::size_t judged) {
-  // Starting the threads costs about a millisecond on a busy system; the judging seen so far
-  // tells how much more is likely to come. A read that waits on the disk pays sooner still:
-  // a few of them are as long as a warm folder of hundreds.
+  // Starting the threads costs about a millisecond on a busy system, so they wait until the
+  // judging seen so far took more than that. Then they pay at once where each file waited
+  // about as long as a disk makes it; on a warm cache, once the folder has shown itself
+  // large: one of a few hundred files is done before they would have made up for their
+  // start.
   constexpr std::chrono::nanoseconds kWorthIt = std::chrono::milliseconds(2);
-  constexpr std::chrono::nanoseconds kSlowItem = std::chrono::microseconds(250);
-  constexpr std::size_t kFewSlowItems = 4;
-  if (judged_for >= kWorthIt) return true;
-  return judged >= kFewSlowItems && judged_for >= kSlowItem * judged;
+  constexpr std::chrono::nanoseconds kSlowItem = std::chrono::microseconds(25);
+  constexpr std::size_t kLargeFolder = 512;
+  if (judged_for < kWorthIt) return false;
+  return judged >= kLargeFolder || judged_for >= kSlowItem * judged;
 }
 
 }  // namespace rovanta

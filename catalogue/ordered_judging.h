@@ -38,10 +38,11 @@ struct ReaderPolicy {
 };
 
 /// The rule behind ReaderPolicy::kWhenWorthIt: whether `judged` items that took `judged_for`
-/// in all, on the caller's thread, show enough work for reader threads to pay. They pay on a
-/// warm cache as well as on a cold one: from then on the caller only walks, and the files are
-/// opened and read on several processors at once. What they cost is their start, which a
-/// folder of a few hundred files judged on a warm cache never makes up for.
+/// in all, on the caller's thread, show enough work for reader threads to pay: reads that
+/// wait on the disk, or, on a warm cache, a folder that has shown itself large. From then on
+/// the caller only walks, and the files are opened and read on several processors at once.
+/// What they cost is their start, which a folder of a few hundred files judged on a warm
+/// cache never makes up for.
 bool ReadersPay(std::chrono::nanoseconds judged_for, std::size_t judged);
 
 /// Judges a stream of items and hands each to `deliver` in the order they came, on the

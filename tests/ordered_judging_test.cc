@@ -190,10 +190,9 @@ TEST(OrderedJudging, StartsReadersOnceTheyPay) {
   };
   const Case cases[] = {
       {std::chrono::milliseconds(1), 2},
-      {microseconds(250), 4},  // Four reads that waited on a disk.
-      {microseconds(249), 9},  // 2 ms in all.
-      {microseconds(25), 80},
-      {microseconds(1), -1},  // 200 us in all.
+      {microseconds(25), 80},  // 2 ms at 25 us each.
+      {microseconds(24), -1},  // Quicker, and too few for a large folder.
+      {microseconds(1), -1},
   };
   constexpr int kCount = 200;
   for (const Case& c : cases) {

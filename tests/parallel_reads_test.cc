@@ -146,7 +146,7 @@ TEST(ParallelReads, TheSameOnATreeOfLinksLoopsAndBadEntries) {
       {"1 reader", ReaderPolicy::Always(1), {}},
       {"2 readers", ReaderPolicy::Always(2), {}},
       {"8 readers", ReaderPolicy::Always(8), {}},
-      {"readers from the fourth file on", ReaderPolicy::WhenWorthIt(2),
+      {"readers from the ninth file on", ReaderPolicy::WhenWorthIt(2),
        std::chrono::microseconds(250)},
   };
   for (const Case& c : cases) {
@@ -161,7 +161,8 @@ TEST(ParallelReads, TheSameOnATreeOfLinksLoopsAndBadEntries) {
 }
 
 // The default's rule alone, fed the times: threads once the judging seen so far outweighs
-// their start, warm or cold, or once a few files each waited as long as a disk makes them.
+// their start, where each file waited about as long as a disk makes it or where a warm
+// folder has shown itself large.
 TEST(ParallelReads, ReadersStartOnceTheWorkSeenPaysForThem) {
   using std::chrono::microseconds;
   using std::chrono::milliseconds;
@@ -172,14 +173,14 @@ TEST(ParallelReads, ReadersStartOnceTheWorkSeenPaysForThem) {
   };
   const Case cases[] = {
       {{}, 0, false},                    // Nothing judged yet.
-      {microseconds(1999), 500, false},  // A few hundred files on a warm cache: never.
-      {milliseconds(2), 500, true},      // Worth it, at the bar.
-      {milliseconds(2), 100000, true},   // However quick each file was.
-      {microseconds(1999), 1, false},    // One slow file may be a fluke.
-      {microseconds(1999), 3, false},    //
-      {milliseconds(1), 4, true},        // Four, each as slow as a disk: at the bar.
-      {microseconds(999), 4, false},     //
-      {milliseconds(1), 5, false},       // 200 us each: quicker than that.
+      {microseconds(1999), 1, false},    // One slow file, not yet worth threads.
+      {milliseconds(2), 1, true},        // Worth it, at the bar.
+      {milliseconds(2), 80, true},       // 25 us each: a disk's time, at the bar.
+      {milliseconds(2), 81, false},      // A little quicker each: a warm cache, a few files.
+      {milliseconds(10), 511, false},    // A few hundred files on a warm cache: never.
+      {milliseconds(10), 512, true},     // A large warm folder, at the bar.
+      {microseconds(1999), 512, false},  // Large, but quicker in all than starting threads.
+      {milliseconds(100), 100000, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadersPay(c.judged_for, c.judged), c.pay)
@@ -190,24 +191,26 @@ TEST(ParallelReads, ReadersStartOnceTheWorkSeenPaysForThem) {
 // The default on a clock that the test moves by the same step for every file judged: the
 // catalogue and the report are the ones the walk gives alone, with threads or without.
 TEST(ParallelReads, TheDefaultStartsReadersOnceTheyPay) {
-  MemoryFileSystem fs;
-  MakeTree(40, [&](const std::string& path, const std::string& bytes) {
-    fs.AddFile("/game/" + path, bytes);
-  });
-  const std::string single = Describe(Scan(fs, "/game/", ReaderPolicy::Never(), true));
   struct Case {
     const char* what;
+    int each;  // Files of each kind (MakeTree).
     std::chrono::nanoseconds per_file;
     std::size_t readers;
   };
   const Case cases[] = {
-      // 240 files, judged in well under what starting threads costs.
-      {"a small folder, warm", std::chrono::microseconds(3), 0},
-      {"a large folder, warm", std::chrono::microseconds(20), ReaderPolicy::kDefaultThreads},
-      {"cold", std::chrono::milliseconds(1), ReaderPolicy::kDefaultThreads},
+      {"a small folder, warm", 40, std::chrono::microseconds(3), 0},
+      // 320 candidates: more than enough time in all, but each one quicker than a disk.
+      {"a few hundred files, warm", 40, std::chrono::microseconds(20), 0},
+      {"a large folder, warm", 80, std::chrono::microseconds(5), ReaderPolicy::kDefaultThreads},
+      {"cold", 40, std::chrono::milliseconds(1), ReaderPolicy::kDefaultThreads},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    MakeTree(c.each, [&](const std::string& path, const std::string& bytes) {
+      fs.AddFile("/game/" + path, bytes);
+    });
+    const std::string single = Describe(Scan(fs, "/game/", ReaderPolicy::Never(), true));
     // Each file is judged between two looks at the clock, so each takes one step.
     std::chrono::nanoseconds now{};
     auto clock = [&] { return now += c.per_file; };
