@@ -50,7 +50,7 @@ bool ReadersPay(std::chrono::nanoseconds judged_for, std::size_t judged);
 /// judging needs and what it found; `Worker` is what one judge keeps from one item to the
 /// next (buffers), one per reader thread and one for the caller.
 ///
-/// Judge, Pass and Finish are for one thread, the caller's; `judge` runs on it or on a
+/// Judge, Pass, Flush and Finish are for one thread, the caller's; `judge` runs on it or on a
 /// reader, never on two at once for one item, and `deliver` runs on the caller's thread only.
 /// Once the readers run, the caller judges nothing more: it only gives and delivers, so that
 /// whatever it does between items (walking folders) goes on while the readers read. An item
