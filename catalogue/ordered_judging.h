@@ -39,11 +39,12 @@ struct ReaderPolicy {
 
 /// The rule behind ReaderPolicy::kWhenWorthIt: whether `judged` items that took `judged_for`
 /// in all, on the caller's thread, show enough work for reader threads to pay: reads that
-/// wait on the disk, or, on a warm cache, a folder that has shown itself large. From then on
+/// wait on the disk, or, on a warm cache with more than one of `processors` (those the
+/// process may run on), a folder that has shown itself large. From then on
 /// the caller only walks, and the files are opened and read on several processors at once.
 /// What they cost is their start, which a folder of a few hundred files judged on a warm
 /// cache never makes up for.
-bool ReadersPay(std::chrono::nanoseconds judged_for, std::size_t judged);
+bool ReadersPay(std::chrono::nanoseconds judged_for, std::size_t judged, std::size_t processors);
 
 /// Judges a stream of items and hands each to `deliver` in the order they came, on the
 /// caller's thread, whether the caller judged it or a reader thread did. `Item` holds what
@@ -165,7 +166,7 @@ class OrderedJudging {
       case ReaderPolicy::Start::kNever:
         return false;
       case ReaderPolicy::Start::kWhenWorthIt:
-        if (!ReadersPay(judged_for_, judged_)) return false;
+        if (!ReadersPay(judged_for_, judged_, processors_)) return false;
         break;
       case ReaderPolicy::Start::kAlways:
         break;
@@ -266,6 +267,7 @@ class OrderedJudging {
   Worker own_;   // The caller's.
   std::chrono::nanoseconds judged_for_{};
   std::size_t judged_ = 0;
+  const std::size_t processors_ = UsableProcessors();
   bool started_ = false;
   std::size_t unpublished_ = 0;  // Added since the last Publish; the caller's alone.
   ThreadLock mutex_;

@@ -2,7 +2,31 @@
 
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#elif defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace rovanta {
+
+std::size_t UsableProcessors() {
+#ifdef _WIN32
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    std::size_t count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+  }
+#elif defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+  }
+#endif
+  const unsigned count = std::thread::hardware_concurrency();
+  return count == 0 ? 1 : count;
+}
 
 ReaderPool::ReaderPool(std::size_t threads, std::function<bool(std::size_t)> work)
     : work_(std::move(work)) {

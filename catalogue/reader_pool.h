@@ -12,6 +12,10 @@
 
 namespace rovanta {
 
+/// How many processors this process may run on (at least 1): those of its affinity where the
+/// system tells it, so that a process pinned to one processor counts one.
+std::size_t UsableProcessors();
+
 /// A few threads for reads that wait on the disk rather than on the processor: each runs
 /// `work` with its own number (0 up) for as long as it finds something to do (`work` gives
 /// false when it found nothing), then sleeps until Wake. What the work is, how it is handed

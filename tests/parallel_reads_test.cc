@@ -169,22 +169,27 @@ TEST(ParallelReads, ReadersStartOnceTheWorkSeenPaysForThem) {
   struct Case {
     std::chrono::nanoseconds judged_for;
     std::size_t judged;
+    std::size_t processors;
     bool pay;
   };
   const Case cases[] = {
-      {{}, 0, false},                    // Nothing judged yet.
-      {microseconds(1999), 1, false},    // One slow file, not yet worth threads.
-      {milliseconds(2), 1, true},        // Worth it, at the bar.
-      {milliseconds(2), 80, true},       // 25 us each: a disk's time, at the bar.
-      {milliseconds(2), 81, false},      // A little quicker each: a warm cache, a few files.
-      {milliseconds(10), 511, false},    // A few hundred files on a warm cache: never.
-      {milliseconds(10), 512, true},     // A large warm folder, at the bar.
-      {microseconds(1999), 512, false},  // Large, but quicker in all than starting threads.
-      {milliseconds(100), 100000, true},
+      {{}, 0, 8, false},                    // Nothing judged yet.
+      {microseconds(1999), 1, 8, false},    // One slow file, not yet worth threads.
+      {milliseconds(2), 1, 8, true},        // Worth it, at the bar.
+      {milliseconds(2), 80, 8, true},       // 25 us each: a disk's time, at the bar.
+      {milliseconds(2), 80, 1, true},       // Reads that wait gain on one processor too.
+      {milliseconds(2), 81, 8, false},      // A little quicker each: a warm cache, a few files.
+      {milliseconds(10), 511, 8, false},    // A few hundred files on a warm cache: never.
+      {milliseconds(10), 512, 8, true},     // A large warm folder, at the bar.
+      {milliseconds(10), 512, 2, true},     //
+      {milliseconds(10), 512, 1, false},    // But no processor to judge beside the walk.
+      {microseconds(1999), 512, 8, false},  // Large, but quicker in all than starting threads.
+      {milliseconds(100), 100000, 8, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReadersPay(c.judged_for, c.judged), c.pay)
-        << c.judged_for.count() << " ns for " << c.judged << " files";
+    EXPECT_EQ(ReadersPay(c.judged_for, c.judged, c.processors), c.pay)
+        << c.judged_for.count() << " ns for " << c.judged << " files on " << c.processors
+        << " processors";
   }
 }
 
@@ -197,11 +202,13 @@ TEST(ParallelReads, TheDefaultStartsReadersOnceTheyPay) {
     std::chrono::nanoseconds per_file;
     std::size_t readers;
   };
+  // A large warm folder starts readers only where they have processors beside the walk's.
+  const std::size_t warm_readers = UsableProcessors() > 1 ? ReaderPolicy::kDefaultThreads : 0;
   const Case cases[] = {
       {"a small folder, warm", 40, std::chrono::microseconds(3), 0},
       // 320 candidates: more than enough time in all, but each one quicker than a disk.
       {"a few hundred files, warm", 40, std::chrono::microseconds(20), 0},
-      {"a large folder, warm", 80, std::chrono::microseconds(5), ReaderPolicy::kDefaultThreads},
+      {"a large folder, warm", 80, std::chrono::microseconds(5), warm_readers},
       {"cold", 40, std::chrono::milliseconds(1), ReaderPolicy::kDefaultThreads},
   };
   for (const Case& c : cases) {
