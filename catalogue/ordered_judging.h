@@ -166,6 +166,7 @@ class OrderedJudging {
       case ReaderPolicy::Start::kNever:
         return false;
       case ReaderPolicy::Start::kWhenWorthIt:
+        if (processors_ == 0) processors_ = UsableProcessors();
         if (!ReadersPay(judged_for_, judged_, processors_)) return false;
         break;
       case ReaderPolicy::Start::kAlways:
@@ -267,7 +268,7 @@ class OrderedJudging {
   Worker own_;   // The caller's.
   std::chrono::nanoseconds judged_for_{};
   std::size_t judged_ = 0;
-  const std::size_t processors_ = UsableProcessors();
+  std::size_t processors_ = 0;  // Asked of the system only for kWhenWorthIt, once.
   bool started_ = false;
   std::size_t unpublished_ = 0;  // Added since the last Publish; the caller's alone.
   ThreadLock mutex_;
