@@ -22,14 +22,18 @@
 # the first time (they are kept while their parameters stay the same), and prints the medians.
 #
 # Usage: bash bench/run.sh [--rounds N] [--cold-rounds N] [--wine-rounds N] [--no-wine]
-#                           [--files N] [--cpu C | --no-pin]
+#                           [--no-dialog] [--files N] [--folders DIR] [--cpu C | --no-pin]
 #   --rounds N  alternating runs of the build and of the floor (default 31)
 #   --cold-rounds N, --wine-rounds N  the same for the cold and the Wine figures (default 7
 #               and 5)
 #   --no-wine   leave the Wine figures out
+#   --no-dialog leave out the dialog's figures under Wine (the rest of Wine's stays)
 #   --files N   the size of the folder timed (default 50000): N files in N / 25 folders, a
 #               quarter of them candidates and two thirds of those usable scripts, as in the
 #               default folder
+#   --folders DIR  where the folders are made and kept (default build/bench): the engine
+#               opens scripts by paths of at most 259 bytes, so a folder below a long path
+#               catalogues fewer scripts than it was made with, and the script stops
 #   --cpu C     the CPU both run on; a process that moves between CPUs finds their caches
 #               cold, which on a virtual machine blurs the figures by tens of percent, and
 #               pinned, both meet the same CPU. By default the quietest of a few CPUs (the
@@ -44,11 +48,13 @@ rounds=31
 cold_rounds=7
 wine_rounds=5
 wine=yes
+dialog=yes
 cpu=auto
 size=50000
+folders=
 usage() {
   echo "usage: bash bench/run.sh [--rounds N] [--cold-rounds N] [--wine-rounds N] [--no-wine]" \
-    "[--files N] [--cpu C | --no-pin]" >&2
+    "[--no-dialog] [--files N] [--folders DIR] [--cpu C | --no-pin]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -57,7 +63,9 @@ while [ $# -gt 0 ]; do
     --cold-rounds) [ $# -ge 2 ] || usage; cold_rounds=$2; shift 2 ;;
     --wine-rounds) [ $# -ge 2 ] || usage; wine_rounds=$2; shift 2 ;;
     --no-wine) wine=; shift ;;
+    --no-dialog) dialog=; shift ;;
     --files) [ $# -ge 2 ] || usage; size=$2; shift 2 ;;
+    --folders) [ $# -ge 2 ] || usage; folders=$2; shift 2 ;;
     --cpu) [ $# -ge 2 ] || usage; cpu=$2; shift 2 ;;
     --no-pin) cpu=; shift ;;
     *) usage ;;
@@ -98,18 +106,29 @@ verdict() { # value limit
   awk -v v="$1" -v l="$2" 'BEGIN {print (v <= l) ? "met" : "MISSED"}'
 }
 
+[ -n "$folders" ] || folders=$build
+mkdir -p "$folders"
 if [ "$size" = 50000 ]; then
-  engine=$build/engine
+  engine=$folders/engine
   make_folder "$engine" --seed 1
 else
-  engine=$build/engine-$size
+  engine=$folders/engine-$size
   make_folder "$engine" --seed 1 --files "$size" --folders $((size / 25)) \
     --candidates $((size / 4)) --usable $((size / 6))
 fi
-big=$build/engine-100k
+big=$folders/engine-100k
 make_folder "$big" --seed 2 --folders 1000 --files 100000 --candidates 100000 --usable 100000 \
   --random 0 --large 0 --body-kib 1
-expected=$(field usable "$(cat "$engine/bench-folder.txt")")
+# What every timed start must give: the catalogue of the walk judging every file itself. The
+# engine opens no path past 259 bytes, and the generator's deepest paths are longer, so that
+# fewer scripts are catalogued than it made usable.
+reference=$("$build/rovanta-bench-scan" "$engine" --threads 0)
+expected=$(field scripts "$reference")
+reference_digest=$(sed -n 's/.*digest=\([0-9a-f]*\).*/\1/p' <<< "$reference")
+if [ "$expected" -eq 0 ] || [ "$expected" -gt "$(field usable "$(cat "$engine/bench-folder.txt")")" ]; then
+  echo "the one-thread catalogue is not what the folder was made with: $reference" >&2
+  exit 1
+fi
 all_files=$(field files "$(cat "$engine/bench-folder.txt")")
 all_candidates=$(field candidates "$(cat "$engine/bench-folder.txt")")
 # A floor's time, once its line shows it looked at every file and opened (or stat'ed) what it
@@ -165,28 +184,34 @@ run_floor() { floor_ns+=("$(floor_ns read "${pin[@]}")"); }
 run_read8() { read8_ns+=("$(floor_ns read8)"); }
 run_stat8() { stat8_ns+=("$(floor_ns stat8)"); }
 run_walk() { walk_ns+=("$(floor_ns walk "${pin[@]}")"); }
-run_build() {
-  local line
-  line=$("${pin[@]}" "$build/rovanta-bench-scan" "$engine")
-  if [ "$(field scripts "$line")" != "$expected" ]; then
-    echo "the catalogue holds $(field scripts "$line") scripts, not $expected: $line" >&2
+# A start's line, once its catalogue is the one-thread one.
+start_checked() { # line
+  if [ "$(field scripts "$1")" != "$expected" ] ||
+     [ "$(sed -n 's/.*digest=\([0-9a-f]*\).*/\1/p' <<< "$1")" != "$reference_digest" ]; then
+    echo "the catalogue is not the one-thread one ($expected scripts, digest $reference_digest): $1" >&2
     exit 1
   fi
-  build_ns+=("$(field ns "$line")")
-  warm_digest=$(sed -n 's/.*digest=\([0-9a-f]*\).*/\1/p' <<< "$line")
+  field ns "$1"
 }
+run_build() { build_ns+=("$(start_checked "$("${pin[@]}" "$build/rovanta-bench-scan" "$engine")")"); }
+# The start against read8 runs where the system places it, as read8 does: its reader threads
+# pinned to one CPU with the walk would only take turns.
+start_ns=()
+run_start() { start_ns+=("$(start_checked "$("$build/rovanta-bench-scan" "$engine")")"); }
+warm_digest=$reference_digest
 for ((r = 0; r < rounds; r++)); do
   # Each goes first every other round, so that neither always runs on the other's heels.
   if ((r % 2)); then run_floor; run_build; else run_build; run_floor; fi
   # And the floors of the next work, in a turning order.
   case $((r % 3)) in
-    0) run_read8; run_stat8; run_walk ;;
-    1) run_stat8; run_walk; run_read8 ;;
-    2) run_walk; run_read8; run_stat8 ;;
+    0) run_read8; run_start; run_stat8; run_walk ;;
+    1) run_stat8; run_start; run_walk; run_read8 ;;
+    2) run_walk; run_read8; run_stat8; run_start ;;
   esac
 done
 floor_median=$(printf '%s\n' "${floor_ns[@]}" | median)
 build_median=$(printf '%s\n' "${build_ns[@]}" | median)
+start_median=$(printf '%s\n' "${start_ns[@]}" | median)
 read8_median=$(printf '%s\n' "${read8_ns[@]}" | median)
 stat8_median=$(printf '%s\n' "${stat8_ns[@]}" | median)
 walk_median=$(printf '%s\n' "${walk_ns[@]}" | median)
@@ -306,6 +331,7 @@ if [ -n "$wine" ]; then
   wine_read8_median=$(printf '%s\n' "${wine_read8_ns[@]}" | median)
   wine_walk_median=$(printf '%s\n' "${wine_walk_ns[@]}" | median)
 
+  if [ -n "$dialog" ]; then
   # The dialog: Rovanta.exe started in the folder until its dialog is visible, beside
   # `rovanta-cli.exe create 0` (the same catalogue and list.txt, no window), both started by
   # bench/win32_launch.c in one Wine process, on a bare X server of our own (no window
@@ -313,7 +339,7 @@ if [ -n "$wine" ]; then
   # window to be unmapped: the progress window of a slow start meets that wait before the
   # dialog shows. The small folder is quick enough for no progress window.
   echo "== Rovanta.exe to its dialog, and rovanta-cli.exe create 0, under Wine, $wine_rounds rounds each"
-  small=$build/engine-small
+  small=$folders/engine-small
   make_folder "$small" --seed 3 --folders 20 --files 500 --candidates 120 --usable 80 --large 0 \
     --random 0
   cp build/win32/shell/Rovanta.exe "$engine/Rovanta.exe"
@@ -376,6 +402,7 @@ if [ -n "$wine" ]; then
   desktop_small_end=$(launch_median dialog end_ns "$desktop_small_out")
   desktop_create0_small=$(launch_median create0 ns "$desktop_small_out")
   unset DISPLAY
+  fi
   wine_floor_median=$(printf '%s\n' "${wine_floor_ns[@]}" | median)
   wine_cli_median=$(printf '%s\n' "${wine_cli_ns[@]}" | median)
   wine_ratio=$(awk -v b="$wine_cli_median" -v f="$wine_floor_median" 'BEGIN {printf "%.3f", b / f}')
@@ -451,13 +478,14 @@ floors() { # label start read8 stat8 walk
   [ -n "$s8" ] && row "$label: stat8" "$(ms "$s8") ms" "$(x "$s8" "$r8") x read8, $(x "$s8" "$w") x walk"
   row "$label: walk" "$(ms "$w") ms" ""
 }
-floors "native warm ($rounds rounds)" "$build_median" "$read8_median" "$stat8_median" "$walk_median"
+floors "native warm ($rounds rounds)" "$start_median" "$read8_median" "$stat8_median" "$walk_median"
 floors "native cold ($cold_rounds rounds)" "$cold_build_median" "$cold_read8_median" \
   "$cold_stat8_median" "$cold_walk_median"
 if [ -n "$wine" ]; then
   floors "Wine warm ($wine_rounds rounds)" "$wine_cli_median" "$wine_read8_median" "" \
     "$wine_walk_median"
   row "  (Wine: start is rovanta-cli.exe list, each a whole process)" "" ""
+  if [ -n "$dialog" ]; then
   row "Wine: Rovanta.exe to its dialog" "$(ms "$dialog_large") ms" \
     "progress window in $dialog_large_progress of $wine_rounds; $(x "$dialog_large" "$create0_large") x create 0"
   row "Wine: rovanta-cli.exe create 0" "$(ms "$create0_large") ms" ""
@@ -475,4 +503,5 @@ if [ -n "$wine" ]; then
     "$(x "$desktop_small" "$desktop_create0_small") x create 0"
   row "Wine desktop, small: create 0" "$(ms "$desktop_create0_small") ms" ""
   row "Wine desktop, small: the dialog closed to its end" "$(ms "$desktop_small_end") ms" ""
+  fi
 fi

@@ -1,11 +1,14 @@
 // Times one catalogue build of an engine folder through the library, as the program does it at
 // start-up, and optionally tells the peak memory it took.
 //
-// Usage: rovanta-bench-scan ROOT [--build] [--rss]
+// Usage: rovanta-bench-scan ROOT [--build] [--rss] [--threads N]
 //   default  a scan-only start of a Session (what `rovanta-cli list` does before printing)
 //   --build  the program's own start: also makes script/random when missing and replaces
 //            list.txt
 //   --rss    also print the process's peak resident memory and the bytes of the catalogue
+//   --threads N  N reader threads from the first file on, 0 for none (the walk judges every
+//            file itself), in place of the program's own rule: the catalogue of one thread
+//            is what every other run's is checked against
 // Prints one line of key=value pairs; ns is the time from making the file system to the
 // finished catalogue, and digest a hash of the catalogue (its paths and titles in order), by
 // which two builds of one folder are told to have given the same.
@@ -13,6 +16,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -48,16 +52,21 @@ long long StatusBytes(const char* field) {
 int main(int argc, char** argv) {
   using namespace rovanta;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: rovanta-bench-scan ROOT [--build] [--rss]\n");
+    std::fprintf(stderr, "usage: rovanta-bench-scan ROOT [--build] [--rss] [--threads N]\n");
     return 2;
   }
   const std::string root = argv[1];
   bool build = false, rss = false;
+  ScanOptions scan;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--build") == 0) {
       build = true;
     } else if (std::strcmp(argv[i], "--rss") == 0) {
       rss = true;
+    } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+      const long threads = std::strtol(argv[++i], nullptr, 10);
+      scan.readers = threads <= 0 ? ReaderPolicy::Never()
+                                  : ReaderPolicy::Always(static_cast<std::size_t>(threads));
     } else {
       std::fprintf(stderr, "rovanta-bench-scan: unknown option %s\n", argv[i]);
       return 2;
@@ -69,8 +78,10 @@ int main(int argc, char** argv) {
   const long long start = NowNs();
   std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
   Session session(*fs, random);
-  const StartReport report = session.Start(
-      {.program_folder = root, .kind = build ? StartKind::kWrite : StartKind::kLookOnly});
+  const StartReport report =
+      session.Start({.program_folder = root,
+                     .kind = build ? StartKind::kWrite : StartKind::kLookOnly,
+                     .scan = scan});
   const long long ns = NowNs() - start;
   const std::size_t problems = report.scan.problems.size();
   const std::size_t write_errors = (report.output_folder_error.ok() ? 0 : 1) +

@@ -72,6 +72,7 @@ class Walk {
     // Only folders and the files named like scripts are of use here; the others are only
     // counted.
     std::size_t left_out = 0;
+    visitor_.Listing();
     Status listed = fs_.ListFolderFiltered(folder, IsScriptCandidateName, &entries, &left_out);
     const std::size_t files_before = counts_->files;
     counts_->files += left_out;

@@ -53,6 +53,10 @@ class WalkVisitor {
   /// Now and then, with what was seen so far: at least every few hundred files and at the
   /// end of every folder.
   virtual void Progress(const WalkCounts& counts) = 0;
+
+  /// The walk is about to list a folder, which may wait on the disk: whatever was given to
+  /// be done meanwhile is best started now.
+  virtual void Listing() {}
 };
 
 /// Walks `folder` (native path) and every folder below it, in the order the platform lists

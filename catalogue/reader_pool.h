@@ -1,6 +1,6 @@
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -8,7 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/thread_lock.h"
+
 namespace rovanta {
+
+/// How many processors this process may run on (at least 1): those of its affinity where the
+/// system tells it, so that a process pinned to one processor counts one.
+std::size_t UsableProcessors();
 
 /// A few threads for reads that wait on the disk rather than on the processor: each runs
 /// `work` with its own number (0 up) for as long as it finds something to do (`work` gives
@@ -23,7 +29,7 @@ class ReaderPool {
   ReaderPool(const ReaderPool&) = delete;
   ReaderPool& operator=(const ReaderPool&) = delete;
 
-  /// There is new work.
+  /// There is new work. Costs no lock while every thread is awake.
   void Wake();
 
   /// How many threads run.
@@ -33,10 +39,12 @@ class ReaderPool {
   void Run(std::size_t worker);
 
   std::function<bool(std::size_t)> work_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::uint64_t wakes_ = 0;
-  std::size_t sleeping_ = 0;
+  ThreadLock mutex_;
+  ThreadSignal wake_;
+  // Both read without the lock: Wake counts first and then looks for sleepers, a thread counts
+  // itself asleep and then looks at the count, so that one of the two always sees the other.
+  std::atomic<std::uint64_t> wakes_{0};
+  std::atomic<std::size_t> sleeping_{0};
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };

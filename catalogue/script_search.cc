@@ -154,6 +154,8 @@ class Scan final : public WalkVisitor {
     });
   }
 
+  void Listing() override { judging_.Flush(); }
+
   void Progress(const WalkCounts& counts) override {
     if (options_.progress) {
       options_.progress(counts.folders, counts.files, catalogue_->entries.size() - scripts_before_);

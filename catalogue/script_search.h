@@ -55,11 +55,11 @@ struct ScanOptions {
   /// folders below which every script would be longer, are left out as kPathTooLong.
   EnginePathLimit engine_path{};
   /// Whether, and when, threads judge files while the walk goes on (the results are the
-  /// same, in the same order, whatever it says). By default a few start once files are seen
-  /// to wait on the disk, and none on a warm or small folder.
-  ReaderPolicy readers = ReaderPolicy::WhenReadsWait();
+  /// same, in the same order, whatever it says). By default a few start once the files judged
+  /// show enough work for them (ReadersPay), and none on a small folder.
+  ReaderPolicy readers = ReaderPolicy::WhenWorthIt();
   /// What the time the walk takes to judge files is measured by, for ReaderPolicy's
-  /// kWhenReadsWait; the steady clock when empty.
+  /// kWhenWorthIt; the steady clock when empty.
   std::function<std::chrono::nanoseconds()> clock;
   /// Called now and then with the folders and files seen so far and the usable scripts found
   /// among them, on the walking thread: at least every few hundred files and at the end of

@@ -1,8 +1,11 @@
 // The ordered stage on its own, with no file system: a judge that sleeps for random spells
 // makes the readers finish in any order, and the results must still come in the order given,
-// on the giving thread, each judged once.
+// on the giving thread, each judged once, and once the readers run none on the giving thread;
+// on Windows on the system's slim locks and on the fallback for systems without them.
 
 #include "catalogue/ordered_judging.h"
+
+#include "catalogue/thread_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +36,27 @@ struct Delivery {
   std::vector<Item> delivered;
   std::vector<std::thread::id> delivered_on;
   std::size_t threads = 0;
+  int judged_by_giver = 0;
 };
+
+// Sets which locks the stages made in its scope use, and puts back the default after.
+class LockKind {
+ public:
+  explicit LockKind(bool system) { UseSystemThreadLocks(system); }
+  ~LockKind() { UseSystemThreadLocks(true); }
+};
+
+std::string LockName(bool system) {
+  return system && SystemThreadLocksExist() ? "the system's locks" : "the portable locks";
+}
 
 // `count` items, every fifth passed rather than judged.
 Delivery Feed(ReaderPolicy policy, std::size_t window, int count,
               std::vector<std::atomic<int>>* judged) {
   Delivery run;
+  const std::thread::id giver = std::this_thread::get_id();
   auto judge = [&](Item& item, Sleeper& sleeper) {
+    if (std::this_thread::get_id() == giver) ++run.judged_by_giver;
     std::uniform_int_distribution<int> spell(0, 300);
     std::this_thread::sleep_for(std::chrono::microseconds(spell(sleeper.random)));
     item.result = Answer(item.index);
@@ -83,24 +100,65 @@ TEST(OrderedJudging, DeliversInTheOrderGivenWhateverTheThreads) {
       {ReaderPolicy::Always(1), 1024},
       {ReaderPolicy::Always(3), 1024},
       {ReaderPolicy::Always(8), 1024},
-      // A full window: the giving thread judges the oldest itself, beside the readers.
+      // A full window: the giving thread waits for the readers, and judges nothing itself.
       {ReaderPolicy::Always(8), 1},
       {ReaderPolicy::Always(4), 5},
+      {ReaderPolicy::Always(2), 40},
   };
   constexpr int kCount = 300;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.policy.threads) + " readers, window " + std::to_string(c.window));
-    std::vector<std::atomic<int>> judged(kCount);
-    const Delivery run = Feed(c.policy, c.window, kCount, &judged);
-    EXPECT_EQ(run.threads, c.policy.threads);
-    ASSERT_EQ(run.delivered.size(), static_cast<std::size_t>(kCount));
-    for (int i = 0; i < kCount; ++i) {
-      const Item& item = run.delivered[static_cast<std::size_t>(i)];
-      ASSERT_EQ(item.index, i);
-      EXPECT_EQ(item.result, item.judged ? Answer(i) : -i) << i;
-      EXPECT_EQ(judged[static_cast<std::size_t>(i)].load(), item.judged ? 1 : 0) << i;
-      EXPECT_EQ(run.delivered_on[static_cast<std::size_t>(i)], std::this_thread::get_id()) << i;
+  for (const bool system : {true, false}) {
+    const LockKind kind(system);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.policy.threads) + " readers, window " +
+                   std::to_string(c.window) + ", " + LockName(system));
+      std::vector<std::atomic<int>> judged(kCount);
+      const Delivery run = Feed(c.policy, c.window, kCount, &judged);
+      EXPECT_EQ(run.threads, c.policy.threads);
+      if (run.threads > 0) EXPECT_EQ(run.judged_by_giver, 0);
+      ASSERT_EQ(run.delivered.size(), static_cast<std::size_t>(kCount));
+      for (int i = 0; i < kCount; ++i) {
+        const Item& item = run.delivered[static_cast<std::size_t>(i)];
+        ASSERT_EQ(item.index, i);
+        EXPECT_EQ(item.result, item.judged ? Answer(i) : -i) << i;
+        EXPECT_EQ(judged[static_cast<std::size_t>(i)].load(), item.judged ? 1 : 0) << i;
+        EXPECT_EQ(run.delivered_on[static_cast<std::size_t>(i)], std::this_thread::get_id()) << i;
+      }
     }
+  }
+}
+
+// The system's slim locks wherever the system has them, and the fallback when told: both
+// kinds run the tests above on Windows.
+TEST(OrderedJudging, LocksAreTheSystemsWhereItHasThem) {
+#ifdef _WIN32
+  EXPECT_TRUE(SystemThreadLocksExist());
+#else
+  EXPECT_FALSE(SystemThreadLocksExist());
+#endif
+  {
+    const LockKind kind(false);
+    EXPECT_FALSE(ThreadLock().uses_system());
+  }
+  EXPECT_EQ(ThreadLock().uses_system(), SystemThreadLocksExist());
+}
+
+// A few items, fewer than the readers are woken for at once, reach them on Flush while the
+// giver goes on with other work (a folder's listing), and are not left until it gives more.
+TEST(OrderedJudging, FlushHandsTheItemsGivenToTheReaders) {
+  for (const bool system : {true, false}) {
+    SCOPED_TRACE(LockName(system));
+    const LockKind kind(system);
+    std::atomic<int> judged{0};
+    OrderedJudging<Item, Sleeper> stage(
+        ReaderPolicy::Always(2), [&](Item&, Sleeper&) { ++judged; }, [](Item&) {});
+    for (int i = 0; i < 3; ++i) stage.Judge([&](Item& item, bool) { item.index = i; });
+    stage.Flush();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (judged.load() < 3 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(judged.load(), 3);
+    stage.Finish();
   }
 }
 
@@ -121,10 +179,10 @@ TEST(OrderedJudging, DeliversEverythingBeforeItGoes) {
   for (int i = 0; i < 50; ++i) EXPECT_EQ(delivered[static_cast<std::size_t>(i)], Answer(i)) << i;
 }
 
-// kWhenReadsWait on a clock the test moves: the readers start right after the item at which
-// the times judged so far first show waiting, and never on quick items. Until then each item
+// kWhenWorthIt on a clock the test moves: the readers start right after the item at which
+// the times judged so far first show they pay, and never on a few quick items. Until then each item
 // is judged and delivered on the giving thread before Judge returns.
-TEST(OrderedJudging, StartsReadersOnceReadsAreSeenToWait) {
+TEST(OrderedJudging, StartsReadersOnceTheyPay) {
   using std::chrono::microseconds;
   struct Case {
     std::chrono::nanoseconds per_item;
@@ -133,7 +191,7 @@ TEST(OrderedJudging, StartsReadersOnceReadsAreSeenToWait) {
   const Case cases[] = {
       {std::chrono::milliseconds(1), 2},
       {microseconds(25), 80},  // 2 ms at 25 us each.
-      {microseconds(24), -1},
+      {microseconds(24), -1},  // Quicker, and too few for a large folder.
       {microseconds(1), -1},
   };
   constexpr int kCount = 200;
@@ -145,7 +203,7 @@ TEST(OrderedJudging, StartsReadersOnceReadsAreSeenToWait) {
     std::atomic<int> off_thread{0};
     const std::thread::id giver = std::this_thread::get_id();
     OrderedJudging<Item, Sleeper> stage(
-        ReaderPolicy::WhenReadsWait(2),
+        ReaderPolicy::WhenWorthIt(2),
         [&](Item& item, Sleeper&) {
           if (std::this_thread::get_id() != giver) ++off_thread;
           item.result = Answer(item.index);

@@ -101,57 +101,127 @@ TEST(ParallelReads, TheSameCatalogueAndReportWhateverTheReaders) {
   }
 }
 
-// The default's rule alone, fed the times: threads once the waits add up, and only when each
-// file waited about as long as a disk makes it.
-TEST(ParallelReads, ReadsAreSeenToWaitOnlyWhenEachFileTookADisksTime) {
+// A tree with everything a walk must tell of in its place: links to folders (one back up the
+// walk's own path, one across to a folder walked before), a broken link, a FIFO, a folder
+// that cannot be listed, names Windows refuses, and files and folders too deep for the
+// engine's paths. Judged on 0, 1, 2 and 8 readers, and with readers starting part way (a
+// clock on which each file takes a disk's time), it gives the same catalogue and the same
+// problems in the same order with the same words.
+TEST(ParallelReads, TheSameOnATreeOfLinksLoopsAndBadEntries) {
+  MemoryFileSystem fs;
+  MakeTree(20, [&](const std::string& path, const std::string& bytes) {
+    fs.AddFile("/game/" + path, bytes);
+  });
+  fs.AddLink("/game/script/f1/back", "/game/script");
+  fs.AddLink("/game/script/f2/across", "/game/script/f3");
+  fs.AddLink("/game/script/f2/gone.txt", "/game/nowhere.txt");
+  fs.AddOther("/game/script/f4/fifo.txt");
+  fs.AddFile("/game/script/f5/g1/hidden.txt", testing::TitledScript("hidden"));
+  fs.FailOn(MemoryFileSystem::Op::kListFolder, "/game/script/f5/g1", ErrorKind::kAccessDenied);
+  fs.AddFile("/game/script/f6/bad?name.txt", testing::TitledScript("bad"));
+  fs.AddFile("/game/script/f6/aux.txt", testing::TitledScript("device"));
+  fs.AddFolder("/game/script/f6/dot.");
+  const std::string deep = "/game/script/f0/" + std::string(120, 'd') + "/";
+  fs.AddFile(deep + "fits.txt", testing::TitledScript("fits"));
+  fs.AddFile(deep + std::string(140, 'n') + ".txt", testing::TitledScript("too long"));
+  fs.AddFile(deep + std::string(135, 'e') + "/x.txt", testing::TitledScript("below"));
+  const Result single = Scan(fs, "/game/", ReaderPolicy::Never(), true);
+  const std::string expected = Describe(single);
+  // Each of them is there to be met.
+  for (const char* met : {"/game/script/f1/back|folder loop", "gone.txt|cannot be read",
+                          "fifo.txt|not a regular file", "g1|folder cannot be listed",
+                          "bad?name.txt|name not representable", "aux.txt|name not",
+                          "dot.|name not", "nnn.txt|the path is too long",
+                          "eee|the path is too long", "f2\\across\\g0\\a3.txt|title 3"}) {
+    EXPECT_NE(expected.find(met), std::string::npos) << met;
+  }
+  EXPECT_NE(expected.find("fits.txt|fits"), std::string::npos);
+  struct Case {
+    std::string what;
+    ReaderPolicy readers;
+    std::chrono::nanoseconds per_file;
+  };
+  const Case cases[] = {
+      {"0 readers", ReaderPolicy::Always(0), {}},
+      {"1 reader", ReaderPolicy::Always(1), {}},
+      {"2 readers", ReaderPolicy::Always(2), {}},
+      {"8 readers", ReaderPolicy::Always(8), {}},
+      {"readers from the ninth file on", ReaderPolicy::WhenWorthIt(2),
+       std::chrono::microseconds(250)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::chrono::nanoseconds now{};
+    std::function<std::chrono::nanoseconds()> clock;
+    if (c.per_file.count() > 0) clock = [&] { return now += c.per_file; };
+    const Result result = Scan(fs, "/game/", c.readers, true, clock);
+    EXPECT_EQ(result.report.reader_threads, c.readers.threads);
+    EXPECT_EQ(Describe(result), expected);
+  }
+}
+
+// The default's rule alone, fed the times: threads once the judging seen so far outweighs
+// their start, where each file waited about as long as a disk makes it or where a warm
+// folder has shown itself large.
+TEST(ParallelReads, ReadersStartOnceTheWorkSeenPaysForThem) {
   using std::chrono::microseconds;
   using std::chrono::milliseconds;
   struct Case {
     std::chrono::nanoseconds judged_for;
     std::size_t judged;
-    bool wait;
+    std::size_t processors;
+    bool pay;
   };
   const Case cases[] = {
-      {{}, 0, false},                      // Nothing judged yet.
-      {microseconds(1999), 1, false},      // One slow file, not yet worth threads.
-      {milliseconds(2), 1, true},          // Worth it, at the bar.
-      {milliseconds(2), 80, true},         // 25 us each: a disk's time, at the bar.
-      {milliseconds(2), 81, false},        // A little quicker each: a warm cache.
-      {milliseconds(100), 4000, true},     // 25 us each, over a large folder.
-      {milliseconds(100), 4001, false},    //
-      {milliseconds(100), 100000, false},  // A large warm folder: 1 us each.
+      {{}, 0, 8, false},                    // Nothing judged yet.
+      {microseconds(1999), 1, 8, false},    // One slow file, not yet worth threads.
+      {milliseconds(2), 1, 8, true},        // Worth it, at the bar.
+      {milliseconds(2), 80, 8, true},       // 25 us each: a disk's time, at the bar.
+      {milliseconds(2), 80, 1, true},       // Reads that wait gain on one processor too.
+      {milliseconds(2), 81, 8, false},      // A little quicker each: a warm cache, a few files.
+      {milliseconds(10), 511, 8, false},    // A few hundred files on a warm cache: never.
+      {milliseconds(10), 512, 8, true},     // A large warm folder, at the bar.
+      {milliseconds(10), 512, 2, true},     //
+      {milliseconds(10), 512, 1, false},    // But no processor to judge beside the walk.
+      {microseconds(1999), 512, 8, false},  // Large, but quicker in all than starting threads.
+      {milliseconds(100), 100000, 8, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReadsWait(c.judged_for, c.judged), c.wait)
-        << c.judged_for.count() << " ns for " << c.judged << " files";
+    EXPECT_EQ(ReadersPay(c.judged_for, c.judged, c.processors), c.pay)
+        << c.judged_for.count() << " ns for " << c.judged << " files on " << c.processors
+        << " processors";
   }
 }
 
 // The default on a clock that the test moves by the same step for every file judged: the
 // catalogue and the report are the ones the walk gives alone, with threads or without.
-TEST(ParallelReads, TheDefaultStartsReadersOnlyWhenFilesWaitOnTheDisk) {
-  MemoryFileSystem fs;
-  MakeTree(40, [&](const std::string& path, const std::string& bytes) {
-    fs.AddFile("/game/" + path, bytes);
-  });
-  const std::string single = Describe(Scan(fs, "/game/", ReaderPolicy::Never(), true));
+TEST(ParallelReads, TheDefaultStartsReadersOnceTheyPay) {
   struct Case {
     const char* what;
+    int each;  // Files of each kind (MakeTree).
     std::chrono::nanoseconds per_file;
     std::size_t readers;
   };
+  // A large warm folder starts readers only where they have processors beside the walk's.
+  const std::size_t warm_readers = UsableProcessors() > 1 ? ReaderPolicy::kDefaultThreads : 0;
   const Case cases[] = {
-      {"warm", std::chrono::microseconds(3), 0},
-      // 240 files: more than enough time in all, but each one quicker than a disk.
-      {"warm, a large folder", std::chrono::microseconds(20), 0},
-      {"cold", std::chrono::milliseconds(1), ReaderPolicy::kDefaultThreads},
+      {"a small folder, warm", 40, std::chrono::microseconds(3), 0},
+      // 320 candidates: more than enough time in all, but each one quicker than a disk.
+      {"a few hundred files, warm", 40, std::chrono::microseconds(20), 0},
+      {"a large folder, warm", 80, std::chrono::microseconds(5), warm_readers},
+      {"cold", 40, std::chrono::milliseconds(1), ReaderPolicy::kDefaultThreads},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    MakeTree(c.each, [&](const std::string& path, const std::string& bytes) {
+      fs.AddFile("/game/" + path, bytes);
+    });
+    const std::string single = Describe(Scan(fs, "/game/", ReaderPolicy::Never(), true));
     // Each file is judged between two looks at the clock, so each takes one step.
     std::chrono::nanoseconds now{};
     auto clock = [&] { return now += c.per_file; };
-    const Result result = Scan(fs, "/game/", ReaderPolicy::WhenReadsWait(), true, clock);
+    const Result result = Scan(fs, "/game/", ReaderPolicy::WhenWorthIt(), true, clock);
     EXPECT_EQ(result.report.reader_threads, c.readers);
     EXPECT_EQ(Describe(result), single);
   }

@@ -1,9 +1,11 @@
 #include "catalogue/script_search.h"
 
+#include "catalogue/folder_walk.h"
+
 #include <gtest/gtest.h>
 
-#include "tests/support/memory_file_system.h"
 #include "tests/catalogue_lists.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
 namespace rovanta {
@@ -113,6 +115,41 @@ TEST(SearchScriptsTest, OneBadEntryNeverEndsTheWalk) {
 
   const Scan checked = ScanOf(fs, /*record_rejections=*/true);
   EXPECT_EQ(Problems(checked).back(), P("/g/script/plural.txt", ScanReason::kPlural));
+}
+
+// Files met before a folder are handed to the readers before the walk lists it, which may
+// wait on the disk: the visitor hears of every listing just before it.
+TEST(SearchScriptsTest, TheVisitorHearsOfEachListingBeforeIt) {
+  MemoryFileSystem fs;
+  fs.AddFile("/g/script/a.txt", TitledScript("A"));
+  fs.AddFile("/g/script/sub/b.txt", TitledScript("B"));
+  fs.AddFile("/g/script/sub/deeper/c.c", TitledScript("C"));
+  fs.AddFile("/g/script/other/d.txt", TitledScript("D"));
+  std::vector<std::string> events;
+  fs.SetHook([&](MemoryFileSystem::Op op, const std::string& path) {
+    if (op == MemoryFileSystem::Op::kListFolder) events.push_back("list " + path);
+  });
+  class Visitor final : public WalkVisitor {
+   public:
+    explicit Visitor(std::vector<std::string>* events) : events_(*events) {}
+    void Candidate(const std::string& path, const std::string&, const std::string&) override {
+      events_.push_back("file " + path);
+    }
+    void Problem(const std::string&, ScanReason, std::string, NameVerdict, std::string_view,
+                 std::size_t) override {}
+    void Progress(const WalkCounts&) override {}
+    void Listing() override { events_.push_back("listing"); }
+
+   private:
+    std::vector<std::string>& events_;
+  } visitor(&events);
+  WalkCounts counts;
+  WalkFolder(fs, "/g/script", "G\\script\\", EnginePathLimit{}, visitor, &counts);
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "listing", "list /g/script", "file /g/script/a.txt", "listing",
+                        "list /g/script/sub", "file /g/script/sub/b.txt", "listing",
+                        "list /g/script/sub/deeper", "file /g/script/sub/deeper/c.c", "listing",
+                        "list /g/script/other", "file /g/script/other/d.txt"}));
 }
 
 }  // namespace
