@@ -117,7 +117,12 @@ StartReport Session::Start(const StartRequest& request) {
                 &report.scan);
   cache.trusted = report.scan.cache_trusted;
   if (write) report.list_file_error = WriteListFile(fs_, paths.list_file, catalogue_);
-  if (next) {
+  // Where every file was judged by the cache and no file came or went, the cache file holds
+  // what a new one would, its time included (nothing in it was racy by it): it stays.
+  if (next && cache.load == ScriptCacheProblem::kNone && cache.trusted == previous.size() &&
+      next->size() == previous.size()) {
+    cache.unchanged = true;
+  } else if (next) {
     MakeCacheFolder(fs_, request.cache_folder);
     cache.write_error =
         fs_.ReplaceWholeFile(cache.path, [&](FileWriter& writer) { return next->WriteTo(writer); });

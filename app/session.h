@@ -65,6 +65,9 @@ struct StartCacheReport {
   std::size_t loaded_entries = 0;
   /// The candidates judged by it, unopened (ScanReport::cache_trusted).
   std::size_t trusted = 0;
+  /// Whether the cache file already held what this start learned, every candidate having
+  /// been judged by it and none come or gone, and was left as it was.
+  bool unchanged = false;
   /// Whether a new cache file was written, with how many entries, or why not.
   bool written = false;
   std::size_t written_entries = 0;

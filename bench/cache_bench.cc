@@ -4,9 +4,13 @@
 // dialog meets them.
 //
 // Usage: rovanta-bench-cache ROOT [--runs N] [--changed PERCENT]
+//        rovanta-bench-cache ROOT --once none|cached --cache-folder DIR
 //   --runs N         starts timed per way (default 7); the median is printed
 //   --changed P      the share of the candidates changed before each start of the third
 //                    way, in percent (default 1)
+//   --once WAY       one start and no pause, for timing turn about with other programs: with
+//                    no cache, or with the cache kept in DIR (a start before it wrote it);
+//                    prints its line and nothing else
 // Every start timed comes 2.1 s after the one before (past the cache's racy window, which the
 // changed files must be past to be read for their change alone), so the ways wait alike.
 // Prints one line per way: its name, the median ns, the scripts, the candidates judged by
@@ -81,17 +85,34 @@ int main(int argc, char** argv) {
   const std::string root = argv[1];
   int runs = 7;
   double percent = 1.0;
+  std::string once;
+  std::string once_cache;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--changed") == 0 && i + 1 < argc) {
       percent = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--once") == 0 && i + 1 < argc) {
+      once = argv[++i];
+    } else if (std::strcmp(argv[i], "--cache-folder") == 0 && i + 1 < argc) {
+      once_cache = argv[++i];
     } else {
       std::fprintf(stderr, "rovanta-bench-cache: unknown option %s\n", argv[i]);
       return 2;
     }
   }
   std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
+  if (!once.empty()) {
+    if ((once != "none" && once != "cached") || (once == "cached" && once_cache.empty())) {
+      std::fprintf(stderr,
+                   "rovanta-bench-cache: --once takes none, or cached with --cache-folder\n");
+      return 2;
+    }
+    const Timed t = StartOnce(*fs, root, once == "cached" ? once_cache : "");
+    std::printf("%s ns=%lld scripts=%zu candidates=%zu trusted=%zu digest=%016llx\n", once.c_str(),
+                t.ns, t.scripts, t.candidates, t.trusted, t.digest);
+    return 0;
+  }
 
   char pattern[] = "/tmp/rovanta-bench-cache-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;

@@ -100,6 +100,9 @@ void MakeEngine(MemoryFileSystem& fs, const Engine& engine, const std::string& t
     MemoryFileSystem earlier = fs;
     StartAndPress(earlier);
     fs.AddFile(kCacheFile, earlier.Contents(kCacheFile));
+    // And one candidate since, so that the start writes its cache anew: a cache that already
+    // holds all a start learned is left as it is.
+    fs.AddFile("/game/script/stage1/memo.txt", "a memo, not a script\r\n");
   }
 }
 
@@ -242,7 +245,7 @@ class FaultInjectionTest : public ::testing::TestWithParam<Engine> {
     ASSERT_TRUE(Quiet(clean_));
     ASSERT_TRUE(clean_.start.cache.written) << clean_.start.cache.write_error.message();
     ASSERT_EQ(clean_.start.cache.trusted,
-              GetParam().cached ? clean_.start.scan.candidates_seen : 0);
+              GetParam().cached ? clean_.start.scan.candidates_seen - 1 : 0);
     {
       // The clean run gives what one without the cache gives.
       MemoryFileSystem plain;

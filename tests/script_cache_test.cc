@@ -305,11 +305,25 @@ TEST_P(ScriptCacheTest, ASecondStartWithNothingChangedOpensNoScript) {
   EXPECT_EQ(on_scripts[Op::kOpenForReading], candidates);
 
   AdvanceClock(fs_);
+  const std::string learned = fs_.Contents(CachePath());
+  std::size_t cache_writes = 0;
+  fs_.SetHook([&](Op op, const std::string& path) {
+    if (path.starts_with("/game/script/")) ++on_scripts[op];
+    if (path.starts_with(CachePath()) && op != Op::kOpenForReading && op != Op::kRead &&
+        op != Op::kReaderFacts) {
+      ++cache_writes;
+    }
+  });
   const Outcome second = start(true);
   EXPECT_EQ(on_scripts[Op::kOpenForReading], 0u);
   EXPECT_EQ(second.report.cache.trusted, candidates);
   EXPECT_EQ(on_scripts[Op::kQueryFileFacts], GetParam().facts ? 0 : candidates);
   EXPECT_EQ(on_scripts[Op::kReaderFacts], 0u);
+  // What it learned is what the file holds: the file stays as it was, unwritten.
+  EXPECT_TRUE(second.report.cache.unchanged);
+  EXPECT_FALSE(second.report.cache.written);
+  EXPECT_EQ(cache_writes, 0u);
+  EXPECT_EQ(fs_.Contents(CachePath()), learned);
 
   // Looking (`list`) believes it too, and writes nothing.
   AdvanceClock(fs_);

@@ -132,7 +132,8 @@ TEST(SearchScriptsTest, TheVisitorHearsOfEachListingBeforeIt) {
   class Visitor final : public WalkVisitor {
    public:
     explicit Visitor(std::vector<std::string>* events) : events_(*events) {}
-    void Candidate(const std::string& path, const std::string&, const std::string&) override {
+    void Candidate(const std::string& path, const std::string&, const std::string&,
+                   const FileFacts*) override {
       events_.push_back("file " + path);
     }
     void Problem(const std::string&, ScanReason, std::string, NameVerdict, std::string_view,
