@@ -1,6 +1,7 @@
 #include "catalogue/script_cache.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace rovanta {
@@ -17,7 +18,7 @@ namespace rovanta {
 //     identity, changed                5 x 64 bits
 //     verdict, encoding                u8, u8
 //     title                            u32 length, bytes (none unless accepted)
-//   checksum                           u64, FNV-1a of every byte before it
+//   checksum                           u64, ScriptCacheChecksum of every byte before it
 
 namespace {
 
@@ -38,6 +39,62 @@ std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = kFnvOffset) {
   }
   return hash;
 }
+
+// The whole file's checksum, read on every start: four lanes of 8-byte words, each word
+// mixed into its lane by steps that lose nothing (so that a change in any one word always
+// shows), which the processor works on side by side. A byte at a time, the hash of a cache
+// of 10,000 scripts took longer than reading and parsing it.
+class Checksum {
+ public:
+  void Add(std::string_view bytes) {
+    length_ += bytes.size();
+    if (pending_size_ > 0) {
+      const std::size_t take = std::min(bytes.size(), kBlock - pending_size_);
+      std::memcpy(pending_ + pending_size_, bytes.data(), take);
+      pending_size_ += take;
+      bytes.remove_prefix(take);
+      if (pending_size_ < kBlock) return;
+      Block(pending_);
+      pending_size_ = 0;
+    }
+    while (bytes.size() >= kBlock) {
+      Block(bytes.data());
+      bytes.remove_prefix(kBlock);
+    }
+    std::memcpy(pending_, bytes.data(), bytes.size());
+    pending_size_ = bytes.size();
+  }
+
+  std::uint64_t Value() const {
+    std::uint64_t hash = kFnvOffset;
+    for (std::uint64_t lane : lanes_) hash = (hash ^ lane) * kFnvPrime;
+    for (std::size_t i = 0; i < pending_size_; ++i) {
+      hash = (hash ^ static_cast<unsigned char>(pending_[i])) * kFnvPrime;
+    }
+    return (hash ^ length_) * kFnvPrime;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 32;
+
+  static std::uint64_t Word(const char* at) {
+    std::uint64_t word = 0;
+    for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(at[i]);
+    return word;
+  }
+
+  void Block(const char* at) {
+    for (int lane = 0; lane < 4; ++lane) {
+      std::uint64_t mixed = (lanes_[lane] ^ Word(at + 8 * lane)) * kFnvPrime;
+      lanes_[lane] = mixed ^ (mixed >> 29);
+    }
+  }
+
+  std::uint64_t lanes_[4] = {kFnvOffset, kFnvOffset + 1, kFnvOffset + 2, kFnvOffset + 3};
+  char pending_[kBlock];
+  std::size_t pending_size_ = 0;
+  std::uint64_t length_ = 0;
+};
 
 void PutU32(std::string* out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
@@ -134,6 +191,12 @@ bool IsCacheableVerdict(ScanReason verdict) {
   }
 }
 
+std::uint64_t ScriptCacheChecksum(std::string_view bytes) {
+  Checksum sum;
+  sum.Add(bytes);
+  return sum.Value();
+}
+
 ScriptCacheProblem LoadScriptCache(FileSystem& fs, const std::string& path,
                                    std::string_view program_folder, ScriptCache* cache,
                                    Status* error) {
@@ -201,7 +264,8 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
   const std::string_view body(bytes.data(), bytes.size() - kChecksumBytes);
   Cursor sum(std::string_view(bytes).substr(body.size()));
   std::uint64_t checksum = 0;
-  if (!sum.U64(&checksum) || checksum != Fnv1a(body)) return refuse(ScriptCacheProblem::kDamaged);
+  if (!sum.U64(&checksum) || checksum != ScriptCacheChecksum(body))
+    return refuse(ScriptCacheProblem::kDamaged);
 
   bytes_ = std::move(bytes);
   read =
@@ -233,7 +297,7 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
         (entry.verdict != ScanReason::kAccepted && !entry.title.empty())) {
       return refuse(ScriptCacheProblem::kDamaged);
     }
-    std::size_t slot = Fnv1a(entry.path) & mask;
+    std::size_t slot = ScriptCacheChecksum(entry.path) & mask;
     while (index_[slot] != 0) {
       // One walk meets a path once: a file that says otherwise was not written by one.
       if (entries_[index_[slot] - 1].path == entry.path) {
@@ -252,7 +316,8 @@ const CachedJudgement* ScriptCache::Find(std::string_view path) const {
   if (entries_.empty()) return nullptr;
   if (cursor_ < entries_.size() && entries_[cursor_].path == path) return &entries_[cursor_++];
   const std::size_t mask = index_.size() - 1;
-  for (std::size_t slot = Fnv1a(path) & mask; index_[slot] != 0; slot = (slot + 1) & mask) {
+  for (std::size_t slot = ScriptCacheChecksum(path) & mask; index_[slot] != 0;
+       slot = (slot + 1) & mask) {
     const std::size_t at = index_[slot] - 1;
     if (entries_[at].path != path) continue;
     cursor_ = at + 1;
@@ -291,7 +356,11 @@ Status ScriptCacheWriter::WriteTo(FileWriter& writer) const {
   std::string count;
   PutU32(&count, count_);
   std::string checksum;
-  PutU64(&checksum, Fnv1a(entries_, Fnv1a(count, Fnv1a(header_))));
+  Checksum sum;
+  for (const std::string* part : {&header_, static_cast<const std::string*>(&count), &entries_}) {
+    sum.Add(*part);
+  }
+  PutU64(&checksum, sum.Value());
   for (const std::string* part : {&header_, static_cast<const std::string*>(&count), &entries_,
                                   static_cast<const std::string*>(&checksum)}) {
     Status status = writer.Write(*part);
@@ -304,7 +373,7 @@ std::string ScriptCacheWriter::Bytes() const {
   std::string file = header_;
   PutU32(&file, count_);
   file.append(entries_);
-  PutU64(&file, Fnv1a(file));
+  PutU64(&file, ScriptCacheChecksum(file));
   return file;
 }
 

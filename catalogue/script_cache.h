@@ -120,6 +120,9 @@ ScriptCacheProblem LoadScriptCache(FileSystem& fs, const std::string& path,
                                    std::string_view program_folder, ScriptCache* cache,
                                    Status* error);
 
+/// The checksum a cache file ends in, of every byte before it.
+std::uint64_t ScriptCacheChecksum(std::string_view bytes);
+
 /// Whether CheckScriptFile's verdict is one a cache keeps.
 bool IsCacheableVerdict(ScanReason verdict);
 

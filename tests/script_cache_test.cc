@@ -92,10 +92,9 @@ Outcome StartAndPress(MemoryFileSystem& fs, bool cached, ReaderPolicy readers, S
 
 std::string CachePath() { return kCacheFolder + "/" + ScriptCacheFileName("/game"); }
 
-// FNV-1a as the file's checksum is, for bytes made to look right after a change.
+// Bytes made to look right after a change, for the checks behind the checksum.
 std::string Resealed(std::string body) {
-  std::uint64_t hash = 0xCBF29CE484222325ull;
-  for (const char c : body) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  const std::uint64_t hash = ScriptCacheChecksum(body);
   for (int i = 0; i < 8; ++i) body.push_back(static_cast<char>(hash >> (8 * i)));
   return body;
 }
