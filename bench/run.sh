@@ -262,6 +262,64 @@ cold_stat8_median=$(printf '%s\n' "${cold_stat8_ns[@]}" | median)
 cold_walk_median=$(printf '%s\n' "${cold_walk_ns[@]}" | median)
 cold_ratio=$(awk -v b="$cold_build_median" -v f="$cold_floor_median" 'BEGIN {printf "%.3f", b / f}')
 
+# A second start: the program's own start (Session, writing list.txt) with the cache the start
+# before it wrote, nothing changed since, against the same start with no cache and against
+# stat8 and the walk, each a process of its own, turn about; warm, then cold. The cache's
+# folder is the benchmark's own, made by a start before the rounds (the folder's files are
+# older than the racy window by then).
+echo "== the second start with its cache against stat8 and the walk, $rounds rounds warm, $cold_rounds cold"
+second_cache=$build/second-start-cache
+rm -rf "$second_cache"
+"$build/rovanta-bench-cache" "$engine" --once cached --cache-folder "$second_cache" >/dev/null
+second_checked() { # way
+  local line
+  line=$("$build/rovanta-bench-cache" "$engine" --once "$1" --cache-folder "$second_cache")
+  if [ "$(sed -n 's/.*digest=\([0-9a-f]*\).*/\1/p' <<< "$line")" != "$reference_digest" ]; then
+    echo "the second start's catalogue is not the one-thread one: $line" >&2
+    exit 1
+  fi
+  if [ "$1" = cached ] && [ "$(field trusted "$line")" = 0 ]; then
+    echo "the second start trusted nothing of its cache: $line" >&2
+    exit 1
+  fi
+  field ns "$line"
+}
+second_ns=()
+second_none_ns=()
+second_stat8_ns=()
+second_walk_ns=()
+for ((r = 0; r < rounds; r++)); do
+  case $((r % 2)) in
+    0) second_ns+=("$(second_checked cached)"); second_none_ns+=("$(second_checked none)")
+       second_stat8_ns+=("$(floor_ns stat8)"); second_walk_ns+=("$(floor_ns walk)") ;;
+    1) second_walk_ns+=("$(floor_ns walk)"); second_stat8_ns+=("$(floor_ns stat8)")
+       second_none_ns+=("$(second_checked none)"); second_ns+=("$(second_checked cached)") ;;
+  esac
+done
+cold_second_ns=()
+cold_second_none_ns=()
+cold_second_stat8_ns=()
+for ((r = 0; r < cold_rounds; r++)); do
+  for which in cached none stat8; do
+    make_cold
+    case $which in
+      stat8) cold_second_stat8_ns+=("$(floor_ns stat8)") ;;
+      none) cold_second_none_ns+=("$(second_checked none)") ;;
+      cached) cold_second_ns+=("$(second_checked cached)") ;;
+    esac
+  done
+done
+second_median=$(printf '%s\n' "${second_ns[@]}" | median)
+second_none_median=$(printf '%s\n' "${second_none_ns[@]}" | median)
+second_stat8_median=$(printf '%s\n' "${second_stat8_ns[@]}" | median)
+second_walk_median=$(printf '%s\n' "${second_walk_ns[@]}" | median)
+cold_second_median=$(printf '%s\n' "${cold_second_ns[@]}" | median)
+cold_second_none_median=$(printf '%s\n' "${cold_second_none_ns[@]}" | median)
+cold_second_stat8_median=$(printf '%s\n' "${cold_second_stat8_ns[@]}" | median)
+# And one percent of the candidates changed before each start (bench/cache_bench.cc, its own
+# rounds, each after a pause past the racy window).
+second_changed_line=$("$build/rovanta-bench-cache" "$engine" --runs 5 --changed 1 | grep '^warm-changed')
+
 # Under Wine every call the backend makes is a trip to the Wine server: the companion is
 # timed whole, as a player's start is, against the least Win32 scan of the same folder, in the
 # same prefix and with its server kept running, so that both pay the same start of a process.
@@ -296,7 +354,7 @@ if [ -n "$wine" ]; then
   }
   # One of each first: the first run of a program in a prefix loads and maps more.
   wall_ns "$build/rovanta-bench-floor-win32.exe" "$win_root" >/dev/null
-  wall_ns "$cli" --root "$win_root" list >/dev/null
+  wall_ns "$cli" --root "$win_root" --no-cache list >/dev/null
   if [ "$(wc -l < "$build/wine-out.txt")" != "$expected" ]; then
     echo "rovanta-cli.exe listed $(wc -l < "$build/wine-out.txt") scripts, not $expected" >&2
     exit 1
@@ -317,16 +375,34 @@ if [ -n "$wine" ]; then
   for ((r = 0; r < wine_rounds; r++)); do
     if ((r % 2)); then
       wine_floor_ns+=("$(wall_ns "$build/rovanta-bench-floor-win32.exe" "$win_root")")
-      wine_cli_ns+=("$(wall_ns "$cli" --root "$win_root" list)")
+      wine_cli_ns+=("$(wall_ns "$cli" --root "$win_root" --no-cache list)")
       run_wine_walk
       run_wine_read8
     else
-      wine_cli_ns+=("$(wall_ns "$cli" --root "$win_root" list)")
+      wine_cli_ns+=("$(wall_ns "$cli" --root "$win_root" --no-cache list)")
       wine_floor_ns+=("$(wall_ns "$build/rovanta-bench-floor-win32.exe" "$win_root")")
       run_wine_read8
       run_wine_walk
     fi
   done
+  # The second start under Wine: create 0 with the cache the one before it wrote in the
+  # prefix's local application data folder, against create 0 without it and the walk.
+  wall_ns "$cli" --root "$win_root" create 0 >/dev/null
+  wine_second_ns=()
+  wine_second_none_ns=()
+  for ((r = 0; r < wine_rounds; r++)); do
+    if ((r % 2)); then
+      wine_second_none_ns+=("$(wall_ns "$cli" --root "$win_root" --no-cache create 0)")
+      wine_second_ns+=("$(wall_ns "$cli" --root "$win_root" create 0)")
+      run_wine_walk
+    else
+      run_wine_walk
+      wine_second_ns+=("$(wall_ns "$cli" --root "$win_root" create 0)")
+      wine_second_none_ns+=("$(wall_ns "$cli" --root "$win_root" --no-cache create 0)")
+    fi
+  done
+  wine_second_median=$(printf '%s\n' "${wine_second_ns[@]}" | median)
+  wine_second_none_median=$(printf '%s\n' "${wine_second_none_ns[@]}" | median)
   wineserver -k >/dev/null 2>&1 || true
   wine_read8_median=$(printf '%s\n' "${wine_read8_ns[@]}" | median)
   wine_walk_median=$(printf '%s\n' "${wine_walk_ns[@]}" | median)
@@ -344,10 +420,13 @@ if [ -n "$wine" ]; then
     --random 0
   cp build/win32/shell/Rovanta.exe "$engine/Rovanta.exe"
   cp build/win32/shell/Rovanta.exe "$small/Rovanta.exe"
+  # Both read the folder's Rovanta.ini: with the cache off, each start reads every file, as
+  # a first start does, and neither runs on the other's cache.
+  for f in "$engine" "$small"; do printf '[Rovanta]\r\nCache=off\r\n' > "$f/Rovanta.ini"; done
   rm -f "$build/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$build/display" 2>"$build/xvfb.log" &
   xvfb_pid=$!
-  trap 'wineserver -k >/dev/null 2>&1 || true; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  trap 'wineserver -k >/dev/null 2>&1 || true; kill "$xvfb_pid" 2>/dev/null || true; rm -f "$engine/Rovanta.ini" "$small/Rovanta.ini"' EXIT
   for _ in $(seq 100); do [ -s "$build/display" ] && break; sleep 0.1; done
   [ -s "$build/display" ] || { echo "Xvfb gave no display: $(cat "$build/xvfb.log")" >&2; exit 1; }
   export DISPLAY=:$(head -n1 "$build/display")
@@ -382,6 +461,7 @@ if [ -n "$wine" ]; then
   wineserver -k >/dev/null 2>&1 || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
+  rm -f "$engine/Rovanta.ini" "$small/Rovanta.ini"
   trap - EXIT
   launch_median() { # kind key output
     grep "^$1 " <<< "$3" | sed -n "s/.*\b$2=\([0-9]*\).*/\1/p" | median
@@ -389,6 +469,8 @@ if [ -n "$wine" ]; then
   dialog_large=$(launch_median dialog ns "$large_out")
   dialog_large_end=$(launch_median dialog end_ns "$large_out")
   dialog_large_progress=$(grep -c 'progress=1' <<< "$large_out" || true)
+  # Only the rounds whose start showed the progress window tell it (the others say -1).
+  dialog_large_after=$(launch_median dialog after_progress_ns "$(grep -v 'after_progress_ns=-' <<< "$large_out" || true)")
   create0_large=$(launch_median create0 ns "$large_out")
   dialog_small=$(launch_median dialog ns "$small_out")
   dialog_small_end=$(launch_median dialog end_ns "$small_out")
@@ -481,14 +563,32 @@ floors() { # label start read8 stat8 walk
 floors "native warm ($rounds rounds)" "$start_median" "$read8_median" "$stat8_median" "$walk_median"
 floors "native cold ($cold_rounds rounds)" "$cold_build_median" "$cold_read8_median" \
   "$cold_stat8_median" "$cold_walk_median"
+row "second start, native warm: with the cache" "$(ms "$second_median") ms" \
+  "$(x "$second_median" "$second_stat8_median") x stat8 (<= 1.1: $(verdict "$(x "$second_median" "$second_stat8_median")" 1.1)), $(x "$second_median" "$second_walk_median") x walk"
+row "second start, native warm: without it" "$(ms "$second_none_median") ms" \
+  "$(x "$second_none_median" "$second_stat8_median") x stat8"
+row "second start, native warm: stat8 / walk" "$(ms "$second_stat8_median") / $(ms "$second_walk_median") ms" ""
+row "second start, native cold: with the cache" "$(ms "$cold_second_median") ms" \
+  "$(x "$cold_second_median" "$cold_second_stat8_median") x stat8 (<= 1.1: $(verdict "$(x "$cold_second_median" "$cold_second_stat8_median")" 1.1))"
+row "second start, native cold: without it" "$(ms "$cold_second_none_median") ms" \
+  "$(x "$cold_second_none_median" "$cold_second_stat8_median") x stat8"
+row "second start, native cold: stat8" "$(ms "$cold_second_stat8_median") ms" ""
+row "second start, 1 % changed ($(field changed "$second_changed_line") files)" \
+  "$(ms "$(field ns "$second_changed_line")") ms" "(bench/cache_bench.cc, its own rounds)"
+row "  (second start: the program's own start, list.txt written, each a process)" "" ""
 if [ -n "$wine" ]; then
   floors "Wine warm ($wine_rounds rounds)" "$wine_cli_median" "$wine_read8_median" "" \
     "$wine_walk_median"
-  row "  (Wine: start is rovanta-cli.exe list, each a whole process)" "" ""
+  row "  (Wine: start is rovanta-cli.exe --no-cache list, each a whole process)" "" ""
+  row "Wine: second start, create 0 with the cache" "$(ms "$wine_second_median") ms" \
+    "$(x "$wine_second_median" "$wine_walk_median") x walk (<= 1.3: $(verdict "$(x "$wine_second_median" "$wine_walk_median")" 1.3))"
+  row "Wine: create 0 without it" "$(ms "$wine_second_none_median") ms" \
+    "$(x "$wine_second_none_median" "$wine_walk_median") x walk"
   if [ -n "$dialog" ]; then
   row "Wine: Rovanta.exe to its dialog" "$(ms "$dialog_large") ms" \
     "progress window in $dialog_large_progress of $wine_rounds; $(x "$dialog_large" "$create0_large") x create 0"
   row "Wine: rovanta-cli.exe create 0" "$(ms "$create0_large") ms" ""
+  row "Wine: the progress window gone, to the dialog" "$(ms "$dialog_large_after") ms" ""
   row "Wine: the dialog closed to its end" "$(ms "$dialog_large_end") ms" ""
   row "Wine, $(field files "$(cat "$small/bench-folder.txt")") files: to the dialog" "$(ms "$dialog_small") ms" \
     "progress window in $dialog_small_progress of $wine_rounds; $(x "$dialog_small" "$create0_small") x create 0"
