@@ -118,11 +118,22 @@ class Scan final : public WalkVisitor {
     // written in, so that each lookup is the entry after the last.
     const CachedJudgement* cached =
         cache_ != nullptr ? cache_->Find(std::string_view(path).substr(relative_at_)) : nullptr;
-    judging_.Judge([&](Judgement& file, bool kept) {
+    // A file the listing's facts already show unchanged needs no judge: it is passed on in
+    // its place, so that it costs no hand-off to a reader (under Wine each wake of a thread is
+    // a trip to the server) and the readers start only for files that are read.
+    const bool trusted = cached != nullptr && facts != nullptr && cache_->Trusts(*cached, *facts);
+    auto fill = [&](Judgement& file, bool kept) {
       file.check = true;
       file.cached = cached;
       file.has_facts = facts != nullptr && (cached != nullptr || learning_);
       if (file.has_facts) file.facts = *facts;
+      file.trusted = trusted;
+      if (trusted) {
+        // The walk's own item comes back with what the file before it met.
+        if (!file.error.ok()) file.error = Status::Ok();
+        file.verdict = cached->verdict;
+        file.encoding = cached->encoding;
+      }
       if (!kept) {
         file.path = &path;
         file.engine_folder = &engine_folder;
@@ -135,7 +146,12 @@ class Scan final : public WalkVisitor {
       file.path = &file.own_path;
       file.engine_folder = &file.own_engine_path;
       file.engine_name = {};
-    });
+    };
+    if (trusted) {
+      judging_.Pass(fill);
+    } else {
+      judging_.Judge(fill);
+    }
   }
 
   void Problem(const std::string& path, ScanReason reason, std::string detail, NameVerdict name,
