@@ -168,6 +168,11 @@ const Change kRewrittenInPlace = {"rewritten in place with the same size and its
 const Change kChanges[] = {
     {"nothing", [](Win32ScriptCacheTest&, const Outcome&) {}, ScriptCacheProblem::kNone,
      kCandidates},
+    {"rewritten with the same size",
+     [](Win32ScriptCacheTest& t, const Outcome&) {
+       t.Put("game\\script\\a.txt", TitledScript("A2"), false);
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
     {"rewritten with another size, in the name with a trail byte of a backslash",
      [](Win32ScriptCacheTest& t, const Outcome&) {
        t.Put(std::string("game\\script\\") + kHyou + ".txt", TitledScript("longer"), false);
