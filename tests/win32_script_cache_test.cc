@@ -203,11 +203,13 @@ const Change kChanges[] = {
        ASSERT_TRUE(DeleteFileW(Wide932(t.At("game\\script\\b.txt")).c_str()));
      },
      ScriptCacheProblem::kNone, kCandidates - 1},
-    // Another engine's, of the same scripts, copied over this one's under this one's name:
+    // Another engine's, of the same files, copied over this one's under this one's name:
     // every fact of its files but their folder is this one's.
     {"another engine folder's cache in its place",
      [](Win32ScriptCacheTest& t, const Outcome& first) {
        t.MakeEngine("other");
+       // Titled otherwise, with this one's size and times: believed, it would show.
+       t.Put("other\\script\\a.txt", TitledScript("X1"));
        const Outcome other = t.Start("other", true);
        ASSERT_TRUE(other.report.cache.written);
        ASSERT_NE(other.report.cache.path, first.report.cache.path);
