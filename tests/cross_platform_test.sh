@@ -16,6 +16,15 @@ export WINEDEBUG=-all LANG=$windows_locale LC_ALL=$windows_locale WINEDLLOVERRID
 unset DISPLAY
 work=$(mktemp -d)
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+# The Linux build keeps its cache in the user's folders: every run of it here has a home and
+# a cache folder inside the test's, so that nothing is written into the real ones. The Windows
+# build keeps its in the prefix's local application data folder, as it would on Windows.
+mkdir -p "$work/bin" "$work/home"
+printf '#!/bin/sh\nHOME=%q XDG_CACHE_HOME=%q exec %q "$@"\n' "$work/home" "$work/xdg-cache" "$native" \
+  > "$work/bin/rovanta-cli"
+chmod +x "$work/bin/rovanta-cli"
+native=$work/bin/rovanta-cli
+native_cache=$work/xdg-cache/rovanta
 
 # Every run of either build is bounded: a run that hangs fails the test and is named, and the
 # timeout ends only the process it started (the prefix's wineserver goes at exit).
@@ -56,6 +65,19 @@ for name in aux.txt Com1.c com10.txt auxiliary.txt dot./x.txt dot/x.txt "sp /y.c
 done
 printf 'not a script\r\n' > "$engine/script/notes.txt"
 cp -r "$engine" "$work/on-wine"
+
+# The engines of the cache's runs, made now and their times set back a minute, so that by the
+# time they run (after the runs below, seconds later) every file is old enough for the cache
+# to believe, on Linux by its inode change time too.
+for side in native wine; do
+  c=$work/cache-$side
+  for name in a b c; do script "$c/script/$name.txt" "title $name"; done
+  script "$c/script/$(u '\xE8\xA1\xA8').txt" "hyou"                             # 表.txt
+  script "$c/script/$(u '\xE6\x98\x9F')/$(u '\xE9\x9D\xA2').c" $'\x90\xAF'        # 星/面.c
+  printf 'not a script\r\n' > "$c/script/notes.txt"
+  find "$c" -exec touch -d '1 minute ago' {} +
+done
+cache_made=$(date +%s)
 
 (cd "$engine" && bounded "$native" create 4 --seed 2024 --repeat 3 > "$work/native.out" 2>/dev/null)
 # A device opened as a script waits for ever.
@@ -280,5 +302,79 @@ for bytes in 203 204; do
   fi
 done
 
+# The cache of a second start: with it, a second start and one after a change show and write
+# what a start that reads every file does (--no-cache), on both builds alike.
+while [ $(($(date +%s) - cache_made)) -lt 3 ]; do sleep 1; done
+wine_cache=$WINEPREFIX/drive_c/users/$(whoami)/AppData/Local/Rovanta
+cached_runs() {  # SIDE RUN...: one stage of the cache's runs on one build; its outputs kept.
+  local side=$1 stage=$2 cli
+  shift 2
+  if [ "$side" = native ]; then cli=("$native"); else cli=(wine "$windows"); fi
+  (cd "$work/cache-$side" &&
+    bounded "${cli[@]}" create 2 --seed "$1" "${@:2}" > /dev/null 2>"$work/cache-$side.err" &&
+    cp list.txt "$work/cache-$side-$stage.list.txt" &&
+    bounded "${cli[@]}" list "${@:2}" > "$work/cache-$side-$stage.list" 2>>"$work/cache-$side.err" &&
+    bounded "${cli[@]}" check > "$work/cache-$side-$stage.check" 2>>"$work/cache-$side.err") </dev/null ||
+    { echo "FAIL: $side $stage: $(cat "$work/cache-$side.err")"; failures=$((failures + 1)); }
+  # Into a file the Windows build writes code page 932 and CR LF, the Linux build UTF-8.
+  local text=(cat)
+  [ "$side" = native ] || text=(iconv -f CP932 -t UTF-8)
+  { "${text[@]}" < "$work/cache-$side-$stage.check" | tr -d '\r' | tr '\\' '/'; } \
+    > "$work/cache-$side-$stage.check.n" 2>/dev/null || true
+  { "${text[@]}" < "$work/cache-$side-$stage.list" | tr -d '\r'; } > "$work/cache-$side-$stage.list.n" 2>/dev/null || true
+}
+for side in native wine; do
+  cached_runs "$side" first 11
+  cached_runs "$side" second 12
+done
+# The first run wrote a cache on each side, where each keeps it, and the engine folder none.
+[ -n "$(ls "$native_cache" 2>/dev/null)" ] && [ -n "$(ls "$wine_cache" 2>/dev/null)" ] || {
+  echo "FAIL: no cache was written: native [$(ls "$native_cache" 2>&1)] wine [$(ls "$wine_cache" 2>&1)]"
+  failures=$((failures + 1))
+}
+for side in native wine; do
+  c=$work/cache-$side/script
+  mv "$c/a.txt" "$c/d.txt"                                    # renamed
+  rm "$c/c.txt"                                               # removed
+  script "$c/e.txt" "title e"                                 # new
+  script "$c/$(u '\xE8\xA1\xA8').txt" "hyou, longer now"     # rewritten, another size
+  mv "$c/$(u '\xE6\x98\x9F')" "$c/$(u '\xE9\x81\x8A')"           # a Japanese folder renamed
+  cached_runs "$side" changed 13
+  cached_runs "$side" unchanged 14
+  cached_runs "$side" no-cache 15 --no-cache
+done
+for stage in first second changed unchanged no-cache; do
+  for what in list.txt list.n check.n; do
+    cmp "$work/cache-native-$stage.$what" "$work/cache-wine-$stage.$what" || {
+      echo "FAIL: $what of the cache's $stage run differs:"
+      echo "native:"; cat -v "$work/cache-native-$stage.$what"; echo "wine:"; cat -v "$work/cache-wine-$stage.$what"
+      failures=$((failures + 1))
+    }
+  done
+done
+# With the cache and without, after the change: the same (check never reads the cache).
+for what in list.txt list.n; do
+  cmp -s "$work/cache-native-unchanged.$what" "$work/cache-native-no-cache.$what" ||
+    { echo "FAIL: $what with the cache and with --no-cache differ"; failures=$((failures + 1)); }
+done
+grep -aq 'hyou, longer now' "$work/cache-native-changed.list.n" &&
+  [ "$(wc -l < "$work/cache-native-changed.list.txt")" = 5 ] ||
+  { echo "FAIL: the run after the change did not see it: $(cat -v "$work/cache-native-changed.list.n")"; failures=$((failures + 1)); }
+cache_native=$(cd "$work/cache-native/script/random" && ls)
+cache_wine=$(cd "$work/cache-wine/script/random" && ls)
+[ "$cache_native" = "$cache_wine" ] && [ "$(echo "$cache_native" | wc -w)" = 5 ] || {
+  echo "FAIL: the plural scripts of the cache's runs: native [$cache_native] wine [$cache_wine]"
+  failures=$((failures + 1))
+}
+for f in $cache_native; do
+  cmp "$work/cache-native/script/random/$f" "$work/cache-wine/script/random/$f" ||
+    { echo "FAIL: $f of the cache's runs differs"; failures=$((failures + 1)); }
+done
+# Nothing of the Linux runs went outside the test's folder: every cache file is in its own.
+for f in "$native_cache"/*; do
+  [[ $f == "$work"/* ]] || { echo "FAIL: a cache outside the test's folder: $f"; failures=$((failures + 1)); }
+done
+[ ! -e "$work/home/.cache" ] || { echo "FAIL: HOME's cache was used though XDG_CACHE_HOME is set"; failures=$((failures + 1)); }
+
 [ "$failures" = 0 ] || exit 1
-echo "cross-platform test passed ($windows_locale on Wine): list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou, those drawn with every setting on, and the fresh draws over a history in part unreadable"
+echo "cross-platform test passed ($windows_locale on Wine): list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou, those drawn with every setting on, the fresh draws over a history in part unreadable, and the runs with the cache"

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/script_cache.h"
 #include "catalogue/script_search.h"
 #include "platform/win32_file_system.h"
 #include "tests/catalogue_lists.h"
@@ -193,11 +194,14 @@ class Win32CallCountTest : public ::testing::Test {
     ASSERT_EQ(written, contents.size());
   }
 
-  ScanReport Walk(std::vector<std::string>* paths) {
+  ScanReport Walk(std::vector<std::string>* paths, const ScriptCache* previous = nullptr,
+                  ScriptCacheWriter* next = nullptr) {
     Catalogue catalogue;
     ScanReport report;
     ScanOptions options;
     options.record_rejections = true;
+    options.previous_cache = previous;
+    options.next_cache = next;
     // What the backend asks per file, not what a pool of readers adds to start and feed its
     // threads: under Wine every call is slow enough for the scan to start them, or not.
     options.readers = ReaderPolicy::Never();
@@ -210,9 +214,31 @@ class Win32CallCountTest : public ::testing::Test {
   std::string root_;
 };
 
+// Three folders; eight candidates of every kind a walk meets, each under 4 KiB; the rest
+// only listed. "表" ends in the byte of a backslash.
+constexpr long kFolders = 3, kEntries = 14, kCandidates = 8;
+
+// A listing per folder: its first entry comes with the first call, "." and ".." too.
+const std::map<std::string, long> kListingCalls = {
+    {"FindFirstFileExW", kFolders},
+    {"FindNextFileW", kEntries + 2 * kFolders},
+    {"FindClose", kFolders},
+};
+
+// What a walk asks of the system beyond its listings for each candidate it judges unopened
+// and for each it opens: per candidate opened, one open, the device check on the handle, one
+// read, one close.
+std::map<std::string, long> ExpectedCalls(long opened) {
+  std::map<std::string, long> expected = kListingCalls;
+  if (opened > 0) {
+    for (const char* call : {"CreateFileW", "GetFileType", "ReadFile", "CloseHandle"}) {
+      expected[call] = opened;
+    }
+  }
+  return expected;
+}
+
 TEST_F(Win32CallCountTest, AWalkOpensEachCandidateOnceAndAsksNothingElsePerFile) {
-  // Three folders; eight candidates of every kind a walk meets, each under 4 KiB; the rest
-  // only listed. "表" ends in the byte of a backslash.
   MakeDir("script");
   MakeDir("script\\sub");
   MakeDir("script\\\x95\x5C");
@@ -234,24 +260,46 @@ TEST_F(Win32CallCountTest, AWalkOpensEachCandidateOnceAndAsksNothingElsePerFile)
   std::vector<std::string> paths;
   counter.Reset();
   const ScanReport report = Walk(&paths);
-  const std::map<std::string, long> calls = counter.Calls();
   ASSERT_EQ(paths.size(), 3u);
   EXPECT_EQ(report.folders_seen, 3u);
   EXPECT_EQ(report.files_seen, 12u);
+  EXPECT_EQ(report.candidates_seen, static_cast<std::size_t>(kCandidates));
+  EXPECT_EQ(Counted(counter.Calls()), ExpectedCalls(kCandidates));
 
-  const long folders = 3, entries = 14, candidates = 8;
-  const std::map<std::string, long> expected = {
-      // A listing per folder: its first entry comes with the first call, "." and ".." too.
-      {"FindFirstFileExW", folders},
-      {"FindNextFileW", entries + 2 * folders},
-      {"FindClose", folders},
-      // Per candidate: one open, the device check on the handle, one read, one close.
-      {"CreateFileW", candidates},
-      {"GetFileType", candidates},
-      {"ReadFile", candidates},
-      {"CloseHandle", candidates},
-  };
-  EXPECT_EQ(Counted(calls), expected);
+  // A first start with the cache costs no call more: the facts it keeps are the listing's.
+  // The cache's time is a minute on, so that none of these new files is too new to believe.
+  const FILETIME later = testing::SecondsAgo(-60);
+  const std::int64_t later_ns =
+      static_cast<std::int64_t>(
+          ((std::uint64_t{later.dwHighDateTime} << 32) | later.dwLowDateTime) -
+          116444736000000000) *
+      100;
+  ScriptCacheWriter next(root_, later_ns);
+  counter.Reset();
+  Walk(&paths, nullptr, &next);
+  EXPECT_EQ(Counted(counter.Calls()), ExpectedCalls(kCandidates));
+  ASSERT_EQ(next.size(), static_cast<std::size_t>(kCandidates));
+
+  // The second, with nothing changed, opens no candidate at all, nor asks a thing of one: its
+  // listings are all it asks of the system, and it gives the same catalogue.
+  ScriptCache previous;
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  ASSERT_TRUE(previous.Load(next.Bytes(), root_, &problem));
+  std::vector<std::string> second_paths;
+  counter.Reset();
+  const ScanReport second = Walk(&second_paths, &previous);
+  EXPECT_EQ(Counted(counter.Calls()), ExpectedCalls(0));
+  EXPECT_EQ(second.cache_trusted, static_cast<std::size_t>(kCandidates));
+  EXPECT_EQ(second_paths, paths);
+
+  // One candidate changed, one opened.
+  ASSERT_TRUE(DeleteFileW(testing::Wide932(At("script\\sub\\b.c")).c_str()));
+  MakeFile("script\\sub\\b.c", kUsable + "more\r\n");
+  counter.Reset();
+  const ScanReport changed = Walk(&second_paths, &previous);
+  EXPECT_EQ(Counted(counter.Calls()), ExpectedCalls(1));
+  EXPECT_EQ(changed.cache_trusted, static_cast<std::size_t>(kCandidates - 1));
+  EXPECT_EQ(second_paths, paths);
 }
 
 }  // namespace

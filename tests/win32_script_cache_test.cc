@@ -1,0 +1,269 @@
+// The cache of a second start on real folders through the Win32 backend: what a start that
+// believes it gives is what a start that reads every file gives, byte for byte, whatever
+// changed in between, with the facts Windows (or Wine) tells in its listings. Names are code
+// page 932 on every system code page, as the program's are.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/session.h"
+#include "catalogue/script_cache.h"
+#include "generator/random_source.h"
+#include "platform/win32_file_system.h"
+#include "tests/test_files.h"
+#include "tests/win32_test_tree.h"
+
+namespace rovanta {
+namespace {
+
+using testing::TitledScript;
+using testing::Wide932;
+
+constexpr char kHyou[] = "\x95\x5C";                      // 表, whose trail byte is the backslash.
+constexpr char kMen[] = "\x96\xCA";                       // 面
+constexpr char kHoshi[] = "\x90\xAF";                     // 星
+constexpr std::uint64_t kUnixEpoch = 116444736000000000;  // 1970 in 100 ns since 1601.
+// When the fixture's files were written, in 2023, unless a case writes them now.
+constexpr std::uint64_t kWritten = kUnixEpoch + 16800000001234567;
+
+// Every start is as if a minute after now, so that no file written by the test is too new
+// to be believed.
+std::int64_t AMinuteFromNow() {
+  const FILETIME now = testing::SecondsAgo(-60);
+  const std::uint64_t ticks = (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+  return static_cast<std::int64_t>(ticks - kUnixEpoch) * 100;
+}
+
+// The candidates of the fixture; titles of one length, so that a file given another title
+// keeps its size.
+constexpr std::size_t kCandidates = 7;
+
+struct Change;
+
+class Win32ScriptCacheTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    root_ = testing::NewTestFolder("cache");
+    ASSERT_FALSE(root_.empty()) << GetLastError();
+  }
+  void TearDown() override { testing::RemoveTree(Wide932(root_)); }
+
+  // A folder of its own for each case, below the test's.
+  void NewCase() {
+    here_ = root_ + "\\" + std::to_string(++cases_);
+    ASSERT_TRUE(CreateDirectoryW(Wide932(here_).c_str(), nullptr)) << here_;
+  }
+  std::string At(const std::string& relative) const { return here_ + "\\" + relative; }
+
+  void MakeDir(const std::string& relative) {
+    ASSERT_TRUE(CreateDirectoryW(Wide932(At(relative)).c_str(), nullptr)) << relative;
+  }
+
+  // Writes the whole of `relative`, anew or in place over what it held, with both its times
+  // set to kWritten, as a tool that copies a file with its times leaves it.
+  void Put(const std::string& relative, const std::string& contents, bool set_back = true) {
+    const HANDLE h = CreateFileW(Wide932(At(relative)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << relative << " " << GetLastError();
+    DWORD written = 0;
+    WriteFile(h, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+    SetEndOfFile(h);
+    const FILETIME then{static_cast<DWORD>(kWritten), static_cast<DWORD>(kWritten >> 32)};
+    if (set_back) {
+      EXPECT_TRUE(SetFileTime(h, &then, nullptr, &then)) << relative;
+    }
+    CloseHandle(h);
+    ASSERT_EQ(written, contents.size());
+  }
+
+  void Move(const std::string& from, const std::string& to) {
+    ASSERT_TRUE(MoveFileExW(Wide932(At(from)).c_str(), Wide932(At(to)).c_str(), 0))
+        << from << " " << GetLastError();
+  }
+
+  // An engine folder at `game` under the test's folder, with a candidate of every kind.
+  void MakeEngine(const std::string& game) {
+    MakeDir(game);
+    MakeDir(game + "\\script");
+    MakeDir(game + "\\script\\stage1");
+    MakeDir(game + "\\script\\" + kMen);
+    Put(game + "\\script\\a.txt", TitledScript("A1"));
+    Put(game + "\\script\\b.txt", TitledScript("B1"));
+    Put(game + "\\script\\notes.txt", "not a script\r\n");
+    Put(game + "\\script\\" + kHyou + ".txt", TitledScript(kHoshi));
+    Put(game + "\\script\\stage1\\c.c", TitledScript("C1"));
+    Put(game + "\\script\\stage1\\plural.txt", testing::PluralHeaderLine() + "\r\n");
+    Put(game + "\\script\\" + kMen + "\\" + kHyou + ".txt", TitledScript("M1"));
+  }
+
+  struct Outcome {
+    StartReport report;
+    std::string seen;  // The catalogue, every problem and list.txt's bytes.
+  };
+
+  Outcome Start(const std::string& game, bool cached) {
+    MsvcRandom random(1234);
+    Session session(fs_, random);
+    StartRequest request{.program_folder = At(game)};
+    request.scan.record_rejections = true;
+    if (cached) request.cache_folder = At("cache\\Rovanta");
+    request.wall_clock = AMinuteFromNow;
+    Outcome run;
+    run.report = session.Start(request);
+    for (const CatalogueEntry& script : session.catalogue().entries) {
+      run.seen += "script " + script.path + " | " + script.title + "\n";
+    }
+    for (const ScanProblem& p : run.report.scan.problems) {
+      run.seen += "problem " + p.path + " | " + ScanReasonText(p.reason, p.encoding) + " | " +
+                  p.detail + "\n";
+    }
+    run.seen += "list.txt " + testing::ReadWholeFile(Wide932(At(game + "\\list.txt")));
+    return run;
+  }
+
+  // A first start with the cache, then `change`, then a second start with it and one without.
+  void Check(const Change& change);
+
+  Win32FileSystem fs_;
+  std::string root_;
+  std::string here_;
+  int cases_ = 0;
+};
+
+void Overwrite(const std::string& path, const std::string& bytes) {
+  const HANDLE h = CreateFileW(Wide932(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path << " " << GetLastError();
+  DWORD written = 0;
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+  ASSERT_EQ(written, bytes.size());
+}
+
+using Outcome = Win32ScriptCacheTest::Outcome;
+
+struct Change {
+  const char* what;
+  // Done between the two starts, with what the first one reported.
+  std::function<void(Win32ScriptCacheTest&, const Outcome& first)> change;
+  ScriptCacheProblem load;  // What the second start makes of the cache file.
+  std::size_t trusted;      // How many candidates it judges unopened.
+};
+
+// In place, so that it stays the same file, and its times set back as a copy of an older
+// version of it with its times would leave it. A Windows listing tells nothing that such a
+// rewrite changes (no change time is in FindFirstFileExW's data), so the cache keeps the old
+// title: apart from the table, and not run, until the listing tells one.
+const Change kRewrittenInPlace = {"rewritten in place with the same size and its times set back",
+                                  [](Win32ScriptCacheTest& t, const Outcome&) {
+                                    t.Put("game\\script\\a.txt", TitledScript("A2"));
+                                  },
+                                  ScriptCacheProblem::kNone, kCandidates - 1};
+
+const Change kChanges[] = {
+    {"nothing", [](Win32ScriptCacheTest&, const Outcome&) {}, ScriptCacheProblem::kNone,
+     kCandidates},
+    {"rewritten with the same size",
+     [](Win32ScriptCacheTest& t, const Outcome&) {
+       t.Put("game\\script\\a.txt", TitledScript("A2"), false);
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
+    {"rewritten with another size, in the name with a trail byte of a backslash",
+     [](Win32ScriptCacheTest& t, const Outcome&) {
+       t.Put(std::string("game\\script\\") + kHyou + ".txt", TitledScript("longer"), false);
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
+    {"renamed",
+     [](Win32ScriptCacheTest& t, const Outcome&) {
+       t.Move("game\\script\\a.txt", "game\\script\\d.txt");
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
+    {"folder renamed",
+     [](Win32ScriptCacheTest& t, const Outcome&) {
+       t.Move("game\\script\\stage1", "game\\script\\stage2");
+     },
+     ScriptCacheProblem::kNone, kCandidates - 2},
+    {"Japanese folder renamed",
+     [](Win32ScriptCacheTest& t, const Outcome&) {
+       t.Move(std::string("game\\script\\") + kMen, std::string("game\\script\\") + kHoshi);
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
+    {"new file",
+     [](Win32ScriptCacheTest& t, const Outcome&) {
+       t.Put(std::string("game\\script\\") + kMen + "\\e.txt", TitledScript("E1"), false);
+     },
+     ScriptCacheProblem::kNone, kCandidates},
+    {"removed file",
+     [](Win32ScriptCacheTest& t, const Outcome&) {
+       ASSERT_TRUE(DeleteFileW(Wide932(t.At("game\\script\\b.txt")).c_str()));
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
+    // Another engine's, of the same files, copied over this one's under this one's name:
+    // every fact of its files but their folder is this one's.
+    {"another engine folder's cache in its place",
+     [](Win32ScriptCacheTest& t, const Outcome& first) {
+       t.MakeEngine("other");
+       // Titled otherwise, with this one's size and times: believed, it would show.
+       t.Put("other\\script\\a.txt", TitledScript("X1"));
+       const Outcome other = t.Start("other", true);
+       ASSERT_TRUE(other.report.cache.written);
+       ASSERT_NE(other.report.cache.path, first.report.cache.path);
+       Overwrite(first.report.cache.path, testing::ReadWholeFile(Wide932(other.report.cache.path)));
+     },
+     ScriptCacheProblem::kOtherFolder, 0},
+    {"damaged",
+     [](Win32ScriptCacheTest&, const Outcome& first) {
+       std::string bytes = testing::ReadWholeFile(Wide932(first.report.cache.path));
+       bytes[bytes.size() / 2] ^= 0x20;
+       Overwrite(first.report.cache.path, bytes);
+     },
+     ScriptCacheProblem::kDamaged, 0},
+};
+
+void Win32ScriptCacheTest::Check(const Change& change) {
+  {
+    SCOPED_TRACE(change.what);
+    NewCase();
+    if (HasFatalFailure()) return;
+    MakeEngine("game");
+    const Outcome first = Start("game", true);
+    ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
+    EXPECT_EQ(first.report.cache.load, ScriptCacheProblem::kMissing);
+    EXPECT_EQ(first.report.cache.written_entries, kCandidates);
+    // Named by the full program folder, in the folder asked for.
+    EXPECT_EQ(first.report.cache.path,
+              At("cache\\Rovanta\\" + ScriptCacheFileName(first.report.full_program_folder)));
+    change.change(*this, first);
+    if (HasFatalFailure()) return;
+    const Outcome second = Start("game", true);
+    const Outcome without = Start("game", false);
+    EXPECT_EQ(second.seen, without.seen);
+    EXPECT_EQ(second.report.cache.load, change.load);
+    EXPECT_EQ(second.report.cache.trusted, change.trusted);
+    EXPECT_EQ(second.report.cache.written_entries, second.report.scan.candidates_seen);
+    EXPECT_FALSE(without.report.cache.used);
+    // The next start believes what the second wrote, all of it.
+    const Outcome third = Start("game", true);
+    EXPECT_EQ(third.seen, without.seen);
+    EXPECT_EQ(third.report.cache.trusted, third.report.scan.candidates_seen);
+  }
+}
+
+TEST_F(Win32ScriptCacheTest, TheSecondStartGivesWhatAStartWithoutTheCacheGives) {
+  for (const Change& change : kChanges) {
+    Check(change);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(Win32ScriptCacheTest, DISABLED_ARewriteInPlaceWithItsTimesSetBackIsSeen) {
+  Check(kRewrittenInPlace);
+}
+
+}  // namespace
+}  // namespace rovanta
