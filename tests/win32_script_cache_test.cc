@@ -245,7 +245,14 @@ void Win32ScriptCacheTest::Check(const Change& change) {
     EXPECT_EQ(second.seen, without.seen);
     EXPECT_EQ(second.report.cache.load, change.load);
     EXPECT_EQ(second.report.cache.trusted, change.trusted);
-    EXPECT_EQ(second.report.cache.written_entries, second.report.scan.candidates_seen);
+    // What it learned is in the cache file: written anew, or already there when nothing
+    // changed.
+    if (second.report.cache.unchanged) {
+      EXPECT_EQ(second.report.cache.trusted, second.report.scan.candidates_seen);
+      EXPECT_FALSE(second.report.cache.written);
+    } else {
+      EXPECT_EQ(second.report.cache.written_entries, second.report.scan.candidates_seen);
+    }
     EXPECT_FALSE(without.report.cache.used);
     // The next start believes what the second wrote, all of it.
     const Outcome third = Start("game", true);
@@ -261,6 +268,10 @@ TEST_F(Win32ScriptCacheTest, TheSecondStartGivesWhatAStartWithoutTheCacheGives) 
   }
 }
 
+// Not so yet: a Windows listing carries no change time, and a file rewritten in place keeps
+// its creation time, so that with its size kept and its last write set back every fact the
+// listing tells is the old one (the README says so). It fails as it stands; it is to pass once
+// the listing tells a change time (NtQueryDirectoryFile gives one per entry).
 TEST_F(Win32ScriptCacheTest, DISABLED_ARewriteInPlaceWithItsTimesSetBackIsSeen) {
   Check(kRewrittenInPlace);
 }
