@@ -64,10 +64,37 @@ NameVerdict EngineNameVerdict(const FileSystem& fs, std::string_view name) {
   return fs.EngineName(name, &engine_name);
 }
 
+// One file to read, and what reading it found. The name is judged on the caller's thread
+// (the walk's rules); opening, reading and parsing happen wherever the judging runs.
+struct HistoryRead {
+  std::string path;
+  // Set for a file that is not read (its name); delivered as it is.
+  bool name_refused = false;
+  HistoryNote refused;
+  Status status;
+  HistoryVerdict verdict = HistoryVerdict::kNotPlural;
+  PluralScriptFault fault;
+  // The catalogue indices the file names, each once, in no particular order.
+  std::vector<int> named;
+};
+
+// What one judge keeps between files: the buffers, reused.
+struct HistoryReader {
+  std::string bytes;
+  std::vector<std::string_view> paths;
+};
+
+// Below this many files a history is read on the caller's thread alone under kWhenWorthIt:
+// a few files never make up for starting the readers, even on a slow disk.
+constexpr std::size_t kFewHistoryFiles = 16;
+// At most this many files wait, read, to be folded in: each holds the indices it names,
+// which for a file near kMaxHistoryFileBytes are many.
+constexpr std::size_t kHistoryWindow = 256;
+
 }  // namespace
 
 PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
-                            const Catalogue& catalogue) {
+                            const Catalogue& catalogue, ReaderPolicy readers) {
   PlayHistory history;
   history.play_counts.assign(catalogue.entries.size(), 0);
 
@@ -78,59 +105,87 @@ PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
     return history;
   }
 
+  // Only looked up once built, by every judge at once.
   std::unordered_map<std::string_view, int> index_of;
   index_of.reserve(catalogue.entries.size());
   for (std::size_t i = 0; i < catalogue.entries.size(); ++i) {
     index_of.emplace(catalogue[i].path, static_cast<int>(i));
   }
-  // The ordinal of the last file that named each script: a file naming one twice counts once.
-  std::vector<int> last_named_by(catalogue.entries.size(), -1);
 
   std::string folder = output_folder;
   if (!folder.empty() && !fs.EndsInSeparator(folder)) folder.push_back(fs.Separator());
   const LeadByteTable& name_lead = fs.NameLeadBytes();
-  std::string path;
-  std::string bytes;
-  std::vector<std::string_view> named;
-  int ordinal = 0;
-  for (const FolderEntry& entry : entries) {
-    if (entry.kind != EntryKind::kRegularFile || !entry.name.ends_with(".txt") ||
-        !IsScriptCandidateName(entry.name, name_lead)) {
-      continue;
-    }
-    path.assign(folder).append(entry.name);
-    if (const NameVerdict name = EngineNameVerdict(fs, entry.name); name != NameVerdict::kOk) {
-      history.notes.push_back({path, HistoryVerdict::kNameNotRepresentable, TextEncoding::kShiftJis,
-                               NameVerdictText(name), name, entry.shown_name,
-                               entry.shown_name.empty() ? 0 : folder.size()});
-      continue;
-    }
+  auto is_history = [&](const FolderEntry& entry) {
+    return entry.kind == EntryKind::kRegularFile && entry.name.ends_with(".txt") &&
+           IsScriptCandidateName(entry.name, name_lead);
+  };
+  if (readers.start == ReaderPolicy::Start::kWhenWorthIt &&
+      static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), is_history)) <
+          kFewHistoryFiles) {
+    readers = ReaderPolicy::Never();
+  }
+
+  auto judge = [&](HistoryRead& file, HistoryReader& reader) {
+    file.named.clear();
     bool cut = false;
-    status = ReadFileFront(fs, path, kMaxHistoryFileBytes, &bytes, &cut);
-    if (!status.ok()) {
-      history.notes.push_back(
-          {path, HistoryVerdict::kUnreadable, TextEncoding::kShiftJis, status.message()});
-      continue;
-    }
-    PluralScriptFault fault;
-    const HistoryVerdict verdict = Verdict(ReadPluralScriptPaths(bytes, cut, &named, &fault));
-    if (fault.encoding == TextEncoding::kNotShiftJis) {
-      history.notes.push_back(
-          {path, verdict, fault.encoding, "at byte " + std::to_string(fault.bad_at)});
-    } else if (verdict != HistoryVerdict::kCounted) {
-      history.notes.push_back({path, verdict, fault.encoding, ""});
-    }
-    if (!IsCounted(verdict)) continue;
-    ++history.files_counted;
-    for (std::string_view name : named) {
+    file.status = ReadFileFront(fs, file.path, kMaxHistoryFileBytes, &reader.bytes, &cut);
+    if (!file.status.ok()) return;
+    file.fault = {};
+    file.verdict = Verdict(ReadPluralScriptPaths(reader.bytes, cut, &reader.paths, &file.fault));
+    if (!IsCounted(file.verdict)) return;
+    for (std::string_view name : reader.paths) {
       const auto found = index_of.find(name);
-      if (found == index_of.end()) continue;
-      const auto index = static_cast<std::size_t>(found->second);
-      if (last_named_by[index] == ordinal) continue;
-      last_named_by[index] = ordinal;
-      ++history.play_counts[index];
+      if (found != index_of.end()) file.named.push_back(found->second);
     }
-    ++ordinal;
+    // A file naming a script twice counts once.
+    std::sort(file.named.begin(), file.named.end());
+    file.named.erase(std::unique(file.named.begin(), file.named.end()), file.named.end());
+  };
+  auto fold = [&](HistoryRead& file) {
+    if (file.name_refused) {
+      history.notes.push_back(std::move(file.refused));
+      return;
+    }
+    if (!file.status.ok()) {
+      history.notes.push_back(
+          {file.path, HistoryVerdict::kUnreadable, TextEncoding::kShiftJis, file.status.message()});
+      return;
+    }
+    if (file.fault.encoding == TextEncoding::kNotShiftJis) {
+      history.notes.push_back({file.path, file.verdict, file.fault.encoding,
+                               "at byte " + std::to_string(file.fault.bad_at)});
+    } else if (file.verdict != HistoryVerdict::kCounted) {
+      history.notes.push_back({file.path, file.verdict, file.fault.encoding, ""});
+    }
+    if (!IsCounted(file.verdict)) return;
+    ++history.files_counted;
+    for (int index : file.named) ++history.play_counts[static_cast<std::size_t>(index)];
+  };
+
+  {
+    OrderedJudging<HistoryRead, HistoryReader> reading(readers, judge, fold, {}, kHistoryWindow);
+    for (const FolderEntry& entry : entries) {
+      if (!is_history(entry)) continue;
+      if (const NameVerdict name = EngineNameVerdict(fs, entry.name); name != NameVerdict::kOk) {
+        reading.Pass([&](HistoryRead& file, bool) {
+          file.path.assign(folder).append(entry.name);
+          file.name_refused = true;
+          file.refused = {file.path,
+                          HistoryVerdict::kNameNotRepresentable,
+                          TextEncoding::kShiftJis,
+                          std::string(NameVerdictText(name)),
+                          name,
+                          entry.shown_name,
+                          entry.shown_name.empty() ? 0 : folder.size()};
+        });
+        continue;
+      }
+      reading.Judge([&](HistoryRead& file, bool) {
+        file.path.assign(folder).append(entry.name);
+        file.name_refused = false;
+      });
+    }
+    reading.Finish();
   }
   return history;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/ordered_judging.h"
 #include "engine/catalogue.h"
 #include "platform/cp932_text.h"
 #include "platform/file_system.h"
@@ -73,8 +74,13 @@ struct PlayHistory {
 /// walk judges names: one it could not (a device name, a character code page 932 lacks) is
 /// noted and never opened, on every platform alike. Nothing here is fatal: a file that cannot
 /// be read or is no plural script is noted and skipped, and the others count.
+///
+/// The files are opened and read on reader threads as `readers` says (a history of a few
+/// files starts none whatever it says, unless kAlways), and folded in listing order on the
+/// caller's thread: the history is the same, byte for byte, whoever read it.
 PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
-                            const Catalogue& catalogue);
+                            const Catalogue& catalogue,
+                            ReaderPolicy readers = ReaderPolicy::WhenWorthIt());
 
 /// The play counts as one more history file would change them: each index of `selection`
 /// once. For a press that has just written the plural script of `selection`.

@@ -227,6 +227,116 @@ TEST_F(PlayHistoryTest, AnyFailedOperationCostsOneFileAtMost) {
   }
 }
 
+std::string Describe(const PlayHistory& history) {
+  std::string text = "counted " + std::to_string(history.files_counted) + ", plays";
+  for (int count : history.play_counts) text += " " + std::to_string(count);
+  text += "\nlisting: " + history.listing_error.message() + "\n";
+  for (const HistoryNote& note : history.notes) {
+    text += note.path + "|" + std::string(HistoryVerdictText(note.verdict, note.encoding)) + "|" +
+            std::to_string(static_cast<int>(note.verdict)) + "|" +
+            std::to_string(static_cast<int>(note.encoding)) + "|" + note.detail + "|" +
+            std::to_string(static_cast<int>(note.name)) + "|" + note.shown_name + "|" +
+            std::to_string(note.name_start) + "\n";
+  }
+  return text;
+}
+
+// Read on reader threads or on the caller's alone, a history of every kind of file comes out
+// the same, byte for byte: each file read or left out as it would be alone, its note in
+// listing order, counted once whatever reads it, the huge one cut at the same byte.
+TEST_F(PlayHistoryTest, ReaderThreadsReadTheVeryHistoryTheCallerReadsAlone) {
+  using V = HistoryVerdict;
+  std::vector<V> verdicts;  // Of the noted files, in listing order.
+  std::vector<int> plays(3, 0);
+  int counted = 0;
+  const std::string a = "#ScriptPath[script\\a.txt]";
+  const std::string t = "#ScriptPath[script\\\x95\x5C.txt]";
+  for (int i = 0; i < 400; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string path = random_ + n + ".txt";
+    switch (i % 11) {
+      case 0:  // a named twice, a path the catalogue lacks, and T; read in short pieces.
+        fs_.AddFile(path, Plural({"#ScriptPathData", a, "#ScriptNextStep", a,
+                                  "#ScriptPath[script\\gone.txt]", t, "#EndScriptPathData"}));
+        fs_.ShortReadOccurrence(path, 0, 5);
+        ++plays[0], ++plays[2], ++counted;
+        break;
+      case 1:
+        AddPlural(n + ".txt", {1, static_cast<int>(i % 2) * 2});
+        ++plays[1], ++counted;
+        ++plays[static_cast<std::size_t>(i % 2) * 2];
+        break;
+      case 2:
+        fs_.AddFile(path, testing::SingleScript());
+        verdicts.push_back(V::kNotPlural);
+        break;
+      case 3:
+        fs_.AddFile(path, "\xEF\xBB\xBF" + FormatPluralScript({0}, catalogue_));
+        verdicts.push_back(V::kWrongEncoding);
+        break;
+      case 4:
+        fs_.AddFile(path, Plural({"#ScriptPathData", "#ScriptPath[\x81\x0D]"}));
+        verdicts.push_back(V::kWrongEncoding);
+        break;
+      case 5:
+        fs_.AddFile(path, Plural({"#ScriptPathData", a}));
+        verdicts.push_back(V::kCutShort);
+        ++plays[0], ++counted;
+        break;
+      case 6:
+        AddPlural(n + ".txt", {0});
+        fs_.FailOn(Op::kOpenForReading, path, ErrorKind::kAccessDenied);
+        verdicts.push_back(V::kUnreadable);
+        break;
+      case 7:
+        AddPlural(n + ".txt", {0});
+        fs_.FailOn(Op::kRead, path, ErrorKind::kOther);
+        verdicts.push_back(V::kUnreadable);
+        break;
+      case 8:
+        fs_.AddFile(
+            path,
+            testing::HandWrittenPlural(
+                {"#ScriptPathData", "#ScriptPath[script\\s\\b.txt]", "#EndScriptPathData"}, "\r"));
+        verdicts.push_back(V::kCrOnlyLineEnds);
+        break;
+      case 9:
+        AddPlural("a:" + n + ".txt", {0, 1, 2});
+        AddPlural("com1" + n + ".txt", {0, 1, 2});  // Not a device name: it counts.
+        verdicts.push_back(V::kNameNotRepresentable);
+        ++plays[0], ++plays[1], ++plays[2], ++counted;
+        break;
+      case 10:
+        fs_.AddFile(random_ + "x" + n + ".TXT", FormatPluralScript({0}, catalogue_));
+        break;
+    }
+  }
+  AddPlural("com1.txt", {0, 1, 2});
+  verdicts.push_back(V::kNameNotRepresentable);
+  // Past the cap: its first mebibyte names a, the line it cuts names T.
+  std::string huge = Plural({"#ScriptPathData"});
+  while (huge.size() < (std::size_t{1} << 20)) huge += a + "\r\n";
+  fs_.AddFile(random_ + "huge.txt", huge.substr(0, (std::size_t{1} << 20) - 3) + t + "\r\n");
+  verdicts.push_back(V::kCutShort);
+  ++plays[0], ++counted;
+
+  const PlayHistory alone = ReadPlayHistory(fs_, random_, catalogue_, ReaderPolicy::Never());
+  EXPECT_EQ(alone.play_counts, plays);
+  EXPECT_EQ(alone.files_counted, counted);
+  ASSERT_EQ(alone.notes.size(), verdicts.size());
+  for (std::size_t k = 0; k < verdicts.size(); ++k) {
+    EXPECT_EQ(alone.notes[k].verdict, verdicts[k]) << alone.notes[k].path;
+  }
+  const std::string expected = Describe(alone);
+  for (const ReaderPolicy readers :
+       {ReaderPolicy::Always(8), ReaderPolicy::Always(1), ReaderPolicy::WhenWorthIt()}) {
+    for (int run = 0; run < 3; ++run) {
+      EXPECT_EQ(Describe(ReadPlayHistory(fs_, random_, catalogue_, readers)), expected)
+          << readers.threads << " readers, run " << run;
+    }
+  }
+}
+
 TEST(CountPlayedTest, AddsOneForEachScriptOfAPress) {
   std::vector<int> counts = {0, 2, 1};
   CountPlayed({2, 0}, &counts);
