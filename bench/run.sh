@@ -348,7 +348,10 @@ if [ -n "$wine" ]; then
   wall_ns() { # command...; its standard output goes to $build/wine-out.txt
     local start end
     start=$(date +%s%N)
-    wine "$@" > "$build/wine-out.txt" 2>/dev/null </dev/null
+    # Standard error into a file too: under Wine each write to /dev/null, a device, costs
+    # about 0.3 ms, and the companion warns of every path too long for the engine (1,714
+    # lines at 50,000 files here), which would time the device rather than the start.
+    wine "$@" > "$build/wine-out.txt" 2>"$build/wine-err.txt" </dev/null
     end=$(date +%s%N)
     echo $((end - start))
   }
