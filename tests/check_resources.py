@@ -380,11 +380,11 @@ ZIP_FILES = ["README-en.txt", "README-ja.txt", "Rovanta.exe", "Rovanta.ini.examp
 # What the example settings file sets: every key, each to what the program does without it,
 # so that even copied to Rovanta.ini unchanged it changes nothing.
 SETTINGS_EXAMPLE_LINES = ["[Rovanta]", "Fresh=off", "EvenBy=off", "Spread=off", "Only=",
-                          "Exclude="]
+                          "Exclude=", "Cache=on"]
 # The usage texts: how each is encoded, and the words each must hold for the settings file.
 UTF8_MARK = b"\xEF\xBB\xBF"
 README_SETTINGS_WORDS = ("Rovanta.ini", "Rovanta.ini.example", "Fresh=on", "EvenBy=folder",
-                         "Spread=on", "Only=", "Exclude=", "--no-settings")
+                         "Spread=on", "Only=", "Exclude=", "Cache=off", "--no-settings")
 WINE_FONT_KEY = "[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]"
 WINE_FONT_VALUE = '"MS UI Gothic"="IPAPGothic"'
 
