@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "catalogue/folder_walk.h"
-#include "catalogue/ordered_judging.h"
 #include "catalogue/script_cache.h"
 #include "catalogue/script_check.h"
+#include "concurrency/ordered_judging.h"
 #include "engine/catalogue.h"
 #include "platform/file_system.h"
 

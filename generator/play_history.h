@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/ordered_judging.h"
+#include "concurrency/ordered_judging.h"
 #include "engine/catalogue.h"
 #include "platform/cp932_text.h"
 #include "platform/file_system.h"

@@ -3,9 +3,9 @@
 // on the giving thread, each judged once, and once the readers run none on the giving thread;
 // on Windows on the system's slim locks and on the fallback for systems without them.
 
-#include "catalogue/ordered_judging.h"
+#include "concurrency/ordered_judging.h"
 
-#include "catalogue/thread_lock.h"
+#include "concurrency/thread_lock.h"
 
 #include <gtest/gtest.h>
 

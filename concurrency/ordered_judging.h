@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/reader_pool.h"
-#include "catalogue/thread_lock.h"
+#include "concurrency/reader_pool.h"
+#include "concurrency/thread_lock.h"
 
 namespace rovanta {
 

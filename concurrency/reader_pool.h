@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/thread_lock.h"
+#include "concurrency/thread_lock.h"
 
 namespace rovanta {
 

@@ -1,4 +1,4 @@
-#include "catalogue/thread_lock.h"
+#include "concurrency/thread_lock.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "catalogue/ordered_judging.h"
+#include "concurrency/ordered_judging.h"
 
 namespace rovanta {
 

@@ -1,4 +1,4 @@
-#include "catalogue/reader_pool.h"
+#include "concurrency/reader_pool.h"
 
 #include <system_error>
 
