@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/cp932_text.h"
+#include "platform/cp932_bytes.h"
 
 namespace rovanta {
 

@@ -13,7 +13,7 @@ class LeadByteTable {
   /// A table in which no byte is a lead byte (ASCII, UTF-8 names).
   LeadByteTable() { lead_.fill(false); }
 
-  /// The lead bytes of code page 932 (Shift-JIS), by platform/cp932_text.h's rule.
+  /// The lead bytes of code page 932 (Shift-JIS), by platform/cp932_bytes.h's rule.
   static const LeadByteTable& CodePage932();
   /// No lead bytes at all.
   static const LeadByteTable& SingleByte();
