@@ -10,6 +10,9 @@
 #   ARGS...     Arguments given to every executable (e.g. --gtest_brief=1).
 #
 # Environment: RUN_WINE_TIMEOUT, seconds each executable may take (default 600).
+#              RUN_WINE_TEST_LIMIT, seconds one test may take (default 120): the tests' own
+#              watchdog (tests/test_main.cc) names a test that runs longer and ends the run
+#              with exit status 3, where the limit above would end it naming none.
 #              RUN_WINE_LOCALE, the locale to run in instead (C.UTF-8 gives code page
 #              1252, as a Windows set to a Western language has).
 #
@@ -18,7 +21,7 @@
 set -euo pipefail
 
 if [[ $# -lt 2 ]]; then
-  sed -n '2,16s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,19s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 
@@ -64,6 +67,8 @@ export LC_ALL=$locale
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Console programs need no display; an unset DISPLAY keeps Wine from looking for one.
 unset DISPLAY
+# Wine hands the environment on to the Windows program.
+export ROVANTA_TEST_LIMIT=${RUN_WINE_TEST_LIMIT:-120}
 
 links=
 # shellcheck disable=SC2317  # Called by the trap below.
@@ -106,6 +111,9 @@ for exe in "${exes[@]}"; do
   timeout --kill-after=10 "$timeout_seconds" wine "$exe" "${args[@]}" </dev/null || exe_status=$?
   if [[ $exe_status -eq 124 || $exe_status -eq 137 ]]; then
     echo "run-wine-tests: $exe did not finish within $timeout_seconds seconds" >&2
+  elif [[ $exe_status -eq 3 ]]; then
+    echo "run-wine-tests: $exe ended by its watchdog: a test ran past $ROVANTA_TEST_LIMIT" \
+      "seconds (named above)" >&2
   fi
   if [[ $exe_status -ne 0 ]]; then
     echo "run-wine-tests: $exe failed with exit status $exe_status" >&2
