@@ -139,6 +139,10 @@ class OrderedJudging {
   /// How many reader threads run (0: the caller judged everything).
   std::size_t threads() const { return pool_ != nullptr ? pool_->size() : 0; }
 
+  /// How many times the readers were woken so far for items given: once every kPublishEvery
+  /// judged items, and on Flush or a wait for them with items they were not yet given.
+  std::size_t wakes() const { return wakes_; }
+
  private:
   struct Slot {
     // kQueued until a reader takes it, under mutex_; kDone when judged, which the reader tells
@@ -194,6 +198,7 @@ class OrderedJudging {
       published_ = delivered_ + window_.size();
     }
     unpublished_ = 0;
+    ++wakes_;
     pool_->Wake();
   }
 
@@ -271,6 +276,7 @@ class OrderedJudging {
   std::size_t processors_ = 0;  // Asked of the system only for kWhenWorthIt, once.
   bool started_ = false;
   std::size_t unpublished_ = 0;  // Added since the last Publish; the caller's alone.
+  std::size_t wakes_ = 0;        // Publish calls so far; the caller's alone.
   ThreadLock mutex_;
   ThreadSignal done_;
   std::atomic<bool> caller_waits_{false};  // The caller sleeps on done_ for its oldest item.

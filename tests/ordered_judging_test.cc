@@ -114,7 +114,9 @@ TEST(OrderedJudging, DeliversInTheOrderGivenWhateverTheThreads) {
       std::vector<std::atomic<int>> judged(kCount);
       const Delivery run = Feed(c.policy, c.window, kCount, &judged);
       EXPECT_EQ(run.threads, c.policy.threads);
-      if (run.threads > 0) EXPECT_EQ(run.judged_by_giver, 0);
+      if (run.threads > 0) {
+        EXPECT_EQ(run.judged_by_giver, 0);
+      }
       ASSERT_EQ(run.delivered.size(), static_cast<std::size_t>(kCount));
       for (int i = 0; i < kCount; ++i) {
         const Item& item = run.delivered[static_cast<std::size_t>(i)];
@@ -159,6 +161,39 @@ TEST(OrderedJudging, FlushHandsTheItemsGivenToTheReaders) {
     }
     EXPECT_EQ(judged.load(), 3);
     stage.Finish();
+  }
+}
+
+// Waking the readers is a call into the system, which on a warm cache costs more than a
+// reader takes to judge an item: they are woken once for 32 items given, not for each, and
+// not left asleep past 32 either, nor past a Flush. Passed items need no reader.
+TEST(OrderedJudging, WakesTheReadersOnceEvery32Items) {
+  struct Case {
+    int judged;
+    bool passes_between;  // A passed item after each judged one.
+    std::size_t wakes;    // Once they are given.
+    std::size_t after_flush;
+  };
+  const Case cases[] = {
+      {1, false, 0, 1},  {31, false, 0, 1},  {32, false, 1, 1},     {33, false, 1, 2},
+      {64, false, 2, 2}, {100, false, 3, 4}, {1000, false, 31, 32}, {31, true, 0, 1},
+      {32, true, 1, 1},  {96, true, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.judged) + " judged" +
+                 (c.passes_between ? ", passes between" : ""));
+    std::atomic<int> judged{0};
+    OrderedJudging<Item, Sleeper> stage(
+        ReaderPolicy::Always(2), [&](Item&, Sleeper&) { ++judged; }, [](Item&) {});
+    for (int i = 0; i < c.judged; ++i) {
+      stage.Judge([&](Item& item, bool) { item.index = i; });
+      if (c.passes_between) stage.Pass([&](Item& item, bool) { item.index = -1; });
+    }
+    EXPECT_EQ(stage.wakes(), c.wakes);
+    stage.Flush();
+    EXPECT_EQ(stage.wakes(), c.after_flush);
+    stage.Finish();
+    EXPECT_EQ(judged.load(), c.judged);
   }
 }
 
