@@ -45,10 +45,20 @@ class ConsoleText {
   /// Adds wide text as it is, bound for `stream`, as Add does.
   void AddWide(int stream, std::wstring_view wide);
 
+  /// One write of the program's: Add, and then, for standard error, Flush. Warnings and
+  /// progress are for now; standard output's text waits to go out in large pieces.
+  void Write(int stream, std::string_view cp932);
+
+  /// Write of `before`, then `name` (UTF-8) wide as it is, then `after`, as one write.
+  void WriteWithName(int stream, std::string_view before, std::string_view name,
+                     std::string_view after);
+
   /// Writes everything held. Text the sink refuses is dropped, not tried again.
   void Flush();
 
  private:
+  void Wrote(int stream);
+
   Sink sink_;
   int stream_ = 0;
   std::wstring held_;

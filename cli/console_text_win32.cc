@@ -121,6 +121,24 @@ void ConsoleText::AddWide(int stream, std::wstring_view wide) {
   held_.erase(0, written);
 }
 
+void ConsoleText::Write(int stream, std::string_view cp932) {
+  Add(stream, cp932);
+  Wrote(stream);
+}
+
+void ConsoleText::WriteWithName(int stream, std::string_view before, std::string_view name,
+                                std::string_view after) {
+  Add(stream, before);
+  AddWide(stream, WideFromUtf8(name));
+  Add(stream, after);
+  Wrote(stream);
+}
+
+void ConsoleText::Wrote(int stream) {
+  // What a user waits on: a warning, or how far the walk got.
+  if (stream == 2) Flush();
+}
+
 void ConsoleText::Flush() {
   std::wstring_view rest = held_;
   while (!rest.empty()) {

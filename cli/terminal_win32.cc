@@ -9,7 +9,6 @@
 
 #include "cli/console_text.h"
 #include "cli/terminal.h"
-#include "platform/utf8.h"
 
 namespace rovanta {
 
@@ -76,7 +75,7 @@ bool WriteToConsole(int stream, std::wstring_view text) {
 }
 
 // What the console streams are waiting to show; written when much is held, before the
-// other stream writes, and when the program ends.
+// other stream writes, at each write to standard error, and when the program ends.
 ConsoleText& Console() {
   static ConsoleText console(WriteToConsole);
   return console;
@@ -115,9 +114,7 @@ void WriteText(std::FILE* stream, std::string_view text) {
   const int fd = _fileno(stream);
   if (fd == 1 || fd == 2) {
     if (IsConsole(fd)) {
-      Console().Add(fd, text);
-      // Warnings and progress are for now.
-      if (fd == 2) Console().Flush();
+      Console().Write(fd, text);
       return;
     }
   } else {
@@ -148,10 +145,7 @@ void WriteTextWithName(std::FILE* stream, std::string_view before, std::string_v
                        std::string_view after) {
   const int fd = _fileno(stream);
   if ((fd == 1 || fd == 2) && IsConsole(fd)) {
-    Console().Add(fd, before);
-    Console().AddWide(fd, WideFromUtf8(name));
-    Console().Add(fd, after);
-    if (fd == 2) Console().Flush();
+    Console().WriteWithName(fd, before, name, after);
     return;
   }
   std::string line;

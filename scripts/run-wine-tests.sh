@@ -91,6 +91,9 @@ prepare_links() {
   ln -s /dev/tty "$links/tty.txt"
   mkdir -p "$links/real/script/random"
   ln -s real "$links/linked"
+  mkdir -p "$links/case"
+  : > "$links/case/KEPT.TXT"
+  ln -s KEPT.TXT "$links/case/kept.txt"
   # Wine's drive Z: is the Unix root.
   export ROVANTA_UNIX_LINKS="Z:${links//\//\\}"
 }

@@ -420,6 +420,61 @@ else
   [ -n "$(ls -A "$HOME/.cache/rovanta" 2>/dev/null)" ] || fail "no cache in ~/.cache/rovanta"
 fi
 
+# check reads every script, whatever the cache holds. No change to a file can leave it a
+# verdict a start believes (its change time cannot be set back), so the cache is given one
+# as a start of this version writes it: notes.txt taken for a script, which a plain start
+# then believes and check must not.
+export XDG_CACHE_HOME=$work/xdg-cache-stale
+stale=$work/stale
+mkdir -p "$stale/script"
+script "$stale/script/a.txt" "Alpha"
+printf 'notes\r\n' > "$stale/script/notes.txt"
+sleep 2.1 # The cache believes no file written within 2 s before its walk.
+"$cli" --root "$stale" create 0 > /dev/null 2>&1 || fail "create 0 for the stale cache failed"
+stale_cache=$(find "$XDG_CACHE_HOME/rovanta" -name "*.cache" 2>/dev/null)
+if ! python3 - "$stale_cache" <<'EOF'; then
+import sys
+
+M, OFFSET, PRIME = (1 << 64) - 1, 0xCBF29CE484222325, 0x100000001B3
+
+def checksum(data):  # ScriptCacheChecksum
+    lanes = [OFFSET + i for i in range(4)]
+    whole = len(data) // 32 * 32
+    for at in range(0, whole, 32):
+        for i in range(4):
+            word = int.from_bytes(data[at + 8 * i:at + 8 * i + 8], "little")
+            mixed = ((lanes[i] ^ word) * PRIME) & M
+            lanes[i] = mixed ^ (mixed >> 29)
+    value = OFFSET
+    for lane in lanes:
+        value = ((value ^ lane) * PRIME) & M
+    for byte in data[whole:]:
+        value = ((value ^ byte) * PRIME) & M
+    return ((value ^ len(data)) * PRIME) & M
+
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+body = data[:-8]
+assert int.from_bytes(data[-8:], "little") == checksum(body), "the checksum is not understood"
+name = b"notes.txt"
+at = body.find(len(name).to_bytes(4, "little") + name)
+assert at > 0, "no entry for notes.txt"
+verdict = at + 4 + len(name) + 5 * 8  # After the path and the five facts.
+assert body[verdict] == 2, "notes.txt is not kept as without the header"  # kNoHeader
+body[verdict] = 0  # kAccepted, with the empty title it has.
+open(path, "wb").write(bytes(body) + checksum(body).to_bytes(8, "little"))
+EOF
+  fail "the stale verdict could not be put in the cache $stale_cache"
+fi
+"$cli" --root "$stale" list > "$work/stale-list" 2>&1
+grep -qF 'script\notes.txt' "$work/stale-list" ||
+  fail "a plain start does not believe the stale cache, so check is not tried: $(cat "$work/stale-list")"
+"$cli" --root "$stale" check > "$work/stale-check" 2>&1
+if ! grep -qxF "$stale/script/notes.txt: no header" "$work/stale-check" ||
+  ! grep -qF "1 scripts catalogued, 1 entries left out" "$work/stale-check"; then
+  fail "check believed the cache: $(cat "$work/stale-check")"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1

@@ -213,5 +213,41 @@ TEST(CheckScriptFileTest, TellsCrOnlyLineEnds) {
   }
 }
 
+// A first line too long to be read whole, that holds the header: it is a CR-only file only
+// when a CR falls where a line of the longest length allowed would end, or before; past
+// that, the line the CR ends is too long in any reading, and so is one that no CR ends.
+TEST(CheckScriptFileTest, AFirstLineTooLongIsCrOnlyOnlyWhenACrEndsItInTime) {
+  const std::string header(kHeader);
+  // The header, then `x` up to `length` bytes in all: a first line of that length.
+  auto first = [&](std::size_t length) {
+    return header + std::string(length - header.size(), 'x');
+  };
+  const std::size_t most = LineReader::kMaxLineBytes;
+  const std::string rest_lf = "\n#Title[x]\n#ScriptVersion[2]\n";
+  const std::string rest_cr = "\r#Title[x]\r#ScriptVersion[2]\r";
+  struct Case {
+    std::string contents;
+    ScanReason verdict;
+  } cases[] = {
+      {first(most + 1) + rest_lf, ScanReason::kLineTooLong},
+      {first(most + 1) + "\r\n#Title[x]\r\n#ScriptVersion[2]\r\n", ScanReason::kLineTooLong},
+      {first(3 * most) + rest_lf, ScanReason::kLineTooLong},
+      {first(most + 1) + rest_cr, ScanReason::kLineTooLong},
+      {first(3 * most) + rest_cr, ScanReason::kLineTooLong},
+      {first(most + 1), ScanReason::kLineTooLong},
+      {first(3 * most), ScanReason::kLineTooLong},
+      // The CR right after a first line of the longest length: a CR-only file.
+      {first(most) + rest_cr, ScanReason::kCrOnlyLineEnds},
+      {first(most) + "\r", ScanReason::kCrOnlyLineEnds},
+      // A first line of the longest length, ended by a line feed, is read whole.
+      {first(most) + rest_lf, ScanReason::kAccepted},
+  };
+  for (const Case& c : cases) {
+    const Checked checked = Check(c.contents);
+    EXPECT_EQ(checked.verdict, c.verdict)
+        << c.contents.size() << " bytes, CR at " << static_cast<long long>(c.contents.find('\r'));
+  }
+}
+
 }  // namespace
 }  // namespace rovanta

@@ -491,6 +491,29 @@ TEST(StartMessageTest, FiltersThatLeaveNoScriptAreTold) {
   }
 }
 
+// Over a folder without a single script the filters are not what left none: only the empty
+// catalogue is told, whatever they say.
+TEST(StartMessageTest, FiltersOverAFolderWithoutScriptsAreNotBlamed) {
+  for (const char* settings :
+       {"Only=script\\none\\*", "Exclude=*", "Only=script\\a.txt\r\nExclude=*A*"}) {
+    SCOPED_TRACE(settings);
+    MemoryFileSystem fs('\\');
+    fs.AddFile("C:\\game\\script\\notes.txt", "memo\r\n");
+    fs.AddFile("C:\\game\\Rovanta.ini", std::string("[Rovanta]\r\n") + settings + "\r\n");
+    const StartReport report = Start(fs, kProgram, ScanOptions(), true);
+    ASSERT_TRUE(report.settings_problems.empty());
+    ASSERT_EQ(report.catalogue_size, 0);
+    EXPECT_TRUE(report.pool.empty());
+    const std::wstring text = DescribeStartProblems(report, FromUtf8);
+    EXPECT_TRUE(Contains(text,
+                         L"script フォルダーに使えるスクリプトが\nありません。\n"
+                         L"調べた .txt と .c のファイル：1 件"))
+        << Narrow(text);
+    EXPECT_FALSE(Contains(text, L"Rovanta.ini")) << Narrow(text);
+    EXPECT_FALSE(Contains(text, L"残ったのは")) << Narrow(text);
+  }
+}
+
 TEST(StartMessageTest, NamesTheCodePageCannotHoldAreToldToBeRenamed) {
   StartReport report = Started();
   report.scan.problems.push_back(

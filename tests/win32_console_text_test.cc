@@ -87,6 +87,69 @@ TEST(ConsoleTextTest, BothStreamsComeOutInTheOrderTheyWereWritten) {
   EXPECT_EQ(recorded.calls, expected);
 }
 
+// A piece is written once it is whole, not when more comes after it: a piece's worth of text
+// goes out in one call at once, one character short waits, and a remainder waits for Flush.
+TEST(ConsoleTextTest, EveryWholePieceIsWrittenAtOnce) {
+  const std::size_t piece = ConsoleText::kPiece;
+  const struct {
+    std::size_t added;
+    std::size_t written;  // Before Flush, in whole pieces.
+  } cases[] = {
+      {piece - 1, 0},     {piece, 1},     {piece + 1, 1},
+      {2 * piece - 1, 1}, {2 * piece, 2}, {3 * piece, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.added);
+    RecordedConsole recorded;
+    ConsoleText console(recorded.Sink());
+    console.Add(1, std::string(c.added, 'x'));
+    ASSERT_EQ(recorded.calls.size(), c.written);
+    for (const auto& [stream, text] : recorded.calls) {
+      EXPECT_EQ(stream, 1);
+      EXPECT_EQ(text, std::wstring(piece, L'x'));
+    }
+    console.Flush();
+    const std::size_t rest = c.added - c.written * piece;
+    ASSERT_EQ(recorded.calls.size(), c.written + (rest > 0 ? 1 : 0));
+    if (rest > 0) {
+      EXPECT_EQ(recorded.calls.back().second, std::wstring(rest, L'x'));
+    }
+  }
+  // Filled up by small additions, as a listing fills it: out when the last character comes.
+  RecordedConsole recorded;
+  ConsoleText console(recorded.Sink());
+  console.Add(1, std::string(piece - 1, 'x'));
+  EXPECT_TRUE(recorded.calls.empty());
+  console.Add(1, "y");
+  ASSERT_EQ(recorded.calls.size(), 1u);
+  EXPECT_EQ(recorded.calls[0].second, std::wstring(piece - 1, L'x') + L"y");
+}
+
+// Warnings and progress are for now: each write to standard error goes out at once, after
+// what standard output held, while standard output's text waits for a whole piece.
+TEST(ConsoleTextTest, EachWriteToStandardErrorGoesOutAtOnce) {
+  RecordedConsole recorded;
+  ConsoleText console(recorded.Sink());
+  console.Write(1, "1\tscript\\a.txt\tA\n");
+  console.WriteWithName(1, "2\tscript\\", "\xC3\xA9.txt", "\tB\n");
+  EXPECT_TRUE(recorded.calls.empty());
+  console.Write(2, "rovanta-cli: warning: x\n");
+  std::vector<std::pair<int, std::wstring>> expected = {
+      {1, L"1\tscript\\a.txt\tA\r\n2\tscript\\\u00E9.txt\tB\r\n"},
+      {2, L"rovanta-cli: warning: x\r\n"},
+  };
+  EXPECT_EQ(recorded.calls, expected);
+  // A name between two pieces of text is still one write, and one call.
+  console.WriteWithName(2, ".\\script\\", "\xF0\x9F\x8E\xB5.txt", ": name not representable\n");
+  expected.push_back({2, L".\\script\\\U0001F3B5.txt: name not representable\r\n"});
+  EXPECT_EQ(recorded.calls, expected);
+  console.Write(1, "3\tscript\\c.txt\tC\n");
+  EXPECT_EQ(recorded.calls, expected);
+  console.Flush();
+  expected.push_back({1, L"3\tscript\\c.txt\tC\r\n"});
+  EXPECT_EQ(recorded.calls, expected);
+}
+
 // A name code page 932 cannot carry goes to the console wide, as it is, between the code page
 // 932 text around it and in its order.
 TEST(ConsoleTextTest, ANameGivenWideIsShownAsItIsInItsPlace) {

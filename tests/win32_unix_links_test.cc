@@ -7,6 +7,7 @@
 //   engine\script\random\1_1.txt.rovanta-1-0.tmp -> ../../save.dat
 //   tty.txt                                     -> /dev/tty
 //   linked                                      -> real (an engine folder, script\random in it)
+//   case\kept.txt                               -> KEPT.TXT (a file beside it)
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,16 @@ bool Listed(const std::string& folder, const std::string& name) {
   if (find == INVALID_HANDLE_VALUE) return false;
   FindClose(find);
   return true;
+}
+
+// The names of a folder's entries, exactly as listed: Wine finds names whatever their case.
+std::vector<std::string> ListedNames(Win32FileSystem& fs, const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  EXPECT_TRUE(fs.ListFolder(folder, &entries).ok()) << folder;
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : entries) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class UnixLinksTest : public ::testing::Test {
@@ -116,6 +127,25 @@ TEST_F(UnixLinksTest, RemovingALinkIsRefusedAndRemovesNothing) {
   EXPECT_NE(removed.reason().find("link"), std::string::npos) << removed.message();
   EXPECT_EQ(testing::ReadWholeFile(testing::Wide932(engine_ + "\\save.dat")), "kept");
   EXPECT_TRUE(Listed(engine_, "list.txt.rovanta-1-0.tmp"));
+}
+
+// A link to the file beside it whose name differs from its own only in case: the file Wine
+// opens by the link's name is found in the right folder under a name that differs only in
+// case, which is another entry, and the player's file stays.
+TEST_F(UnixLinksTest, ALinkToANameThatDiffersOnlyInCaseIsNotTakenForItself) {
+  const std::string folder = links_ + "\\case";
+  PutFile(folder + "\\KEPT.TXT", "the player's file\r\n", 0);
+  const std::vector<std::string> both = {"KEPT.TXT", "kept.txt"};
+  ASSERT_EQ(ListedNames(fs_, folder), both);
+  const Status removed = fs_.RemoveFile(folder + "\\kept.txt");
+  EXPECT_FALSE(removed.ok());
+  EXPECT_NE(removed.reason().find("link"), std::string::npos) << removed.message();
+  EXPECT_EQ(testing::ReadWholeFile(testing::Wide932(folder + "\\KEPT.TXT")),
+            "the player's file\r\n");
+  EXPECT_EQ(ListedNames(fs_, folder), both);
+  // The file itself, by its own name, goes (and Wine lists no link that leads nowhere).
+  EXPECT_TRUE(fs_.RemoveFile(folder + "\\KEPT.TXT").ok());
+  EXPECT_EQ(ListedNames(fs_, folder), std::vector<std::string>{});
 }
 
 // Wine lists a link to a file as the file it leads to, no reparse point, and its find data

@@ -29,5 +29,24 @@ TEST(WindowsNameOrderTest, SortsAsWindowsAndWineList) {
   }
 }
 
+// Windows opens COM1 to COM9 and LPT1 to LPT9 as devices wherever they stand, and COM0 and
+// LPT0 as the files they name (whatever some lists of reserved names say). The superscript
+// digits that Windows takes for digits there have no code page 932 bytes: the bytes 0xB9,
+// 0xB2 and 0xB3 of a name are half-width katakana, no digit.
+TEST(ReservedDeviceNameTest, OnlyPortsOneToNineAreDevices) {
+  for (const char* name : {"COM0", "LPT0", "COM0.txt", "lpt0.c", "com0 .txt", "COM00.txt",
+                           "COM\xB9.txt", "LPT\xB2", "COM\xB3", "COM:.txt", "COM/.txt"}) {
+    EXPECT_FALSE(IsReservedDeviceName(name)) << "[" << name << "]";
+  }
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    for (const std::string port : {"COM", "LPT", "com", "Lpt"}) {
+      for (const std::string tail : {"", ".txt", " .c", "."}) {
+        const std::string name = port + digit + tail;
+        EXPECT_TRUE(IsReservedDeviceName(name)) << "[" << name << "]";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rovanta
