@@ -86,6 +86,8 @@ prepare_links() {
   ln -s /dev/tty "$links/tty.txt"
   mkdir -p "$links/real/script/random"
   ln -s real "$links/linked"
+  ln -s /dev/zero "$links/zero.cache"
+  mkfifo "$links/fifo.cache"
   # Wine's drive Z: is the Unix root.
   export ROVANTA_UNIX_LINKS="Z:${links//\//\\}"
 }

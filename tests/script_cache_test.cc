@@ -515,38 +515,35 @@ TEST(ScriptCacheFileTest, RacyEntriesAreNotTrusted) {
 }
 
 #ifndef _WIN32
-// Once through the POSIX backend on a real folder: the same promise, with the system's facts.
-TEST(ScriptCachePosixTest, TheSecondStartOnARealFolderGivesWhatAStartWithoutTheCacheGives) {
-  namespace fsys = std::filesystem;
-  char pattern[] = "/tmp/rovanta-cache-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string root = pattern;
-  struct Cleanup {
-    std::string root;
-    ~Cleanup() { fsys::remove_all(root); }
-  } cleanup{root};
-  auto write = [&](const std::string& relative, const std::string& bytes) {
-    fsys::create_directories(fsys::path(root + "/" + relative).parent_path());
-    std::ofstream(root + "/" + relative, std::ios::binary | std::ios::trunc) << bytes;
-  };
-  // Written well before the first start, as the racy rule asks of what it is to believe.
-  auto set_back = [&](const std::string& relative, std::int64_t seconds_ago) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - seconds_ago, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (root + "/" + relative).c_str(), times, 0), 0);
-  };
-  write("game/script/a.txt", TitledScript("A1"));
-  write("game/script/b.txt", TitledScript("B1"));
-  write("game/script/notes.txt", "not a script\r\n");
-  for (const char* file : {"game/script/a.txt", "game/script/b.txt", "game/script/notes.txt"}) {
-    set_back(file, 60);
+// An engine folder and a cache folder on a real folder of their own, started through the
+// POSIX backend.
+class PosixEngine {
+ public:
+  PosixEngine() {
+    char pattern[] = "/tmp/rovanta-cache-test-XXXXXX";
+    EXPECT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
   }
-  const std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
-  auto start = [&](bool cached) {
+  ~PosixEngine() { std::filesystem::remove_all(root_); }
+
+  std::string At(const std::string& relative) const { return root_ + "/" + relative; }
+
+  void Write(const std::string& relative, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(At(relative)).parent_path());
+    std::ofstream(At(relative), std::ios::binary | std::ios::trunc) << bytes;
+  }
+  // Written well before the first start, as the racy rule asks of what it is to believe.
+  void SetBack(const std::string& relative, std::int64_t seconds_ago) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - seconds_ago, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, At(relative).c_str(), times, 0), 0);
+  }
+
+  Outcome Start(bool cached) {
     MsvcRandom random(kSeed);
-    Session session(*fs, random);
-    StartRequest request{.program_folder = root + "/game/"};
+    Session session(*fs_, random);
+    StartRequest request{.program_folder = At("game/")};
     request.scan.record_rejections = true;
-    if (cached) request.cache_folder = root + "/cache/rovanta";
+    if (cached) request.cache_folder = At("cache/rovanta");
     // Each start as if a minute after the files were written: their inodes changed just
     // now, which the racy rule holds against them too.
     request.wall_clock = [] {
@@ -559,20 +556,85 @@ TEST(ScriptCachePosixTest, TheSecondStartOnARealFolderGivesWhatAStartWithoutTheC
     }
     for (const ScanProblem& p : run.report.scan.problems)
       run.seen += p.path + " " + p.detail + "\n";
-    std::ifstream list(root + "/game/list.txt", std::ios::binary);
+    std::ifstream list(At("game/list.txt"), std::ios::binary);
     run.seen += std::string(std::istreambuf_iterator<char>(list), {});
     return run;
-  };
-  const Outcome first = start(true);
+  }
+
+  void MakeScripts() {
+    Write("game/script/a.txt", TitledScript("A1"));
+    Write("game/script/b.txt", TitledScript("B1"));
+    Write("game/script/notes.txt", "not a script\r\n");
+    for (const char* file : {"game/script/a.txt", "game/script/b.txt", "game/script/notes.txt"}) {
+      SetBack(file, 60);
+    }
+  }
+
+ private:
+  std::string root_;
+  const std::unique_ptr<FileSystem> fs_ = MakeNativeFileSystem();
+};
+
+// Once through the POSIX backend on a real folder: the same promise, with the system's facts.
+TEST(ScriptCachePosixTest, TheSecondStartOnARealFolderGivesWhatAStartWithoutTheCacheGives) {
+  PosixEngine engine;
+  engine.MakeScripts();
+  const Outcome first = engine.Start(true);
   ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
   // The same size and the time set back: only the change of the inode tells.
-  write("game/script/a.txt", TitledScript("A2"));
-  set_back("game/script/a.txt", 60);
-  const Outcome second = start(true);
-  const Outcome without = start(false);
+  engine.Write("game/script/a.txt", TitledScript("A2"));
+  engine.SetBack("game/script/a.txt", 60);
+  const Outcome second = engine.Start(true);
+  const Outcome without = engine.Start(false);
   EXPECT_EQ(second.seen, without.seen);
   EXPECT_NE(second.seen.find("A2"), std::string::npos);
   EXPECT_EQ(second.report.cache.trusted, 2u);
+}
+
+// Whatever stands where the cache file should be, nothing of it is read that could make the
+// start fail or wait: a file larger than any start writes (which once took all the memory of
+// the Windows build), a link to a device that gives bytes for ever, a pipe. The start is what
+// one without the cache is, and leaves a true cache file in its place.
+TEST(ScriptCachePosixTest, NoFileInTheCachesPlaceStopsAStart) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    ScriptCacheProblem load;
+  } kCases[] = {
+      {"300 MB",
+       [](const std::string& path) {
+         std::filesystem::resize_file(path, std::uintmax_t{300} << 20);
+       },
+       ScriptCacheProblem::kTooLarge},
+      {"a link to /dev/zero",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_symlink("/dev/zero", path);
+       },
+       ScriptCacheProblem::kNotAFile},
+      {"a pipe",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+       },
+       ScriptCacheProblem::kNotAFile},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PosixEngine engine;
+    engine.MakeScripts();
+    const Outcome first = engine.Start(true);
+    ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
+    c.make(first.report.cache.path);
+    const Outcome second = engine.Start(true);
+    EXPECT_EQ(second.report.cache.load, c.load);
+    EXPECT_EQ(second.seen, engine.Start(false).seen);
+    EXPECT_TRUE(second.report.cache.written) << second.report.cache.write_error.message();
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(second.report.cache.path)));
+    EXPECT_LT(std::filesystem::file_size(second.report.cache.path), std::uintmax_t{1} << 20);
+    EXPECT_EQ(engine.Start(true).report.cache.load, ScriptCacheProblem::kNone);
+  }
 }
 #endif
 

@@ -268,6 +268,28 @@ TEST_F(Win32ScriptCacheTest, TheSecondStartGivesWhatAStartWithoutTheCacheGives) 
   }
 }
 
+// A file larger than any start writes in the cache's place (one of 256 MiB once took the
+// whole of a 32-bit process's memory at every start) is never read: the start is what one
+// without the cache is, and leaves a true cache file in its place.
+TEST_F(Win32ScriptCacheTest, AHugeFileInTheCachesPlaceStopsNoStart) {
+  NewCase();
+  MakeEngine("game");
+  const Outcome first = Start("game", true);
+  ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
+  const HANDLE h = CreateFileW(Wide932(first.report.cache.path).c_str(), GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  LARGE_INTEGER size;
+  size.QuadPart = std::int64_t{300} << 20;
+  EXPECT_TRUE(SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h)) << GetLastError();
+  CloseHandle(h);
+  const Outcome second = Start("game", true);
+  EXPECT_EQ(second.report.cache.load, ScriptCacheProblem::kTooLarge);
+  EXPECT_EQ(second.seen, Start("game", false).seen);
+  EXPECT_TRUE(second.report.cache.written) << second.report.cache.write_error.message();
+  EXPECT_EQ(Start("game", true).report.cache.load, ScriptCacheProblem::kNone);
+}
+
 // Not so yet: a Windows listing carries no change time, and a file rewritten in place keeps
 // its creation time, so that with its size kept and its last write set back every fact the
 // listing tells is the old one (the README says so). It fails as it stands; it is to pass once

@@ -7,6 +7,8 @@
 //   engine\script\random\1_1.txt.rovanta-1-0.tmp -> ../../save.dat
 //   tty.txt                                     -> /dev/tty
 //   linked                                      -> real (an engine folder, script\random in it)
+//   zero.cache                                  -> /dev/zero
+//   fifo.cache                                     a FIFO
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "catalogue/script_cache.h"
 #include "catalogue/script_check.h"
 #include "generator/random_source.h"
 #include "platform/win32_file_system.h"
@@ -164,6 +167,22 @@ TEST_F(UnixLinksTest, ALinkToATerminalIsADeviceInWords) {
   Status error;
   EXPECT_EQ(CheckScriptFile(fs_, tty, &title, nullptr, &error), ScanReason::kUnreadable);
   EXPECT_EQ(error.message(), "cannot open " + tty + ": it is a device, not a file");
+}
+
+// What Wine shows as a file in the cache's place, while it is a device or a pipe, is never
+// read: a start would otherwise read /dev/zero to its limit, or wait on the pipe.
+TEST_F(UnixLinksTest, ADeviceOrAPipeInTheCachesPlaceIsNeverRead) {
+  for (const char* name : {"zero.cache", "fifo.cache"}) {
+    SCOPED_TRACE(name);
+    ScriptCache cache;
+    Status error;
+    const ScriptCacheProblem problem =
+        LoadScriptCache(fs_, links_ + "\\" + name, "Z:\\game", &cache, &error);
+    EXPECT_TRUE(problem == ScriptCacheProblem::kNotAFile ||
+                problem == ScriptCacheProblem::kUnreadable)
+        << static_cast<int>(problem) << " " << error.message();
+    EXPECT_EQ(cache.size(), 0u);
+  }
 }
 
 }  // namespace
