@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "app/cache_folder.h"
 #include "app/exe_folder.h"
 #include "app/output_folder.h"
 #include "catalogue/list_file.h"
@@ -18,19 +19,6 @@ std::int64_t SystemWallClock() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-// Makes `folder` and the one it is in, where missing: the user's cache folder may be new.
-void MakeCacheFolder(FileSystem& fs, const std::string& folder) {
-  const LeadByteTable& lead = fs.NameLeadBytes();
-  std::string path = folder;
-  if (path.size() > 1 && fs.EndsInSeparator(path)) path.pop_back();
-  const std::size_t last = FindLastSeparator(path, fs.Separator(), lead);
-  if (last != std::string::npos && last > 0 &&
-      fs.Probe(path.substr(0, last)) == ProbeResult::kNothing) {
-    fs.MakeFolder(path.substr(0, last));
-  }
-  if (fs.Probe(path) == ProbeResult::kNothing) fs.MakeFolder(path);
 }
 
 }  // namespace
@@ -118,9 +106,10 @@ StartReport Session::Start(const StartRequest& request) {
   cache.trusted = report.scan.cache_trusted;
   if (write) report.list_file_error = WriteListFile(fs_, paths.list_file, catalogue_);
   // Where every file was judged by the cache and no file came or went, the cache file holds
-  // what a new one would, its time included (nothing in it was racy by it): it stays.
+  // what a new one would, its time included (nothing in it was racy by it): it stays, unless
+  // it is old enough that its last write no longer tells when this folder was last started.
   if (next && cache.load == ScriptCacheProblem::kNone && cache.trusted == previous.size() &&
-      next->size() == previous.size()) {
+      next->size() == previous.size() && next->time_ns() - previous.time_ns() < kCacheRefreshNs) {
     cache.unchanged = true;
   } else if (next) {
     MakeCacheFolder(fs_, request.cache_folder);
@@ -129,6 +118,8 @@ StartReport Session::Start(const StartRequest& request) {
     cache.written = cache.write_error.ok();
     if (cache.written) cache.written_entries = next->size();
   }
+  if (next)
+    TidyCacheFolder(fs_, request.cache_folder, ScriptCacheFileName(report.full_program_folder));
 
   output_folder_ = paths.output_folder;
   pool_ = FilterPool(catalogue_, settings_.only, settings_.exclude);

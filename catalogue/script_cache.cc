@@ -255,6 +255,15 @@ std::string ScriptCacheFileName(std::string_view program_folder) {
   return name + ".cache";
 }
 
+bool IsScriptCacheFileName(std::string_view name) {
+  constexpr std::string_view kExtension = ".cache";
+  if (name.size() != 16 + kExtension.size() || !name.ends_with(kExtension)) return false;
+  return std::all_of(name.begin(), name.begin() + 16,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool IsScriptCacheFront(std::string_view front) { return front.starts_with(kMagic); }
+
 bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
                        ScriptCacheProblem* problem) {
   bytes_.clear();
@@ -345,7 +354,8 @@ const CachedJudgement* ScriptCache::Find(std::string_view path) const {
   return nullptr;
 }
 
-ScriptCacheWriter::ScriptCacheWriter(std::string_view program_folder, std::int64_t time_ns) {
+ScriptCacheWriter::ScriptCacheWriter(std::string_view program_folder, std::int64_t time_ns)
+    : time_ns_(time_ns) {
   header_.append(kMagic);
   PutU32(&header_, kScriptCacheVersion);
   PutBytes(&header_, program_folder);

@@ -99,6 +99,8 @@ class ScriptCacheWriter {
            std::string_view title);
 
   std::size_t size() const { return count_; }
+  /// The time it was made for.
+  std::int64_t time_ns() const { return time_ns_; }
 
   /// Writes the whole file: its header, the entries added and the checksum.
   Status WriteTo(FileWriter& writer) const;
@@ -109,11 +111,19 @@ class ScriptCacheWriter {
   std::string header_;
   std::string entries_;
   std::uint32_t count_ = 0;
+  std::int64_t time_ns_;
 };
 
 /// The name of the cache file for a program folder (the full one): a hash of it, so that
 /// engines in several folders each have their own.
 std::string ScriptCacheFileName(std::string_view program_folder);
+
+/// Whether `name` is one ScriptCacheFileName gives.
+bool IsScriptCacheFileName(std::string_view name);
+
+/// Whether `front`, the first bytes of a file (at least 8), are those every cache file
+/// starts with, of whichever version.
+bool IsScriptCacheFront(std::string_view front);
 
 /// The largest cache file a start writes, and so the largest that is read. A candidate takes
 /// about 120 bytes, so that this holds half a million of them, four times the candidates of a

@@ -9,6 +9,7 @@
 //   linked                                      -> real (an engine folder, script\random in it)
 //   zero.cache                                  -> /dev/zero
 //   fifo.cache                                     a FIFO
+//   cache\00000000000000aa.cache                -> ../kept.cache (both 200 days old)
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cache_folder.h"
 #include "app/session.h"
 #include "catalogue/script_cache.h"
 #include "catalogue/script_check.h"
@@ -183,6 +185,14 @@ TEST_F(UnixLinksTest, ADeviceOrAPipeInTheCachesPlaceIsNeverRead) {
         << static_cast<int>(problem) << " " << error.message();
     EXPECT_EQ(cache.size(), 0u);
   }
+}
+
+// A link named like a long unused cache file, to a file of the player's that starts as one
+// does: the upkeep of the cache folder removes neither.
+TEST_F(UnixLinksTest, TheCacheFolderUpkeepNeverRemovesAFileThroughALink) {
+  TidyCacheFolder(fs_, links_ + "\\cache\\", "ffffffffffffffff.cache");
+  EXPECT_TRUE(Listed(links_ + "\\cache", "00000000000000aa.cache"));
+  EXPECT_TRUE(Listed(links_, "kept.cache"));
 }
 
 }  // namespace
