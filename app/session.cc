@@ -1,6 +1,8 @@
 #include "app/session.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "app/cache_folder.h"
@@ -20,6 +22,31 @@ std::int64_t SystemWallClock() {
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
+
+// When the walk began, by the clock of the file system that stamps the scripts' times, which
+// the next start holds them against: the process's clock may run minutes ahead of a network
+// share's or behind it. list.txt, just written beside the script folder, carries that file
+// system's own time; less `walked`, the time since the walk began, and less what a coarse clock
+// may have rounded the stamp up by (FAT keeps 2 s), it is a time no file written since the walk
+// began can be older than. Nothing when list.txt's time cannot be had.
+std::optional<std::int64_t> FileSystemTimeOfWalk(FileSystem& fs, const std::string& list_file,
+                                                 std::int64_t walked) {
+  FileFacts facts;
+  if (!fs.QueryFileFacts(list_file, &facts).ok()) return std::nullopt;
+  return facts.last_write_ns - std::max<std::int64_t>(walked, 0) - kRacyWindowNs;
+}
+
+// Measures how long the walk took: by a clock that no setting of the time moves, or by the
+// one a test gives, so that what a test's start writes is the same at every run.
+struct Stopwatch {
+  const std::function<std::int64_t()>& given;
+  std::int64_t Now() const {
+    if (given) return given();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
 
 }  // namespace
 
@@ -101,10 +128,18 @@ StartReport Session::Start(const StartRequest& request) {
       scan.next_cache = &*next;
     }
   }
+  const Stopwatch stopwatch{request.wall_clock};
+  const std::int64_t walk_began = stopwatch.Now();
   SearchScripts(fs_, paths.script_folder, paths.engine_script_folder, &catalogue_, scan,
                 &report.scan);
   cache.trusted = report.scan.cache_trusted;
   if (write) report.list_file_error = WriteListFile(fs_, paths.list_file, catalogue_);
+  if (next && report.list_file_error.ok()) {
+    if (const auto stamped =
+            FileSystemTimeOfWalk(fs_, paths.list_file, stopwatch.Now() - walk_began)) {
+      next->SetTime(*stamped);
+    }
+  }
   // Where every file was judged by the cache and no file came or went, the cache file holds
   // what a new one would, its time included (nothing in it was racy by it): it stays, unless
   // it is old enough that its last write no longer tells when this folder was last started.

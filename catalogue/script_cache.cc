@@ -359,6 +359,13 @@ ScriptCacheWriter::ScriptCacheWriter(std::string_view program_folder, std::int64
   header_.append(kMagic);
   PutU32(&header_, kScriptCacheVersion);
   PutBytes(&header_, program_folder);
+  time_at_ = header_.size();
+  PutU64(&header_, static_cast<std::uint64_t>(time_ns));
+}
+
+void ScriptCacheWriter::SetTime(std::int64_t time_ns) {
+  time_ns_ = time_ns;
+  header_.resize(time_at_);
   PutU64(&header_, static_cast<std::uint64_t>(time_ns));
 }
 

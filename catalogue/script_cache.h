@@ -101,6 +101,8 @@ class ScriptCacheWriter {
   std::size_t size() const { return count_; }
   /// The time it was made for.
   std::int64_t time_ns() const { return time_ns_; }
+  /// Makes it for another time: one found out once the walk was done.
+  void SetTime(std::int64_t time_ns);
 
   /// Writes the whole file: its header, the entries added and the checksum.
   Status WriteTo(FileWriter& writer) const;
@@ -112,6 +114,7 @@ class ScriptCacheWriter {
   std::string entries_;
   std::uint32_t count_ = 0;
   std::int64_t time_ns_;
+  std::size_t time_at_;  // Where in header_ the time is.
 };
 
 /// The name of the cache file for a program folder (the full one): a hash of it, so that

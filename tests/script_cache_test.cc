@@ -19,8 +19,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/native_file_system.h"
 #endif
@@ -514,6 +516,50 @@ TEST(ScriptCacheFileTest, RacyEntriesAreNotTrusted) {
   }
 }
 
+// The process's clock and the clock that stamps the files may differ by minutes (a network
+// share's runs on another machine): what a start believes goes by the file system's own, for
+// either way it is off, and a file from the future by it is never believed.
+TEST(ScriptCacheClockTest, TheRacyRuleGoesByTheClockOfTheFileSystem) {
+  constexpr std::int64_t kMinutes = 60 * kSecond;
+  for (const std::int64_t process_ahead : {5 * kMinutes, -5 * kMinutes}) {
+    SCOPED_TRACE(process_ahead > 0 ? "the process's clock ahead" : "the process's clock behind");
+    MemoryFileSystem fs;
+    fs.AddFolder("/home/player");
+    fs.AddFile("/game/script/a.txt", TitledScript("A1"));
+    fs.AddFile("/game/script/b.txt", TitledScript("B1"));
+    fs.AddFile("/game/script/future.txt", TitledScript("F1"));
+    fs.SetLastWrite("/game/script/future.txt", fs.clock() + 60 * kMinutes);
+    const std::int64_t written = fs.clock();
+    auto start = [&](bool cached) {
+      MsvcRandom random(kSeed);
+      Session session(fs, random);
+      StartRequest request{.program_folder = "/game/"};
+      if (cached) request.cache_folder = kCacheFolder;
+      request.wall_clock = [&fs, process_ahead] { return fs.clock() + process_ahead; };
+      Outcome run;
+      run.report = session.Start(request);
+      for (const CatalogueEntry& script : session.catalogue().entries) {
+        run.seen += script.path + " | " + script.title + "\n";
+      }
+      return run;
+    };
+    // Read in the very tick a.txt is then written again in, to the same size: by the file
+    // system's clock it is racy, by a process's clock running ahead it would look minutes old.
+    ASSERT_TRUE(start(true).report.cache.written);
+    fs.AddFile("/game/script/a.txt", TitledScript("A2"));
+    const Outcome racy = start(true);
+    EXPECT_EQ(racy.seen, start(false).seen);
+    EXPECT_EQ(racy.report.cache.trusted, 0u);
+    // Once the file system's clock has gone on, what was written before believed, however far
+    // behind the process's clock is; never the file from the future.
+    fs.SetClock(written + 10 * kSecond);
+    ASSERT_TRUE(start(true).report.cache.written);
+    const Outcome later = start(true);
+    EXPECT_EQ(later.seen, start(false).seen);
+    EXPECT_EQ(later.report.cache.trusted, 2u);
+  }
+}
+
 #ifndef _WIN32
 // An engine folder and a cache folder on a real folder of their own, started through the
 // POSIX backend.
@@ -544,11 +590,6 @@ class PosixEngine {
     StartRequest request{.program_folder = At("game/")};
     request.scan.record_rejections = true;
     if (cached) request.cache_folder = At("cache/rovanta");
-    // Each start as if a minute after the files were written: their inodes changed just
-    // now, which the racy rule holds against them too.
-    request.wall_clock = [] {
-      return (static_cast<std::int64_t>(time(nullptr)) + 60) * 1'000'000'000;
-    };
     Outcome run;
     run.report = session.Start(request);
     for (const CatalogueEntry& script : session.catalogue().entries) {
@@ -579,6 +620,9 @@ class PosixEngine {
 TEST(ScriptCachePosixTest, TheSecondStartOnARealFolderGivesWhatAStartWithoutTheCacheGives) {
   PosixEngine engine;
   engine.MakeScripts();
+  // Their inodes changed as they were made, and what changed less than a few seconds before
+  // the start that judged it is read again at the next, whatever its times say.
+  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
   const Outcome first = engine.Start(true);
   ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
   // The same size and the time set back: only the change of the inode tells.
