@@ -1,11 +1,5 @@
 #include "app/session.h"
 
-#include <algorithm>
-#include <chrono>
-#include <functional>
-#include <optional>
-
-#include "app/cache_folder.h"
 #include "app/exe_folder.h"
 #include "app/output_folder.h"
 #include "catalogue/list_file.h"
@@ -14,41 +8,6 @@
 #include "generator/pick_random_scripts.h"
 
 namespace rovanta {
-
-namespace {
-
-std::int64_t SystemWallClock() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-// When the walk began, by the clock of the file system that stamps the scripts' times, which
-// the next start holds them against: the process's clock may run minutes ahead of a network
-// share's or behind it. list.txt, just written beside the script folder, carries that file
-// system's own time; less `walked`, the time since the walk began, and less what a coarse clock
-// may have rounded the stamp up by (FAT keeps 2 s), it is a time no file written since the walk
-// began can be older than. Nothing when list.txt's time cannot be had.
-std::optional<std::int64_t> FileSystemTimeOfWalk(FileSystem& fs, const std::string& list_file,
-                                                 std::int64_t walked) {
-  FileFacts facts;
-  if (!fs.QueryFileFacts(list_file, &facts).ok()) return std::nullopt;
-  return facts.last_write_ns - std::max<std::int64_t>(walked, 0) - kRacyWindowNs;
-}
-
-// Measures how long the walk took: by a clock that no setting of the time moves, or by the
-// one a test gives, so that what a test's start writes is the same at every run.
-struct Stopwatch {
-  const std::function<std::int64_t()>& given;
-  std::int64_t Now() const {
-    if (given) return given();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-};
-
-}  // namespace
 
 StartReport Session::Start(const StartRequest& request) {
   StartReport report;
@@ -106,55 +65,17 @@ StartReport Session::Start(const StartRequest& request) {
   // away: the program folder's own bytes, whatever they are, never enter a catalogued path.
   ScanOptions scan = request.scan;
   scan.engine_path = {EngineFolderBytes(fs_, report.full_program_folder), kEngineMaxPathBytes};
-  // The cache is one file per program folder, named by its full path, so that engines in
-  // several folders each keep their own and none is ever taken for another's.
-  StartCacheReport& cache = report.cache;
-  cache.used = cache_on && !request.cache_folder.empty();
-  ScriptCache previous;
-  std::optional<ScriptCacheWriter> next;
-  if (cache.used) {
-    cache.path = request.cache_folder;
-    if (!fs_.EndsInSeparator(cache.path)) cache.path.push_back(fs_.Separator());
-    cache.path.append(ScriptCacheFileName(report.full_program_folder));
-    cache.load =
-        LoadScriptCache(fs_, cache.path, report.full_program_folder, &previous, &cache.load_error);
-    cache.loaded_entries = previous.size();
-    if (cache.load == ScriptCacheProblem::kNone) scan.previous_cache = &previous;
-    // Taken before the walk: a file written after this may have been read before its last
-    // write, and the next start must not believe what this one saw of it.
-    if (write) {
-      next.emplace(report.full_program_folder,
-                   request.wall_clock ? request.wall_clock() : SystemWallClock());
-      scan.next_cache = &*next;
-    }
-  }
-  const Stopwatch stopwatch{request.wall_clock};
-  const std::int64_t walk_began = stopwatch.Now();
+  StartCache cache(fs_,
+                   {.folder = cache_on ? request.cache_folder : std::string(),
+                    .writing_start = write,
+                    .check = request.check_cache,
+                    .wall_clock = request.wall_clock},
+                   report.full_program_folder, &report.cache);
+  cache.BeforeWalk(&scan);
   SearchScripts(fs_, paths.script_folder, paths.engine_script_folder, &catalogue_, scan,
                 &report.scan);
-  cache.trusted = report.scan.cache_trusted;
   if (write) report.list_file_error = WriteListFile(fs_, paths.list_file, catalogue_);
-  if (next && report.list_file_error.ok()) {
-    if (const auto stamped =
-            FileSystemTimeOfWalk(fs_, paths.list_file, stopwatch.Now() - walk_began)) {
-      next->SetTime(*stamped);
-    }
-  }
-  // Where every file was judged by the cache and no file came or went, the cache file holds
-  // what a new one would, its time included (nothing in it was racy by it): it stays, unless
-  // it is old enough that its last write no longer tells when this folder was last started.
-  if (next && cache.load == ScriptCacheProblem::kNone && cache.trusted == previous.size() &&
-      next->size() == previous.size() && next->time_ns() - previous.time_ns() < kCacheRefreshNs) {
-    cache.unchanged = true;
-  } else if (next) {
-    MakeCacheFolder(fs_, request.cache_folder);
-    cache.write_error =
-        fs_.ReplaceWholeFile(cache.path, [&](FileWriter& writer) { return next->WriteTo(writer); });
-    cache.written = cache.write_error.ok();
-    if (cache.written) cache.written_entries = next->size();
-  }
-  if (next)
-    TidyCacheFolder(fs_, request.cache_folder, ScriptCacheFileName(report.full_program_folder));
+  cache.AfterWalk(report.scan, paths, report.list_file_error);
 
   output_folder_ = paths.output_folder;
   pool_ = FilterPool(catalogue_, settings_.only, settings_.exclude);

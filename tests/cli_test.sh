@@ -420,6 +420,41 @@ else
   [ -n "$(ls -A "$HOME/.cache/rovanta" 2>/dev/null)" ] || fail "no cache in ~/.cache/rovanta"
 fi
 
+# A cache that is wrong, and check mending it. On tmpfs a write through a shared memory mapping
+# leaves a file's times as they were, which no cache can see: list then shows the old title,
+# check tells the stale entry and writes the cache anew, and list is true again.
+shm=$(mktemp -d /dev/shm/rovanta-cli-test-XXXXXX 2>/dev/null || true)
+if [ -n "$shm" ]; then
+  mkdir -p "$shm/script"
+  script "$shm/script/a.txt" "Alpha"
+  script "$shm/script/b.txt" "Bravo"
+  # What changed less than a few seconds before a start is read again at the next.
+  sleep 4.5
+  "$cli" --root "$shm" create 0 > /dev/null 2>&1 || fail "create 0 on tmpfs failed"
+  before=$(stat -c '%Y.%y %Z.%z %s' "$shm/script/a.txt")
+  python3 -c 'import mmap, sys
+with open(sys.argv[1], "r+b") as f:
+    m = mmap.mmap(f.fileno(), 0)
+    at = m.find(b"Alpha")
+    m[at:at + 5] = b"Omega"
+    m.flush()
+    m.close()' "$shm/script/a.txt"
+  if [ "$(stat -c '%Y.%y %Z.%z %s' "$shm/script/a.txt")" != "$before" ]; then
+    echo "note: this tmpfs stamps writes through a mapping; the stale cache case is not tried"
+  else
+    "$cli" --root "$shm" list > "$work/stale-list" 2>&1
+    grep -q Alpha "$work/stale-list" || fail "the stale case shows no stale entry: $(cat "$work/stale-list")"
+    "$cli" --root "$shm" check > /dev/null 2>"$work/err" || fail "check over a stale cache failed"
+    grep -q "the cache of the last run held what 1 file no longer says (.*a.txt); it is written anew" \
+      "$work/err" || fail "check told no stale cache: $(cat "$work/err")"
+    "$cli" --root "$shm" list > "$work/mended-list" 2>&1
+    grep -q Omega "$work/mended-list" || fail "the cache check wrote is stale: $(cat "$work/mended-list")"
+    "$cli" --root "$shm" check > /dev/null 2>"$work/err"
+    grep -q "cache" "$work/err" && fail "check told a true cache: $(cat "$work/err")"
+  fi
+  rm -rf "$shm"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1

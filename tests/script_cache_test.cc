@@ -367,6 +367,57 @@ INSTANTIATE_TEST_SUITE_P(
                       Listing{"WindowsLikeReaders", true, ReaderPolicy::Always(4)}),
     [](const ::testing::TestParamInfo<Listing>& info) { return info.param.name; });
 
+// A check reads every file, and where the cache held what a start would believe and the files
+// no longer say, tells which files and writes it anew: the next start is true again. With a
+// true cache it writes nothing.
+TEST(ScriptCacheRepairTest, ACheckMendsAStaleCache) {
+  MemoryFileSystem fs;
+  MakeEngine(fs);
+  fs.AddFolder("/home/player");
+  AdvanceClock(fs);
+  auto check = [](MemoryFileSystem& on) {
+    MsvcRandom random(kSeed);
+    Session session(on, random);
+    StartRequest request{
+        .program_folder = "/game/", .kind = StartKind::kLookOnly, .use_settings_file = true};
+    request.cache_folder = kCacheFolder;
+    request.wall_clock = [&on] { return on.clock(); };
+    request.check_cache = true;
+    return session.Start(request);
+  };
+  ASSERT_TRUE(StartAndPress(fs, true, ReaderPolicy::Never(), StartKind::kWrite, false)
+                  .report.cache.written);
+  const std::string written = fs.Contents(CachePath());
+  AdvanceClock(fs);
+  const StartReport true_cache = check(fs);
+  EXPECT_TRUE(true_cache.cache.stale.empty());
+  EXPECT_FALSE(true_cache.cache.written);
+  EXPECT_EQ(fs.Contents(CachePath()), written);
+
+  // Every candidate said to be a script titled "forged", and a.txt no longer to be opened,
+  // its facts the same: a start would believe all of it.
+  fs.AddFile(CachePath(), Forged(fs, "/game"));
+  fs.FailOn(Op::kOpenForReading, "/game/script/a.txt", ErrorKind::kAccessDenied);
+  MemoryFileSystem plain = fs;
+  const Outcome truth =
+      StartAndPress(plain, false, ReaderPolicy::Never(), StartKind::kWrite, false);
+  const Outcome believed = StartAndPress(fs, true, ReaderPolicy::Never(), StartKind::kLookOnly);
+  EXPECT_NE(believed.seen.find("forged"), std::string::npos);
+  const StartReport checked = check(fs);
+  const std::set<std::string> stale(checked.cache.stale.begin(), checked.cache.stale.end());
+  // Each once, a.txt for what it read of it, the others for their verdicts or titles.
+  EXPECT_EQ(checked.cache.stale.size(), kCandidates);
+  EXPECT_EQ(stale.size(), kCandidates);
+  EXPECT_TRUE(stale.count("/game/script/a.txt"));
+  EXPECT_TRUE(stale.count("/game/script/notes.txt"));
+  EXPECT_TRUE(checked.cache.written) << checked.cache.write_error.message();
+  EXPECT_EQ(checked.cache.trusted, 0u);
+  AdvanceClock(fs);
+  const Outcome after = StartAndPress(fs, true, ReaderPolicy::Never(), StartKind::kWrite, false);
+  EXPECT_EQ(after.seen, truth.seen);
+  EXPECT_GT(after.report.cache.trusted, 0u);
+}
+
 TEST(ScriptCacheSettingsTest, ABadCacheValueIsToldAndLeavesTheCacheOn) {
   DrawSettings settings;
   std::vector<SettingsProblem> problems;

@@ -65,7 +65,8 @@ class Win32ScriptCacheTest : public ::testing::Test {
   }
 
   // Writes the whole of `relative`, anew or in place over what it held, with both its times
-  // set to kWritten, as a tool that copies a file with its times leaves it.
+  // set to kWritten, as a tool that copies a file with its times leaves it, or else as written
+  // a moment ago.
   void Put(const std::string& relative, const std::string& contents, bool set_back = true) {
     const HANDLE h = CreateFileW(Wide932(At(relative)).c_str(), GENERIC_WRITE, 0, nullptr,
                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -76,6 +77,11 @@ class Win32ScriptCacheTest : public ::testing::Test {
     const FILETIME then{static_cast<DWORD>(kWritten), static_cast<DWORD>(kWritten >> 32)};
     if (set_back) {
       EXPECT_TRUE(SetFileTime(h, &then, nullptr, &then)) << relative;
+    } else {
+      // A little before the start: what was written in the very seconds before one is read
+      // again at the next, however its facts stand.
+      const FILETIME recently = testing::SecondsAgo(10);
+      EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &recently)) << relative;
     }
     CloseHandle(h);
     ASSERT_EQ(written, contents.size());
