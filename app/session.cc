@@ -1,8 +1,5 @@
 #include "app/session.h"
 
-#include <chrono>
-#include <optional>
-
 #include "app/exe_folder.h"
 #include "app/output_folder.h"
 #include "catalogue/list_file.h"
@@ -11,29 +8,6 @@
 #include "generator/pick_random_scripts.h"
 
 namespace rovanta {
-
-namespace {
-
-std::int64_t SystemWallClock() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-// Makes `folder` and the one it is in, where missing: the user's cache folder may be new.
-void MakeCacheFolder(FileSystem& fs, const std::string& folder) {
-  const LeadByteTable& lead = fs.NameLeadBytes();
-  std::string path = folder;
-  if (path.size() > 1 && fs.EndsInSeparator(path)) path.pop_back();
-  const std::size_t last = FindLastSeparator(path, fs.Separator(), lead);
-  if (last != std::string::npos && last > 0 &&
-      fs.Probe(path.substr(0, last)) == ProbeResult::kNothing) {
-    fs.MakeFolder(path.substr(0, last));
-  }
-  if (fs.Probe(path) == ProbeResult::kNothing) fs.MakeFolder(path);
-}
-
-}  // namespace
 
 StartReport Session::Start(const StartRequest& request) {
   StartReport report;
@@ -91,44 +65,17 @@ StartReport Session::Start(const StartRequest& request) {
   // away: the program folder's own bytes, whatever they are, never enter a catalogued path.
   ScanOptions scan = request.scan;
   scan.engine_path = {EngineFolderBytes(fs_, report.full_program_folder), kEngineMaxPathBytes};
-  // The cache is one file per program folder, named by its full path, so that engines in
-  // several folders each keep their own and none is ever taken for another's.
-  StartCacheReport& cache = report.cache;
-  cache.used = cache_on && !request.cache_folder.empty();
-  ScriptCache previous;
-  std::optional<ScriptCacheWriter> next;
-  if (cache.used) {
-    cache.path = request.cache_folder;
-    if (!fs_.EndsInSeparator(cache.path)) cache.path.push_back(fs_.Separator());
-    cache.path.append(ScriptCacheFileName(report.full_program_folder));
-    cache.load =
-        LoadScriptCache(fs_, cache.path, report.full_program_folder, &previous, &cache.load_error);
-    cache.loaded_entries = previous.size();
-    if (cache.load == ScriptCacheProblem::kNone) scan.previous_cache = &previous;
-    // Taken before the walk: a file written after this may have been read before its last
-    // write, and the next start must not believe what this one saw of it.
-    if (write) {
-      next.emplace(report.full_program_folder,
-                   request.wall_clock ? request.wall_clock() : SystemWallClock());
-      scan.next_cache = &*next;
-    }
-  }
+  StartCache cache(fs_,
+                   {.folder = cache_on ? request.cache_folder : std::string(),
+                    .writing_start = write,
+                    .check = request.check_cache,
+                    .wall_clock = request.wall_clock},
+                   report.full_program_folder, &report.cache);
+  cache.BeforeWalk(&scan);
   SearchScripts(fs_, paths.script_folder, paths.engine_script_folder, &catalogue_, scan,
                 &report.scan);
-  cache.trusted = report.scan.cache_trusted;
   if (write) report.list_file_error = WriteListFile(fs_, paths.list_file, catalogue_);
-  // Where every file was judged by the cache and no file came or went, the cache file holds
-  // what a new one would, its time included (nothing in it was racy by it): it stays.
-  if (next && cache.load == ScriptCacheProblem::kNone && cache.trusted == previous.size() &&
-      next->size() == previous.size()) {
-    cache.unchanged = true;
-  } else if (next) {
-    MakeCacheFolder(fs_, request.cache_folder);
-    cache.write_error =
-        fs_.ReplaceWholeFile(cache.path, [&](FileWriter& writer) { return next->WriteTo(writer); });
-    cache.written = cache.write_error.ok();
-    if (cache.written) cache.written_entries = next->size();
-  }
+  cache.AfterWalk(report.scan, paths, report.list_file_error);
 
   output_folder_ = paths.output_folder;
   pool_ = FilterPool(catalogue_, settings_.only, settings_.exclude);

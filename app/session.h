@@ -8,7 +8,7 @@
 
 #include "app/press.h"
 #include "app/settings_file.h"
-#include "catalogue/script_cache.h"
+#include "app/start_cache.h"
 #include "catalogue/script_search.h"
 #include "engine/catalogue.h"
 #include "engine/engine_folder.h"
@@ -51,27 +51,9 @@ struct StartRequest {
   /// The wall clock, in ns since 1970, that the cache's time is taken from; the system's
   /// when empty.
   std::function<std::int64_t()> wall_clock{};
-};
-
-/// What the cache did at a start: for tests and measurements, never shown to the player.
-struct StartCacheReport {
-  /// Whether a cache was asked for and not switched off; the rest is empty otherwise.
-  bool used = false;
-  std::string path;  ///< The cache file.
-  /// Why no cache file was believed (kNone: one was, or none was asked for), and for
-  /// kUnreadable the failure.
-  ScriptCacheProblem load = ScriptCacheProblem::kNone;
-  Status load_error;
-  std::size_t loaded_entries = 0;
-  /// The candidates judged by it, unopened (ScanReport::cache_trusted).
-  std::size_t trusted = 0;
-  /// Whether the cache file already held what this start learned, every candidate having
-  /// been judged by it and none come or gone, and was left as it was.
-  bool unchanged = false;
-  /// Whether a new cache file was written, with how many entries, or why not.
-  bool written = false;
-  std::size_t written_entries = 0;
-  Status write_error;
+  /// Reads every file whatever the cache says, and where the cache held what a start would
+  /// have believed and the files no longer say, writes it anew (StartCacheReport::stale).
+  bool check_cache = false;
 };
 
 /// How a start ended.

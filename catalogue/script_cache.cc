@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace rovanta {
 
@@ -197,6 +198,20 @@ std::uint64_t ScriptCacheChecksum(std::string_view bytes) {
   return sum.Value();
 }
 
+namespace {
+
+// A cache is worth no failed start: where the room for it cannot be had, it is done without.
+bool TryResize(std::string* bytes, std::size_t size) {
+  try {
+    bytes->resize(size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 ScriptCacheProblem LoadScriptCache(FileSystem& fs, const std::string& path,
                                    std::string_view program_folder, ScriptCache* cache,
                                    Status* error) {
@@ -208,24 +223,24 @@ ScriptCacheProblem LoadScriptCache(FileSystem& fs, const std::string& path,
     return ScriptCacheProblem::kUnreadable;
   };
   if (!status.ok()) return unreadable(std::move(status));
-  // The size it has, and a byte more to see the end by, in one read where the system tells
-  // it; else the room grows as it fills.
-  std::string bytes;
+  // The size it has, and a byte more to see the end by, in one read.
   FileFacts facts;
-  const bool sized = file->Facts(&facts).ok() && facts.size < kMostScriptCacheBytes;
-  bytes.resize(sized ? static_cast<std::size_t>(facts.size) + 1 : std::size_t{64} << 10);
+  if (!file->Facts(&facts).ok()) return ScriptCacheProblem::kNotAFile;
+  if (facts.size > kMostScriptCacheBytes) return ScriptCacheProblem::kTooLarge;
+  std::string bytes;
+  if (!TryResize(&bytes, static_cast<std::size_t>(facts.size) + 1)) {
+    return unreadable(Status(ErrorKind::kOther, "read", path, "there is not enough memory"));
+  }
   std::size_t used = 0;
-  while (true) {
-    if (used == bytes.size()) {
-      if (used > kMostScriptCacheBytes) return ScriptCacheProblem::kDamaged;
-      bytes.resize(std::min(bytes.size() * 2, kMostScriptCacheBytes + 1));
-    }
+  while (used < bytes.size()) {
     std::size_t got = 0;
     status = file->Read(bytes.data() + used, bytes.size() - used, &got);
     if (!status.ok()) return unreadable(std::move(status));
     if (got == 0) break;
     used += got;
   }
+  // Longer than it was a moment ago: another program is writing it.
+  if (used == bytes.size()) return ScriptCacheProblem::kDamaged;
   bytes.resize(used);
   ScriptCacheProblem problem = ScriptCacheProblem::kNone;
   cache->Load(std::move(bytes), program_folder, &problem);
@@ -239,6 +254,15 @@ std::string ScriptCacheFileName(std::string_view program_folder) {
   for (int i = 0; i < 16; ++i) name[15 - i] = kHex[(hash >> (4 * i)) & 0xF];
   return name + ".cache";
 }
+
+bool IsScriptCacheFileName(std::string_view name) {
+  constexpr std::string_view kExtension = ".cache";
+  if (name.size() != 16 + kExtension.size() || !name.ends_with(kExtension)) return false;
+  return std::all_of(name.begin(), name.begin() + 16,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool IsScriptCacheFront(std::string_view front) { return front.starts_with(kMagic); }
 
 bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
                        ScriptCacheProblem* problem) {
@@ -278,8 +302,12 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
   if (folder != program_folder) return refuse(ScriptCacheProblem::kOtherFolder);
   // A count the bytes left cannot hold is told before any room is made for it.
   if (count > read.left() / kLeastEntryBytes) return refuse(ScriptCacheProblem::kDamaged);
-  entries_.resize(count);
-  index_.assign(IndexSlots(count), 0);
+  try {
+    entries_.resize(count);
+    index_.assign(IndexSlots(count), 0);
+  } catch (const std::bad_alloc&) {
+    return refuse(ScriptCacheProblem::kTooLarge);
+  }
   const std::size_t mask = index_.size() - 1;
   for (std::uint32_t i = 0; i < count; ++i) {
     CachedJudgement& entry = entries_[i];
@@ -326,10 +354,18 @@ const CachedJudgement* ScriptCache::Find(std::string_view path) const {
   return nullptr;
 }
 
-ScriptCacheWriter::ScriptCacheWriter(std::string_view program_folder, std::int64_t time_ns) {
+ScriptCacheWriter::ScriptCacheWriter(std::string_view program_folder, std::int64_t time_ns)
+    : time_ns_(time_ns) {
   header_.append(kMagic);
   PutU32(&header_, kScriptCacheVersion);
   PutBytes(&header_, program_folder);
+  time_at_ = header_.size();
+  PutU64(&header_, static_cast<std::uint64_t>(time_ns));
+}
+
+void ScriptCacheWriter::SetTime(std::int64_t time_ns) {
+  time_ns_ = time_ns;
+  header_.resize(time_at_);
   PutU64(&header_, static_cast<std::uint64_t>(time_ns));
 }
 
@@ -353,6 +389,10 @@ void ScriptCacheWriter::Add(std::string_view path, const FileFacts& facts, ScanR
 }
 
 Status ScriptCacheWriter::WriteTo(FileWriter& writer) const {
+  // No start would read it.
+  if (header_.size() + 4 + entries_.size() + kChecksumBytes > kMostScriptCacheBytes) {
+    return Status(ErrorKind::kOther, "the cache of this folder would be larger than a start reads");
+  }
   std::string count;
   PutU32(&count, count_);
   std::string checksum;

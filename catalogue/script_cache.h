@@ -33,6 +33,10 @@ enum class ScriptCacheProblem : std::uint8_t {
   kOtherVersion,  ///< Written by a version that judges, or writes, otherwise.
   kOtherFolder,   ///< Written for another program folder.
   kDamaged,       ///< Cut short, longer than it says, a bad checksum or a length past its end.
+  /// No plain file (a pipe, a device, a link to one), or one whose size the system does not
+  /// tell: never read, since it might give bytes for ever.
+  kNotAFile,
+  kTooLarge,  ///< Larger than any start writes (kMostScriptCacheBytes): never read.
 };
 
 /// Last write times later than this before the cache's time are not believed (see
@@ -95,6 +99,10 @@ class ScriptCacheWriter {
            std::string_view title);
 
   std::size_t size() const { return count_; }
+  /// The time it was made for.
+  std::int64_t time_ns() const { return time_ns_; }
+  /// Makes it for another time: one found out once the walk was done.
+  void SetTime(std::int64_t time_ns);
 
   /// Writes the whole file: its header, the entries added and the checksum.
   Status WriteTo(FileWriter& writer) const;
@@ -105,17 +113,32 @@ class ScriptCacheWriter {
   std::string header_;
   std::string entries_;
   std::uint32_t count_ = 0;
+  std::int64_t time_ns_;
+  std::size_t time_at_;  // Where in header_ the time is.
 };
 
 /// The name of the cache file for a program folder (the full one): a hash of it, so that
 /// engines in several folders each have their own.
 std::string ScriptCacheFileName(std::string_view program_folder);
 
-/// The largest cache file that is read: one larger was written by no start.
-inline constexpr std::size_t kMostScriptCacheBytes = std::size_t{256} << 20;
+/// Whether `name` is one ScriptCacheFileName gives.
+bool IsScriptCacheFileName(std::string_view name);
+
+/// Whether `front`, the first bytes of a file (at least 8), are those every cache file
+/// starts with, of whichever version.
+bool IsScriptCacheFront(std::string_view front);
+
+/// The largest cache file a start writes, and so the largest that is read. A candidate takes
+/// about 120 bytes, so that this holds half a million of them, four times the candidates of a
+/// folder of half a million files; and a 32-bit process can still find the room to read it.
+/// A start whose cache would be larger writes none.
+inline constexpr std::size_t kMostScriptCacheBytes = std::size_t{64} << 20;
 
 /// Reads the cache file at `path` whole, in one buffer, and loads it for `program_folder`
-/// into `cache`: what ScriptCache::Load tells, or kMissing, or kUnreadable with `*error`.
+/// into `cache`: what ScriptCache::Load tells, or kMissing, or kUnreadable with `*error`. The
+/// file is judged by what the system tells of it before a byte is read (kNotAFile,
+/// kTooLarge), and no more room is made than its size, so that no file in its place can make
+/// a start fail or take long.
 ScriptCacheProblem LoadScriptCache(FileSystem& fs, const std::string& path,
                                    std::string_view program_folder, ScriptCache* cache,
                                    Status* error);

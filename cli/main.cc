@@ -42,7 +42,9 @@ constexpr std::string_view kUsage =
     "  list  Show the scripts the filters leave (catalogue index, relative path, title);\n"
     "        writes nothing.\n"
     "  check Show every .txt or .c entry that is not catalogued, and every file in\n"
-    "        DIR/script/random/ that does not count as played, and why; writes nothing.\n"
+    "        DIR/script/random/ that does not count as played, and why. It reads every\n"
+    "        file; where the cache of the last run held what a file no longer says, it\n"
+    "        tells so and writes the cache anew. It writes nothing else.\n"
     "\n"
     "Draw options (DIR/Rovanta.ini gives the same settings; these override it):\n"
     "  --fresh, --no-fresh      The least played scripts first, by the plural scripts in\n"
@@ -67,7 +69,7 @@ constexpr std::string_view kUsage =
     "              the current folder).\n"
     "  --no-cache  Read every script, and keep nothing for the next run: create and list\n"
     "              otherwise judge the scripts unchanged since the last run by what it\n"
-    "              found (check always reads them all).\n"
+    "              found (check always reads them all, and mends the cache).\n"
     "  --help      Show this help.\n"
     "  --version   Show the version.\n"
     "\n"
@@ -264,10 +266,11 @@ int StartSession(Session& session, const Arguments& args, StartKind kind, Progre
   // The history is looked at whether or not the draws are fresh: check is for looking.
   request.read_history = args.command == "check";
   request.scan.record_rejections = args.command == "check";
-  // `check` is for finding out why a script is left out: it reads every one. Where the system
-  // tells no place for the cache, there is none, and nothing is said.
-  if (!args.no_cache && args.command != "check" &&
-      !ThisProcess().UserCacheFolder(&request.cache_folder).ok()) {
+  // `check` is for finding out why a script is left out: it reads every one, and holds the
+  // cache to what it read. Where the system tells no place for the cache, there is none, and
+  // nothing is said.
+  request.check_cache = args.command == "check";
+  if (!args.no_cache && !ThisProcess().UserCacheFolder(&request.cache_folder).ok()) {
     request.cache_folder.clear();
   }
   request.scan.progress = [&](std::size_t folders, std::size_t files, std::size_t) {
@@ -297,6 +300,23 @@ int StartSession(Session& session, const Arguments& args, StartKind kind, Progre
       return kExitFailure;
   }
   return kExitFailure;
+}
+
+// Where the cache of the last run was wrong, which check has just mended.
+void TellStaleCache(const StartCacheReport& cache) {
+  if (cache.stale.empty()) return;
+  const std::size_t n = cache.stale.size();
+  std::string line = "rovanta-cli: the cache of the last run held what " + std::to_string(n) +
+                     (n == 1 ? " file no longer says (" : " files no longer say (") +
+                     NativeTextForTerminal(cache.stale.front()) + (n == 1 ? ")" : ", ...)");
+  if (cache.written) {
+    line += "; it is written anew from what check read\n";
+  } else {
+    line +=
+        "; it could not be written anew: " + NativeTextForTerminal(cache.write_error.message()) +
+        "\n";
+  }
+  Print(stderr, line);
 }
 
 // What the history left out or read in part, as `check` tells it.
@@ -361,6 +381,7 @@ int RunScan(FileSystem& fs, const Arguments& args) {
     const PlayHistory& history = report.history;
     for (const HistoryNote& note : history.notes) PrintNote(stdout, note);
     if (!history.listing_error.ok()) Fail(history.listing_error);
+    TellStaleCache(report.cache);
     std::string summary = std::to_string(catalogue.size()) + " scripts catalogued, " +
                           std::to_string(problems.size()) + " entries left out";
     if (static_cast<int>(pool.size()) != catalogue.size()) {

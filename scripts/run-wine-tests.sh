@@ -94,6 +94,14 @@ prepare_links() {
   mkdir -p "$links/case"
   : > "$links/case/KEPT.TXT"
   ln -s KEPT.TXT "$links/case/kept.txt"
+  ln -s /dev/zero "$links/zero.cache"
+  mkfifo "$links/fifo.cache"
+  # A cache folder with a link named like a cache file, to a player's file that starts as a
+  # cache file does, both long unused.
+  mkdir -p "$links/cache"
+  printf 'RovantaC the player keeps this' >"$links/kept.cache"
+  ln -s ../kept.cache "$links/cache/00000000000000aa.cache"
+  touch -h -d '200 days ago' "$links/kept.cache" "$links/cache/00000000000000aa.cache"
   # Wine's drive Z: is the Unix root.
   export ROVANTA_UNIX_LINKS="Z:${links//\//\\}"
 }

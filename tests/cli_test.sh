@@ -429,7 +429,7 @@ stale=$work/stale
 mkdir -p "$stale/script"
 script "$stale/script/a.txt" "Alpha"
 printf 'notes\r\n' > "$stale/script/notes.txt"
-sleep 2.1 # The cache believes no file written within 2 s before its walk.
+sleep 4.5 # The cache believes no file changed within a few seconds before its walk.
 "$cli" --root "$stale" create 0 > /dev/null 2>&1 || fail "create 0 for the stale cache failed"
 stale_cache=$(find "$XDG_CACHE_HOME/rovanta" -name "*.cache" 2>/dev/null)
 if ! python3 - "$stale_cache" <<'EOF'; then
@@ -473,6 +473,46 @@ grep -qF 'script\notes.txt' "$work/stale-list" ||
 if ! grep -qxF "$stale/script/notes.txt: no header" "$work/stale-check" ||
   ! grep -qF "1 scripts catalogued, 1 entries left out" "$work/stale-check"; then
   fail "check believed the cache: $(cat "$work/stale-check")"
+fi
+grep -qF "the cache of the last run held what 1 file no longer says" "$work/stale-check" ||
+  fail "check did not tell the stale cache: $(cat "$work/stale-check")"
+"$cli" --root "$stale" list > "$work/stale-list" 2>&1
+grep -qF 'script\notes.txt' "$work/stale-list" &&
+  fail "the cache check wrote still takes notes.txt for a script: $(cat "$work/stale-list")"
+
+# A cache that is wrong, and check mending it. On tmpfs a write through a shared memory mapping
+# leaves a file's times as they were, which no cache can see: list then shows the old title,
+# check tells the stale entry and writes the cache anew, and list is true again.
+shm=$(mktemp -d /dev/shm/rovanta-cli-test-XXXXXX 2>/dev/null || true)
+if [ -n "$shm" ]; then
+  mkdir -p "$shm/script"
+  script "$shm/script/a.txt" "Alpha"
+  script "$shm/script/b.txt" "Bravo"
+  # What changed less than a few seconds before a start is read again at the next.
+  sleep 4.5
+  "$cli" --root "$shm" create 0 > /dev/null 2>&1 || fail "create 0 on tmpfs failed"
+  before=$(stat -c '%Y.%y %Z.%z %s' "$shm/script/a.txt")
+  python3 -c 'import mmap, sys
+with open(sys.argv[1], "r+b") as f:
+    m = mmap.mmap(f.fileno(), 0)
+    at = m.find(b"Alpha")
+    m[at:at + 5] = b"Omega"
+    m.flush()
+    m.close()' "$shm/script/a.txt"
+  if [ "$(stat -c '%Y.%y %Z.%z %s' "$shm/script/a.txt")" != "$before" ]; then
+    echo "note: this tmpfs stamps writes through a mapping; the stale cache case is not tried"
+  else
+    "$cli" --root "$shm" list > "$work/stale-list" 2>&1
+    grep -q Alpha "$work/stale-list" || fail "the stale case shows no stale entry: $(cat "$work/stale-list")"
+    "$cli" --root "$shm" check > /dev/null 2>"$work/err" || fail "check over a stale cache failed"
+    grep -q "the cache of the last run held what 1 file no longer says (.*a.txt); it is written anew" \
+      "$work/err" || fail "check told no stale cache: $(cat "$work/err")"
+    "$cli" --root "$shm" list > "$work/mended-list" 2>&1
+    grep -q Omega "$work/mended-list" || fail "the cache check wrote is stale: $(cat "$work/mended-list")"
+    "$cli" --root "$shm" check > /dev/null 2>"$work/err"
+    grep -q "cache" "$work/err" && fail "check told a true cache: $(cat "$work/err")"
+  fi
+  rm -rf "$shm"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -96,7 +96,9 @@ void MakeEngine(MemoryFileSystem& fs, const Engine& engine, const std::string& t
     fs.AddFolder("/game/script");
   }
   if (engine.cached) {
-    // What the start before this one learned of these very files.
+    // What the start before this one, a minute after they were written, learned of these
+    // very files.
+    fs.SetClock(fs.clock() + kMinute);
     MemoryFileSystem earlier = fs;
     StartAndPress(earlier);
     fs.AddFile(kCacheFile, earlier.Contents(kCacheFile));

@@ -19,8 +19,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/native_file_system.h"
 #endif
@@ -365,6 +367,57 @@ INSTANTIATE_TEST_SUITE_P(
                       Listing{"WindowsLikeReaders", true, ReaderPolicy::Always(4)}),
     [](const ::testing::TestParamInfo<Listing>& info) { return info.param.name; });
 
+// A check reads every file, and where the cache held what a start would believe and the files
+// no longer say, tells which files and writes it anew: the next start is true again. With a
+// true cache it writes nothing.
+TEST(ScriptCacheRepairTest, ACheckMendsAStaleCache) {
+  MemoryFileSystem fs;
+  MakeEngine(fs);
+  fs.AddFolder("/home/player");
+  AdvanceClock(fs);
+  auto check = [](MemoryFileSystem& on) {
+    MsvcRandom random(kSeed);
+    Session session(on, random);
+    StartRequest request{
+        .program_folder = "/game/", .kind = StartKind::kLookOnly, .use_settings_file = true};
+    request.cache_folder = kCacheFolder;
+    request.wall_clock = [&on] { return on.clock(); };
+    request.check_cache = true;
+    return session.Start(request);
+  };
+  ASSERT_TRUE(StartAndPress(fs, true, ReaderPolicy::Never(), StartKind::kWrite, false)
+                  .report.cache.written);
+  const std::string written = fs.Contents(CachePath());
+  AdvanceClock(fs);
+  const StartReport true_cache = check(fs);
+  EXPECT_TRUE(true_cache.cache.stale.empty());
+  EXPECT_FALSE(true_cache.cache.written);
+  EXPECT_EQ(fs.Contents(CachePath()), written);
+
+  // Every candidate said to be a script titled "forged", and a.txt no longer to be opened,
+  // its facts the same: a start would believe all of it.
+  fs.AddFile(CachePath(), Forged(fs, "/game"));
+  fs.FailOn(Op::kOpenForReading, "/game/script/a.txt", ErrorKind::kAccessDenied);
+  MemoryFileSystem plain = fs;
+  const Outcome truth =
+      StartAndPress(plain, false, ReaderPolicy::Never(), StartKind::kWrite, false);
+  const Outcome believed = StartAndPress(fs, true, ReaderPolicy::Never(), StartKind::kLookOnly);
+  EXPECT_NE(believed.seen.find("forged"), std::string::npos);
+  const StartReport checked = check(fs);
+  const std::set<std::string> stale(checked.cache.stale.begin(), checked.cache.stale.end());
+  // Each once, a.txt for what it read of it, the others for their verdicts or titles.
+  EXPECT_EQ(checked.cache.stale.size(), kCandidates);
+  EXPECT_EQ(stale.size(), kCandidates);
+  EXPECT_TRUE(stale.count("/game/script/a.txt"));
+  EXPECT_TRUE(stale.count("/game/script/notes.txt"));
+  EXPECT_TRUE(checked.cache.written) << checked.cache.write_error.message();
+  EXPECT_EQ(checked.cache.trusted, 0u);
+  AdvanceClock(fs);
+  const Outcome after = StartAndPress(fs, true, ReaderPolicy::Never(), StartKind::kWrite, false);
+  EXPECT_EQ(after.seen, truth.seen);
+  EXPECT_GT(after.report.cache.trusted, 0u);
+}
+
 TEST(ScriptCacheSettingsTest, ABadCacheValueIsToldAndLeavesTheCacheOn) {
   DrawSettings settings;
   std::vector<SettingsProblem> problems;
@@ -514,44 +567,80 @@ TEST(ScriptCacheFileTest, RacyEntriesAreNotTrusted) {
   }
 }
 
-#ifndef _WIN32
-// Once through the POSIX backend on a real folder: the same promise, with the system's facts.
-TEST(ScriptCachePosixTest, TheSecondStartOnARealFolderGivesWhatAStartWithoutTheCacheGives) {
-  namespace fsys = std::filesystem;
-  char pattern[] = "/tmp/rovanta-cache-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string root = pattern;
-  struct Cleanup {
-    std::string root;
-    ~Cleanup() { fsys::remove_all(root); }
-  } cleanup{root};
-  auto write = [&](const std::string& relative, const std::string& bytes) {
-    fsys::create_directories(fsys::path(root + "/" + relative).parent_path());
-    std::ofstream(root + "/" + relative, std::ios::binary | std::ios::trunc) << bytes;
-  };
-  // Written well before the first start, as the racy rule asks of what it is to believe.
-  auto set_back = [&](const std::string& relative, std::int64_t seconds_ago) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - seconds_ago, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (root + "/" + relative).c_str(), times, 0), 0);
-  };
-  write("game/script/a.txt", TitledScript("A1"));
-  write("game/script/b.txt", TitledScript("B1"));
-  write("game/script/notes.txt", "not a script\r\n");
-  for (const char* file : {"game/script/a.txt", "game/script/b.txt", "game/script/notes.txt"}) {
-    set_back(file, 60);
-  }
-  const std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
-  auto start = [&](bool cached) {
-    MsvcRandom random(kSeed);
-    Session session(*fs, random);
-    StartRequest request{.program_folder = root + "/game/"};
-    request.scan.record_rejections = true;
-    if (cached) request.cache_folder = root + "/cache/rovanta";
-    // Each start as if a minute after the files were written: their inodes changed just
-    // now, which the racy rule holds against them too.
-    request.wall_clock = [] {
-      return (static_cast<std::int64_t>(time(nullptr)) + 60) * 1'000'000'000;
+// The process's clock and the clock that stamps the files may differ by minutes (a network
+// share's runs on another machine): what a start believes goes by the file system's own, for
+// either way it is off, and a file from the future by it is never believed.
+TEST(ScriptCacheClockTest, TheRacyRuleGoesByTheClockOfTheFileSystem) {
+  constexpr std::int64_t kMinutes = 60 * kSecond;
+  for (const std::int64_t process_ahead : {5 * kMinutes, -5 * kMinutes}) {
+    SCOPED_TRACE(process_ahead > 0 ? "the process's clock ahead" : "the process's clock behind");
+    MemoryFileSystem fs;
+    fs.AddFolder("/home/player");
+    fs.AddFile("/game/script/a.txt", TitledScript("A1"));
+    fs.AddFile("/game/script/b.txt", TitledScript("B1"));
+    fs.AddFile("/game/script/future.txt", TitledScript("F1"));
+    fs.SetLastWrite("/game/script/future.txt", fs.clock() + 60 * kMinutes);
+    const std::int64_t written = fs.clock();
+    auto start = [&](bool cached) {
+      MsvcRandom random(kSeed);
+      Session session(fs, random);
+      StartRequest request{.program_folder = "/game/"};
+      if (cached) request.cache_folder = kCacheFolder;
+      request.wall_clock = [&fs, process_ahead] { return fs.clock() + process_ahead; };
+      Outcome run;
+      run.report = session.Start(request);
+      for (const CatalogueEntry& script : session.catalogue().entries) {
+        run.seen += script.path + " | " + script.title + "\n";
+      }
+      return run;
     };
+    // Read in the very tick a.txt is then written again in, to the same size: by the file
+    // system's clock it is racy, by a process's clock running ahead it would look minutes old.
+    ASSERT_TRUE(start(true).report.cache.written);
+    fs.AddFile("/game/script/a.txt", TitledScript("A2"));
+    const Outcome racy = start(true);
+    EXPECT_EQ(racy.seen, start(false).seen);
+    EXPECT_EQ(racy.report.cache.trusted, 0u);
+    // Once the file system's clock has gone on, what was written before believed, however far
+    // behind the process's clock is; never the file from the future.
+    fs.SetClock(written + 10 * kSecond);
+    ASSERT_TRUE(start(true).report.cache.written);
+    const Outcome later = start(true);
+    EXPECT_EQ(later.seen, start(false).seen);
+    EXPECT_EQ(later.report.cache.trusted, 2u);
+  }
+}
+
+#ifndef _WIN32
+// An engine folder and a cache folder on a real folder of their own, started through the
+// POSIX backend.
+class PosixEngine {
+ public:
+  PosixEngine() {
+    char pattern[] = "/tmp/rovanta-cache-test-XXXXXX";
+    EXPECT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  ~PosixEngine() { std::filesystem::remove_all(root_); }
+
+  std::string At(const std::string& relative) const { return root_ + "/" + relative; }
+
+  void Write(const std::string& relative, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(At(relative)).parent_path());
+    std::ofstream(At(relative), std::ios::binary | std::ios::trunc) << bytes;
+  }
+  // Written well before the first start, as the racy rule asks of what it is to believe.
+  void SetBack(const std::string& relative, std::int64_t seconds_ago) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - seconds_ago, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, At(relative).c_str(), times, 0), 0);
+  }
+
+  Outcome Start(bool cached) {
+    MsvcRandom random(kSeed);
+    Session session(*fs_, random);
+    StartRequest request{.program_folder = At("game/")};
+    request.scan.record_rejections = true;
+    if (cached) request.cache_folder = At("cache/rovanta");
     Outcome run;
     run.report = session.Start(request);
     for (const CatalogueEntry& script : session.catalogue().entries) {
@@ -559,20 +648,88 @@ TEST(ScriptCachePosixTest, TheSecondStartOnARealFolderGivesWhatAStartWithoutTheC
     }
     for (const ScanProblem& p : run.report.scan.problems)
       run.seen += p.path + " " + p.detail + "\n";
-    std::ifstream list(root + "/game/list.txt", std::ios::binary);
+    std::ifstream list(At("game/list.txt"), std::ios::binary);
     run.seen += std::string(std::istreambuf_iterator<char>(list), {});
     return run;
-  };
-  const Outcome first = start(true);
+  }
+
+  void MakeScripts() {
+    Write("game/script/a.txt", TitledScript("A1"));
+    Write("game/script/b.txt", TitledScript("B1"));
+    Write("game/script/notes.txt", "not a script\r\n");
+    for (const char* file : {"game/script/a.txt", "game/script/b.txt", "game/script/notes.txt"}) {
+      SetBack(file, 60);
+    }
+  }
+
+ private:
+  std::string root_;
+  const std::unique_ptr<FileSystem> fs_ = MakeNativeFileSystem();
+};
+
+// Once through the POSIX backend on a real folder: the same promise, with the system's facts.
+TEST(ScriptCachePosixTest, TheSecondStartOnARealFolderGivesWhatAStartWithoutTheCacheGives) {
+  PosixEngine engine;
+  engine.MakeScripts();
+  // Their inodes changed as they were made, and what changed less than a few seconds before
+  // the start that judged it is read again at the next, whatever its times say.
+  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+  const Outcome first = engine.Start(true);
   ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
   // The same size and the time set back: only the change of the inode tells.
-  write("game/script/a.txt", TitledScript("A2"));
-  set_back("game/script/a.txt", 60);
-  const Outcome second = start(true);
-  const Outcome without = start(false);
+  engine.Write("game/script/a.txt", TitledScript("A2"));
+  engine.SetBack("game/script/a.txt", 60);
+  const Outcome second = engine.Start(true);
+  const Outcome without = engine.Start(false);
   EXPECT_EQ(second.seen, without.seen);
   EXPECT_NE(second.seen.find("A2"), std::string::npos);
   EXPECT_EQ(second.report.cache.trusted, 2u);
+}
+
+// Whatever stands where the cache file should be, nothing of it is read that could make the
+// start fail or wait: a file larger than any start writes (which once took all the memory of
+// the Windows build), a link to a device that gives bytes for ever, a pipe. The start is what
+// one without the cache is, and leaves a true cache file in its place.
+TEST(ScriptCachePosixTest, NoFileInTheCachesPlaceStopsAStart) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    ScriptCacheProblem load;
+  } kCases[] = {
+      {"300 MB",
+       [](const std::string& path) {
+         std::filesystem::resize_file(path, std::uintmax_t{300} << 20);
+       },
+       ScriptCacheProblem::kTooLarge},
+      {"a link to /dev/zero",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_symlink("/dev/zero", path);
+       },
+       ScriptCacheProblem::kNotAFile},
+      {"a pipe",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+       },
+       ScriptCacheProblem::kNotAFile},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PosixEngine engine;
+    engine.MakeScripts();
+    const Outcome first = engine.Start(true);
+    ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
+    c.make(first.report.cache.path);
+    const Outcome second = engine.Start(true);
+    EXPECT_EQ(second.report.cache.load, c.load);
+    EXPECT_EQ(second.seen, engine.Start(false).seen);
+    EXPECT_TRUE(second.report.cache.written) << second.report.cache.write_error.message();
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(second.report.cache.path)));
+    EXPECT_LT(std::filesystem::file_size(second.report.cache.path), std::uintmax_t{1} << 20);
+    EXPECT_EQ(engine.Start(true).report.cache.load, ScriptCacheProblem::kNone);
+  }
 }
 #endif
 

@@ -65,7 +65,8 @@ class Win32ScriptCacheTest : public ::testing::Test {
   }
 
   // Writes the whole of `relative`, anew or in place over what it held, with both its times
-  // set to kWritten, as a tool that copies a file with its times leaves it.
+  // set to kWritten, as a tool that copies a file with its times leaves it, or else as written
+  // a moment ago.
   void Put(const std::string& relative, const std::string& contents, bool set_back = true) {
     const HANDLE h = CreateFileW(Wide932(At(relative)).c_str(), GENERIC_WRITE, 0, nullptr,
                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -76,6 +77,11 @@ class Win32ScriptCacheTest : public ::testing::Test {
     const FILETIME then{static_cast<DWORD>(kWritten), static_cast<DWORD>(kWritten >> 32)};
     if (set_back) {
       EXPECT_TRUE(SetFileTime(h, &then, nullptr, &then)) << relative;
+    } else {
+      // A little before the start: what was written in the very seconds before one is read
+      // again at the next, however its facts stand.
+      const FILETIME recently = testing::SecondsAgo(10);
+      EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &recently)) << relative;
     }
     CloseHandle(h);
     ASSERT_EQ(written, contents.size());
@@ -266,6 +272,28 @@ TEST_F(Win32ScriptCacheTest, TheSecondStartGivesWhatAStartWithoutTheCacheGives) 
     Check(change);
     if (HasFatalFailure()) return;
   }
+}
+
+// A file larger than any start writes in the cache's place (one of 256 MiB once took the
+// whole of a 32-bit process's memory at every start) is never read: the start is what one
+// without the cache is, and leaves a true cache file in its place.
+TEST_F(Win32ScriptCacheTest, AHugeFileInTheCachesPlaceStopsNoStart) {
+  NewCase();
+  MakeEngine("game");
+  const Outcome first = Start("game", true);
+  ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
+  const HANDLE h = CreateFileW(Wide932(first.report.cache.path).c_str(), GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  LARGE_INTEGER size;
+  size.QuadPart = std::int64_t{300} << 20;
+  EXPECT_TRUE(SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h)) << GetLastError();
+  CloseHandle(h);
+  const Outcome second = Start("game", true);
+  EXPECT_EQ(second.report.cache.load, ScriptCacheProblem::kTooLarge);
+  EXPECT_EQ(second.seen, Start("game", false).seen);
+  EXPECT_TRUE(second.report.cache.written) << second.report.cache.write_error.message();
+  EXPECT_EQ(Start("game", true).report.cache.load, ScriptCacheProblem::kNone);
 }
 
 // Not so yet: a Windows listing carries no change time, and a file rewritten in place keeps

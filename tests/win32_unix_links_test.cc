@@ -8,6 +8,9 @@
 //   tty.txt                                     -> /dev/tty
 //   linked                                      -> real (an engine folder, script\random in it)
 //   case\kept.txt                               -> KEPT.TXT (a file beside it)
+//   zero.cache                                  -> /dev/zero
+//   fifo.cache                                     a FIFO
+//   cache\00000000000000aa.cache                -> ../kept.cache (both 200 days old)
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "app/cache_folder.h"
 #include "app/session.h"
+#include "catalogue/script_cache.h"
 #include "catalogue/script_check.h"
 #include "generator/random_source.h"
 #include "platform/win32_file_system.h"
@@ -194,6 +199,30 @@ TEST_F(UnixLinksTest, ALinkToATerminalIsADeviceInWords) {
   Status error;
   EXPECT_EQ(CheckScriptFile(fs_, tty, &title, nullptr, &error), ScanReason::kUnreadable);
   EXPECT_EQ(error.message(), "cannot open " + tty + ": it is a device, not a file");
+}
+
+// What Wine shows as a file in the cache's place, while it is a device or a pipe, is never
+// read: a start would otherwise read /dev/zero to its limit, or wait on the pipe.
+TEST_F(UnixLinksTest, ADeviceOrAPipeInTheCachesPlaceIsNeverRead) {
+  for (const char* name : {"zero.cache", "fifo.cache"}) {
+    SCOPED_TRACE(name);
+    ScriptCache cache;
+    Status error;
+    const ScriptCacheProblem problem =
+        LoadScriptCache(fs_, links_ + "\\" + name, "Z:\\game", &cache, &error);
+    EXPECT_TRUE(problem == ScriptCacheProblem::kNotAFile ||
+                problem == ScriptCacheProblem::kUnreadable)
+        << static_cast<int>(problem) << " " << error.message();
+    EXPECT_EQ(cache.size(), 0u);
+  }
+}
+
+// A link named like a long unused cache file, to a file of the player's that starts as one
+// does: the upkeep of the cache folder removes neither.
+TEST_F(UnixLinksTest, TheCacheFolderUpkeepNeverRemovesAFileThroughALink) {
+  TidyCacheFolder(fs_, links_ + "\\cache\\", "ffffffffffffffff.cache");
+  EXPECT_TRUE(Listed(links_ + "\\cache", "00000000000000aa.cache"));
+  EXPECT_TRUE(Listed(links_, "kept.cache"));
 }
 
 }  // namespace
