@@ -89,7 +89,7 @@ TEST(CacheFolderTest, KeepsTheMostRecentlyStartedUpToItsLimit) {
   for (int n = 1; n <= kOthers; ++n) {
     const bool kept = fs.Exists(kFolder + CacheName(n));
     left += kept ? 1 : 0;
-    EXPECT_EQ(kept, n < kMostCacheFiles) << n;
+    EXPECT_EQ(kept, static_cast<std::size_t>(n) < kMostCacheFiles) << n;
   }
   EXPECT_EQ(left + 1, kMostCacheFiles);
   EXPECT_TRUE(fs.Exists(kFolder + own));
