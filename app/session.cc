@@ -90,7 +90,9 @@ StartReport Session::Start(const StartRequest& request) {
   // The scan gives each path in the engine's form, relative to the program folder, straight
   // away: the program folder's own bytes, whatever they are, never enter a catalogued path.
   ScanOptions scan = request.scan;
-  scan.engine_path = {EngineFolderBytes(fs_, report.full_program_folder), kEngineMaxPathBytes};
+  // One verdict on what the engine can open, for the scripts and the history alike.
+  const EngineAccess engine = EngineAccess::ForProgramFolder(fs_, report.full_program_folder);
+  scan.engine = &engine;
   // The cache is one file per program folder, named by its full path, so that engines in
   // several folders each keep their own and none is ever taken for another's.
   StartCacheReport& cache = report.cache;
@@ -133,7 +135,7 @@ StartReport Session::Start(const StartRequest& request) {
   output_folder_ = paths.output_folder;
   pool_ = FilterPool(catalogue_, settings_.only, settings_.exclude);
   if (settings_.fresh || request.read_history) {
-    history_ = ReadPlayHistory(fs_, paths.output_folder, catalogue_);
+    history_ = ReadPlayHistory(fs_, engine, paths.output_folder, catalogue_);
     report.history = history_;
   }
   // Only the fresh draws go by the history.

@@ -21,28 +21,50 @@ const char* NameVerdictText(NameVerdict verdict) {
   }
 }
 
+ScanReason EntryAccessReason(const EntryAccess& access) {
+  switch (access.refusal) {
+    case EngineRefusal::kName:
+      return ScanReason::kNameNotRepresentable;
+    case EngineRefusal::kNotRegularFile:
+      return ScanReason::kNotRegularFile;
+    case EngineRefusal::kBrokenLink:
+      return ScanReason::kUnreadable;
+    case EngineRefusal::kPathTooLong:
+    case EngineRefusal::kNoScriptFits:
+    case EngineRefusal::kNone:
+      break;
+  }
+  return ScanReason::kPathTooLong;
+}
+
+std::string EntryAccessDetail(const EntryAccess& access) {
+  switch (access.refusal) {
+    case EngineRefusal::kName:
+      return NameVerdictText(access.name);
+    case EngineRefusal::kNotRegularFile:
+      return "it is a FIFO, socket or device";
+    case EngineRefusal::kBrokenLink:
+      return "it is a link whose target is missing";
+    case EngineRefusal::kPathTooLong:
+      return "the engine would open it by a path of " + std::to_string(access.path_bytes) +
+             " bytes, and it opens at most " + std::to_string(access.most);
+    case EngineRefusal::kNoScriptFits:
+      return "the engine would open every script below it by a path of more than " +
+             std::to_string(access.most) + " bytes";
+    case EngineRefusal::kNone:
+      break;
+  }
+  return {};
+}
+
 namespace {
 
 constexpr std::size_t kProgressEvery = 256;
 
-// ".c": no script's name is shorter.
-constexpr std::size_t kShortestScriptName = 2;
-
-std::string TooLongForFile(const EnginePathLimit& limit, std::size_t catalogued) {
-  return "the engine would open it by a path of " +
-         std::to_string(limit.folder_bytes + catalogued) + " bytes, and it opens at most " +
-         std::to_string(limit.most);
-}
-
-std::string TooLongForFolder(const EnginePathLimit& limit) {
-  return "the engine would open every script below it by a path of more than " +
-         std::to_string(limit.most) + " bytes";
-}
-
 class Walk {
  public:
-  Walk(FileSystem& fs, const EnginePathLimit& limit, WalkVisitor& visitor, WalkCounts* counts)
-      : fs_(fs), limit_(limit), visitor_(visitor), counts_(counts) {}
+  Walk(FileSystem& fs, const EngineAccess& engine, WalkVisitor& visitor, WalkCounts* counts)
+      : fs_(fs), engine_(engine), visitor_(visitor), counts_(counts) {}
 
   void Folder(const std::string& folder, const std::string& engine_folder, std::size_t depth,
               bool via_link) {
@@ -84,10 +106,13 @@ class Walk {
     ++counts_->folders;
     // The script folder itself is listed first, so that a missing one stays an empty
     // catalogue; the folders below are judged before they are listed.
-    if (top && listed.ok() && !limit_.Fits(engine_folder.size() + kShortestScriptName)) {
-      Problem(folder, ScanReason::kPathTooLong, TooLongForFolder(limit_));
-      Progress();
-      return;
+    if (top && listed.ok()) {
+      const EntryAccess below = engine_.Below(engine_folder);
+      if (!below.ok()) {
+        Refused(folder, below, {}, 0);
+        Progress();
+        return;
+      }
     }
     path_.push_back(here);
     links_on_path_ += via_link ? 1 : 0;
@@ -105,15 +130,9 @@ class Walk {
       if (entry.kind == EntryKind::kFolder) {
         child.resize(prefix);
         child.append(entry.name);
-        const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
-        if (name != NameVerdict::kOk) {
-          Problem(child, ScanReason::kNameNotRepresentable, NameVerdictText(name), name,
-                  entry.shown_name, prefix);
-          continue;
-        }
-        level.engine_child.assign(engine_folder).append(engine_name).push_back('\\');
-        if (!limit_.Fits(level.engine_child.size() + kShortestScriptName)) {
-          Problem(child, ScanReason::kPathTooLong, TooLongForFolder(limit_));
+        const EntryAccess access = engine_.Folder(entry, engine_folder, &level.engine_child);
+        if (!access.ok()) {
+          Refused(child, access, entry.shown_name, prefix);
           continue;
         }
         Folder(child, level.engine_child, depth + 1, entry.via_link);
@@ -124,24 +143,9 @@ class Walk {
       ++counts_->candidates;
       child.resize(prefix);
       child.append(entry.name);
-      if (entry.kind == EntryKind::kOther) {
-        Problem(child, ScanReason::kNotRegularFile, "it is a FIFO, socket or device");
-        continue;
-      }
-      if (entry.kind == EntryKind::kBroken) {
-        Problem(child, ScanReason::kUnreadable, "it is a link whose target is missing");
-        continue;
-      }
-      const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
-      if (name != NameVerdict::kOk) {
-        Problem(child, ScanReason::kNameNotRepresentable, NameVerdictText(name), name,
-                entry.shown_name, prefix);
-        continue;
-      }
-      // Judged by its name alone: the file is never opened for nothing.
-      if (!limit_.Fits(engine_folder.size() + engine_name.size())) {
-        Problem(child, ScanReason::kPathTooLong,
-                TooLongForFile(limit_, engine_folder.size() + engine_name.size()));
+      const EntryAccess access = engine_.File(entry, engine_folder, &engine_name);
+      if (!access.ok()) {
+        Refused(child, access, entry.shown_name, prefix);
         continue;
       }
       visitor_.Candidate(child, engine_folder, engine_name,
@@ -159,6 +163,15 @@ class Walk {
     visitor_.Problem(path, reason, std::move(detail), name, shown_name, name_start);
   }
 
+  // An entry the engine could not open: only a name's problem tells the name as the system
+  // spells it.
+  void Refused(const std::string& path, const EntryAccess& access, std::string_view shown_name,
+               std::size_t name_start) {
+    const bool name = access.refusal == EngineRefusal::kName;
+    Problem(path, EntryAccessReason(access), EntryAccessDetail(access), access.name,
+            name ? shown_name : std::string_view(), name ? name_start : 0);
+  }
+
   void Progress() { visitor_.Progress(*counts_); }
 
   // Looks at the folders on the walk's path that were not looked at yet.
@@ -171,7 +184,7 @@ class Walk {
   }
 
   FileSystem& fs_;
-  const EnginePathLimit limit_;
+  const EngineAccess& engine_;
   WalkVisitor& visitor_;
   WalkCounts* counts_;
   struct Level {
@@ -197,8 +210,8 @@ class Walk {
 }  // namespace
 
 void WalkFolder(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
-                const EnginePathLimit& limit, WalkVisitor& visitor, WalkCounts* counts) {
-  Walk walk(fs, limit, visitor, counts);
+                const EngineAccess& engine, WalkVisitor& visitor, WalkCounts* counts) {
+  Walk walk(fs, engine, visitor, counts);
   walk.Folder(folder, engine_folder, 0, false);
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "catalogue/script_check.h"
+#include "engine/engine_access.h"
 #include "platform/file_system.h"
 
 namespace rovanta {
@@ -13,23 +14,19 @@ namespace rovanta {
 /// reason; for any verdict but kOk.
 const char* NameVerdictText(NameVerdict verdict);
 
+/// Why `check` leaves out an entry the engine could not open (for any refusal but kNone).
+ScanReason EntryAccessReason(const EntryAccess& access);
+
+/// What makes an entry one the engine could not open, in the words `check` shows after the
+/// reason: the name's (NameVerdictText), the kind's, or the byte counts of a path too long.
+std::string EntryAccessDetail(const EntryAccess& access);
+
 /// What a walk has seen so far.
 struct WalkCounts {
   std::size_t folders = 0;
   std::size_t files = 0;  ///< Every entry that is no folder.
   /// The files among them named like scripts (".txt", ".c").
   std::size_t candidates = 0;
-};
-
-/// How long a path the engine opens: `folder_bytes` of the program folder (EngineFolderBytes)
-/// and then a script's catalogued path must keep within `most` bytes. No limit by default.
-struct EnginePathLimit {
-  std::size_t folder_bytes = 0;
-  std::size_t most = static_cast<std::size_t>(-1);
-  /// Whether the engine opens a script whose catalogued path takes `catalogued` bytes.
-  bool Fits(std::size_t catalogued) const {
-    return folder_bytes <= most && catalogued <= most - folder_bytes;
-  }
 };
 
 /// What a walk meets, told in the order it meets it. The strings given live only for the
@@ -66,12 +63,12 @@ class WalkVisitor {
 ///
 /// A bad entry never ends the walk. Entries that are neither folders nor regular files are
 /// never opened, and a folder already on the walk's current path (reached again through a
-/// link) is not entered again. A file whose catalogued path is longer than `limit` lets the
-/// engine open is a problem, never a candidate; a folder below which even the shortest
-/// script name would be is one problem, and is not listed: nothing below it could be
-/// catalogued whatever it holds, and on Windows its paths soon pass what the system's calls
-/// take. The walk makes every walk-only call of `fs` (see FileSystem) on the calling thread.
+/// link) is not entered again. What `engine` refuses is a problem, never a candidate: a file
+/// whose path is longer than the engine opens, and a folder below which even the shortest
+/// script name would be, which is not listed: nothing below it could be catalogued whatever
+/// it holds, and on Windows its paths soon pass what the system's calls take. The walk makes
+/// every walk-only call of `fs` (see FileSystem) on the calling thread.
 void WalkFolder(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
-                const EnginePathLimit& limit, WalkVisitor& visitor, WalkCounts* counts);
+                const EngineAccess& engine, WalkVisitor& visitor, WalkCounts* counts);
 
 }  // namespace rovanta

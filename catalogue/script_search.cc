@@ -281,7 +281,9 @@ void SearchScripts(FileSystem& fs, const std::string& folder, const std::string&
   const std::size_t relative_at =
       folder.size() + (folder.empty() || !fs.EndsInSeparator(folder) ? 1 : 0);
   Scan scan(fs, catalogue, options, relative_at, report);
-  WalkFolder(fs, folder, engine_folder, options.engine_path, scan, &counts);
+  const EngineAccess unlimited(fs);
+  WalkFolder(fs, folder, engine_folder, options.engine != nullptr ? *options.engine : unlimited,
+             scan, &counts);
   scan.Finish();
   report->folders_seen = counts.folders;
   report->files_seen = counts.files;

@@ -51,9 +51,11 @@ struct ScanOptions {
   /// 11, or whose lines end in CR alone: they were meant as scripts, so the dialog tells of
   /// them too.
   bool record_meant_as_scripts = false;
-  /// How long a path the engine opens, from the program folder: the longer scripts, and the
-  /// folders below which every script would be longer, are left out as kPathTooLong.
-  EnginePathLimit engine_path{};
+  /// What the engine can open (the start's, made from the program folder): the entries it
+  /// refuses are left out, the scripts whose paths are too long, and the folders below which
+  /// every script would be, as kPathTooLong. When null, the names of the file system are
+  /// judged and no path is too long.
+  const EngineAccess* engine = nullptr;
   /// Whether, and when, threads judge files while the walk goes on (the results are the
   /// same, in the same order, whatever it says). By default a few start once the files judged
   /// show enough work for them (ReadersPay), and none on a small folder.

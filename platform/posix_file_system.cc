@@ -74,7 +74,7 @@ std::int64_t Nanoseconds(const struct timespec& t) {
 // The facts of what `st` tells of, when it is a regular file.
 Status FactsOf(const struct stat& st, const char* what, std::string_view path, FileFacts* facts) {
   if (!S_ISREG(st.st_mode)) {
-    return Status(ErrorKind::kOther, what, std::string(path), "it is not a regular file");
+    return Status(ErrorKind::kNotRegularFile, what, std::string(path), "it is not a regular file");
   }
   facts->size = static_cast<std::uint64_t>(st.st_size);
   facts->last_write_ns = Nanoseconds(st.st_mtim);

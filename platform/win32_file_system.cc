@@ -167,7 +167,7 @@ Status HandleFacts(HANDLE handle, const std::string& path, FileFacts* facts) {
     return Win32Status("look at", path, GetLastError());
   }
   if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
-    return Status(ErrorKind::kOther, "look at", path, "it is not a regular file");
+    return Status(ErrorKind::kNotRegularFile, "look at", path, "it is not a regular file");
   }
   *facts = Win32FileFacts(info.nFileSizeHigh, info.nFileSizeLow, info.ftCreationTime,
                           info.ftLastWriteTime);
@@ -472,7 +472,7 @@ Status Win32FileSystem::OpenForReading(const std::string& path,
   // wait for ever. The walk never opens such names; this is for every other way one comes.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
-    return Status(ErrorKind::kOther, "open", path, "it is a device, not a file");
+    return Status(ErrorKind::kNotRegularFile, "open", path, "it is a device, not a file");
   }
   *reader = std::make_unique<Win32Reader>(handle, path);
   return Status::Ok();

@@ -86,6 +86,10 @@ prepare_links() {
   ln -s /dev/tty "$links/tty.txt"
   mkdir -p "$links/real/script/random"
   ln -s real "$links/linked"
+  # A history holding what Wine lists as files but no open reads: a FIFO, a link to a device.
+  mkdir -p "$links/history/script/random"
+  mkfifo "$links/history/script/random/fifo.txt"
+  ln -s /dev/zero "$links/history/script/random/zero.txt"
   # Wine's drive Z: is the Unix root.
   export ROVANTA_UNIX_LINKS="Z:${links//\//\\}"
 }

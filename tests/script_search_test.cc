@@ -145,7 +145,7 @@ TEST(SearchScriptsTest, TheVisitorHearsOfEachListingBeforeIt) {
     std::vector<std::string>& events_;
   } visitor(&events);
   WalkCounts counts;
-  WalkFolder(fs, "/g/script", "G\\script\\", EnginePathLimit{}, visitor, &counts);
+  WalkFolder(fs, "/g/script", "G\\script\\", EngineAccess(fs), visitor, &counts);
   EXPECT_EQ(events, (std::vector<std::string>{
                         "listing", "list /g/script", "file /g/script/a.txt", "listing",
                         "list /g/script/sub", "file /g/script/sub/b.txt", "listing",

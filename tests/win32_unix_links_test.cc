@@ -7,6 +7,8 @@
 //   engine\script\random\1_1.txt.rovanta-1-0.tmp -> ../../save.dat
 //   tty.txt                                     -> /dev/tty
 //   linked                                      -> real (an engine folder, script\random in it)
+//   history\script\random\fifo.txt               a FIFO
+//   history\script\random\zero.txt               -> /dev/zero
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 
 #include "app/session.h"
 #include "catalogue/script_check.h"
+#include "generator/play_history.h"
 #include "generator/random_source.h"
 #include "platform/win32_file_system.h"
 #include "tests/test_files.h"
@@ -164,6 +167,23 @@ TEST_F(UnixLinksTest, ALinkToATerminalIsADeviceInWords) {
   Status error;
   EXPECT_EQ(CheckScriptFile(fs_, tty, &title, nullptr, &error), ScanReason::kUnreadable);
   EXPECT_EQ(error.message(), "cannot open " + tty + ": it is a device, not a file");
+}
+
+// Wine lists a FIFO and a link to a device as plain files; only the open tells what they are.
+// The history notes them as the Linux build does from its listing, and counts neither.
+TEST_F(UnixLinksTest, AFifoAndALinkToADeviceAreNoHistory) {
+  const std::string random = links_ + "\\history\\script\\random";
+  const PlayHistory history = ReadPlayHistory(fs_, EngineAccess(fs_), random, Catalogue());
+  EXPECT_EQ(history.files_counted, 0);
+  ASSERT_EQ(history.notes.size(), 2u);
+  for (const HistoryNote& note : history.notes) {
+    SCOPED_TRACE(note.path);
+    EXPECT_EQ(note.verdict, HistoryVerdict::kNotRegularFile);
+    EXPECT_EQ(HistoryVerdictText(note.verdict, note.encoding), "not a regular file");
+    EXPECT_EQ(note.detail, "it is a FIFO, socket or device");
+  }
+  EXPECT_EQ(history.notes[0].path, random + "\\fifo.txt");
+  EXPECT_EQ(history.notes[1].path, random + "\\zero.txt");
 }
 
 }  // namespace

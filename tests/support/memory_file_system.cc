@@ -32,6 +32,8 @@ const char* ReasonOf(ErrorKind kind) {
       return "Invalid argument";
     case ErrorKind::kNotAFolder:
       return "Not a directory";
+    case ErrorKind::kNotRegularFile:
+      return "it is a device, not a file";
     case ErrorKind::kOther:
       break;
   }
@@ -526,6 +528,9 @@ Status MemoryFileSystem::OpenForReading(const std::string& path,
   Status status = Check(Op::kOpenForReading, path);
   if (!status.ok()) return status;
   const Node* node = Find(path);
+  if (node != nullptr && node->kind == Kind::kOther) {
+    return Refuse(ErrorKind::kNotRegularFile, "open", path);
+  }
   if (node == nullptr || node->kind != Kind::kFile) {
     return Refuse(ErrorKind::kNotFound, "open", path);
   }
