@@ -22,7 +22,7 @@ std::int64_t SystemWallClock() {
 
 // Makes `folder` and the one it is in, where missing: the user's cache folder may be new.
 void MakeCacheFolder(FileSystem& fs, const std::string& folder) {
-  const LeadByteTable& lead = fs.NameLeadBytes();
+  const LeadByteTable& lead = NameLeadBytes(fs.NativeNameEncoding());
   std::string path = folder;
   if (path.size() > 1 && fs.EndsInSeparator(path)) path.pop_back();
   const std::size_t last = FindLastSeparator(path, fs.Separator(), lead);

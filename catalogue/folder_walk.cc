@@ -125,7 +125,7 @@ class Walk {
     if (child.empty() || !fs_.EndsInSeparator(child)) child.push_back(separator);
     const std::size_t prefix = child.size();
     std::string& engine_name = engine_name_;
-    const LeadByteTable& name_lead = fs_.NameLeadBytes();
+    const LeadByteTable& name_lead = NameLeadBytes(fs_.NativeNameEncoding());
     for (const FolderEntry& entry : entries) {
       if (entry.kind == EntryKind::kFolder) {
         child.resize(prefix);

@@ -17,14 +17,11 @@ EntryAccess Refused(EngineRefusal refusal) {
 
 }  // namespace
 
-EngineAccess::EngineAccess(const FileSystem& fs, EnginePathLimit limit) : fs_(fs), limit_(limit) {}
+EngineAccess::EngineAccess(const FileSystem& fs, EnginePathLimit limit)
+    : encoding_(fs.NativeNameEncoding()), limit_(limit) {}
 
 EngineAccess EngineAccess::ForProgramFolder(const FileSystem& fs, const std::string& full) {
   return EngineAccess(fs, {EngineFolderBytes(fs, full), kEngineMaxPathBytes});
-}
-
-NameVerdict EngineAccess::Name(std::string_view native_name, std::string* engine_name) const {
-  return fs_.EngineName(native_name, engine_name);
 }
 
 EntryAccess EngineAccess::File(const FolderEntry& entry, std::string_view engine_folder,

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/engine_name.h"
 #include "platform/file_system.h"
 
 namespace rovanta {
@@ -49,16 +50,19 @@ struct EntryAccess {
 /// may be asked from any thread.
 class EngineAccess {
  public:
-  /// For the names of `fs`, with the paths limited as `limit` says (by default not at all).
+  /// For the names of `fs` (its NativeNameEncoding), with the paths limited as `limit` says
+  /// (by default not at all).
   explicit EngineAccess(const FileSystem& fs, EnginePathLimit limit = {});
 
   /// For a start in the program folder whose full path is `full` (FullProgramFolder): the
   /// engine opens its files by that folder's path, with the system's ANSI calls.
   static EngineAccess ForProgramFolder(const FileSystem& fs, const std::string& full);
 
-  /// Checks a native entry name and gives the bytes the engine reads for it. A name the
-  /// engine could not open on Windows is refused on every platform (see WholeNameVerdict).
-  NameVerdict Name(std::string_view native_name, std::string* engine_name) const;
+  /// Checks a native entry name and gives the bytes the engine reads for it (EngineName, in
+  /// the file system's encoding).
+  NameVerdict Name(std::string_view native_name, std::string* engine_name) const {
+    return EngineName(encoding_, native_name, engine_name);
+  }
 
   /// A listed entry that is no folder, in the folder the engine names `engine_folder` (a
   /// catalogued path ending in a backslash, "script\random\"). When it is a regular file the
@@ -78,7 +82,7 @@ class EngineAccess {
   const EnginePathLimit& limit() const { return limit_; }
 
  private:
-  const FileSystem& fs_;
+  NameEncoding encoding_;
   EnginePathLimit limit_;
 };
 

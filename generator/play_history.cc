@@ -141,7 +141,7 @@ PlayHistory ReadPlayHistory(FileSystem& fs, const EngineAccess& engine,
 
   std::string folder = output_folder;
   if (!folder.empty() && !fs.EndsInSeparator(folder)) folder.push_back(fs.Separator());
-  const LeadByteTable& name_lead = fs.NameLeadBytes();
+  const LeadByteTable& name_lead = NameLeadBytes(fs.NativeNameEncoding());
   // Whatever else it is: the engine's verdict tells a FIFO or a broken link so named.
   auto is_history = [&](const FolderEntry& entry) {
     return entry.kind != EntryKind::kFolder && entry.name.ends_with(".txt") &&

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/script_search.h"
+#include "engine/engine_name.h"
 #include "platform/native_file_system.h"
 #include "platform/windows_names.h"
 #include "tests/catalogue_lists.h"
@@ -79,7 +80,8 @@ const NameCase kNameCases[] = {
 void ExpectNameCases(const FileSystem& fs, const char* backend) {
   for (const NameCase& c : kNameCases) {
     std::string engine = "unchanged";
-    EXPECT_EQ(fs.EngineName(c.name, &engine), c.verdict) << backend << ": [" << c.name << "]";
+    EXPECT_EQ(EngineName(fs.NativeNameEncoding(), c.name, &engine), c.verdict)
+        << backend << ": [" << c.name << "]";
     if (c.verdict == NameVerdict::kOk) {
       EXPECT_EQ(engine, c.name) << backend;
     }
@@ -162,7 +164,8 @@ TEST(NameRulesTest, PosixNamesCodePage932CannotHoldAreToldSo) {
            "\xED\x95\x9C\xEA\xB8\x80.txt",              // Hangul
        }) {
     std::string engine;
-    EXPECT_EQ(fs->EngineName(name, &engine), NameVerdict::kNotRepresentable) << name;
+    EXPECT_EQ(EngineName(fs->NativeNameEncoding(), name, &engine), NameVerdict::kNotRepresentable)
+        << name;
   }
 }
 #endif

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "engine/engine_name.h"
 #include "generator/play_history.h"
 #include "generator/random_source.h"
 #include "platform/process.h"
@@ -364,19 +365,19 @@ TEST_F(PosixFileSystemTest, GivesTheEngineCodePage932Names) {
   };
   for (const Case& c : cases) {
     std::string engine;
-    EXPECT_EQ(fs_.EngineName(c.native, &engine), c.verdict) << c.native;
+    EXPECT_EQ(EngineName(fs_.NativeNameEncoding(), c.native, &engine), c.verdict) << c.native;
     if (c.verdict == NameVerdict::kOk) {
       EXPECT_EQ(engine, c.engine) << c.native;
     }
   }
   for (char c : std::string_view("\\:*?\"<>|")) {
     std::string engine;
-    EXPECT_EQ(fs_.EngineName(std::string("a") + c + ".txt", &engine),
+    EXPECT_EQ(EngineName(fs_.NativeNameEncoding(), std::string("a") + c + ".txt", &engine),
               NameVerdict::kForbiddenCharacter);
   }
 }
 
-// EngineName is const and may be asked from any thread: threads that meet characters none
+// EngineName may be asked from any thread: threads that meet characters none
 // has met yet, each in its own order, get the answers one thread gets. Under the thread
 // sanitizer, any table they shared would be a race.
 TEST_F(PosixFileSystemTest, GivesEngineNamesToSeveralThreadsAtOnce) {
@@ -399,7 +400,7 @@ TEST_F(PosixFileSystemTest, GivesEngineNamesToSeveralThreadsAtOnce) {
     for (std::size_t k = 0; k < names.size(); ++k) {
       const std::size_t i = (first + k) % names.size();
       Answer& a = (*answers)[i];
-      a.verdict = fs_.EngineName(names[i], &a.engine);
+      a.verdict = EngineName(fs_.NativeNameEncoding(), names[i], &a.engine);
       if (a.verdict != NameVerdict::kOk) a.engine.clear();
     }
   };
