@@ -62,101 +62,151 @@ namespace {
 constexpr std::size_t kProgressEvery = 256;
 
 class Walk {
+ private:
+  // A folder being walked. Its path lives in its caller's level for as long as it is walked.
+  struct OnPath {
+    const std::string* path;
+    FolderIdentity identity;
+    bool identified;
+    bool looked;
+  };
+
  public:
   Walk(FileSystem& fs, const EngineAccess& engine, WalkVisitor& visitor, WalkCounts* counts)
       : fs_(fs), engine_(engine), visitor_(visitor), counts_(counts) {}
 
+  // One folder and, depth first, every folder below it.
   void Folder(const std::string& folder, const std::string& engine_folder, std::size_t depth,
               bool via_link) {
-    const bool top = depth == 0;
-    // Where folders come back only through links, a folder is looked at only at or below
-    // one, and the folders above it then: most trees hold no link, and on some systems this
-    // look costs more than listing the folder.
     OnPath here{&folder, FolderIdentity(), false, false};
-    here.looked = !lazy_identities_ || via_link || links_on_path_ > 0;
-    if (here.looked) {
-      IdentifyPath();
-      here.identified = fs_.IdentifyFolder(folder, &here.identity).ok();
-      if (here.identified) {
-        for (const OnPath& ancestor : path_) {
-          if (!ancestor.identified || !(ancestor.identity == here.identity)) continue;
-          Problem(folder, ScanReason::kFolderLoop,
-                  "it is " + *ancestor.path + " again, already being walked");
-          return;
-        }
-      }
-    }
-    // What a folder needs is kept per level, from one folder to the next, so that the names
-    // and paths of a folder reuse the room of those of the previous one.
-    if (levels_.size() <= depth) levels_.resize(depth + 1);
-    Level& level = levels_[depth];
-    std::vector<FolderEntry>& entries = level.entries;
-    // Only folders and the files named like scripts are of use here; the others are only
-    // counted.
-    std::size_t left_out = 0;
-    visitor_.Listing();
-    Status listed = fs_.ListFolderFiltered(folder, IsScriptCandidateName, &entries, &left_out);
-    const std::size_t files_before = counts_->files;
-    counts_->files += left_out;
-    if (counts_->files / kProgressEvery != files_before / kProgressEvery) Progress();
-    // A missing script folder simply means an empty catalogue.
-    if (!listed.ok() && !(top && listed.kind() == ErrorKind::kNotFound)) {
-      Problem(folder, ScanReason::kFolderUnlistable, listed.message());
-    }
-    ++counts_->folders;
+    if (Loops(folder, via_link, &here)) return;
+    Level& level = LevelAt(depth);
+    const Status listed = List(folder, depth == 0, &level.entries);
     // The script folder itself is listed first, so that a missing one stays an empty
     // catalogue; the folders below are judged before they are listed.
-    if (top && listed.ok()) {
-      const EntryAccess below = engine_.Below(engine_folder);
-      if (!below.ok()) {
-        Refused(folder, below, {}, 0);
-        Progress();
-        return;
-      }
+    if (depth == 0 && listed.ok() && !RoomBelow(folder, engine_folder)) {
+      Progress();
+      return;
     }
     path_.push_back(here);
     links_on_path_ += via_link ? 1 : 0;
-
-    const char separator = fs_.Separator();
-    // The folder's part of every child path is written once; each entry only puts its name
-    // after it, and only the entries that are looked at further need their path at all.
-    std::string& child = level.child;
-    child.assign(folder);
-    if (child.empty() || !fs_.EndsInSeparator(child)) child.push_back(separator);
-    const std::size_t prefix = child.size();
-    std::string& engine_name = engine_name_;
-    const LeadByteTable& name_lead = NameLeadBytes(fs_.NativeNameEncoding());
-    for (const FolderEntry& entry : entries) {
-      if (entry.kind == EntryKind::kFolder) {
-        child.resize(prefix);
-        child.append(entry.name);
-        const EntryAccess access = engine_.Folder(entry, engine_folder, &level.engine_child);
-        if (!access.ok()) {
-          Refused(child, access, entry.shown_name, prefix);
-          continue;
-        }
-        Folder(child, level.engine_child, depth + 1, entry.via_link);
-        continue;
-      }
-      if (++counts_->files % kProgressEvery == 0) Progress();
-      if (!IsScriptCandidateName(entry.name, name_lead)) continue;
-      ++counts_->candidates;
-      child.resize(prefix);
-      child.append(entry.name);
-      const EntryAccess access = engine_.File(entry, engine_folder, &engine_name);
-      if (!access.ok()) {
-        Refused(child, access, entry.shown_name, prefix);
-        continue;
-      }
-      visitor_.Candidate(child, engine_folder, engine_name,
-                         entry.has_facts ? &entry.facts : nullptr);
-    }
+    Entries(folder, engine_folder, depth, level);
     path_.pop_back();
     links_on_path_ -= via_link ? 1 : 0;
     Progress();
   }
 
  private:
+  // What a folder needs is kept per level, from one folder to the next, so that the names
+  // and paths of a folder reuse the room of those of the previous one.
+  struct Level {
+    std::vector<FolderEntry> entries;
+    std::string child;         // Path of the entry being looked at.
+    std::string engine_child;  // The engine's path of the folder being entered.
+  };
+
+  Level& LevelAt(std::size_t depth) {
+    if (levels_.size() <= depth) levels_.resize(depth + 1);
+    return levels_[depth];
+  }
+
+  // Whether `folder` is one already being walked, reached again through a link: then it is
+  // told, and not entered. Where folders come back only through links, a folder is looked at
+  // only at or below one, and the folders above it then: most trees hold no link, and on
+  // some systems this look costs more than listing the folder.
+  bool Loops(const std::string& folder, bool via_link, OnPath* here) {
+    here->looked = !lazy_identities_ || via_link || links_on_path_ > 0;
+    if (!here->looked) return false;
+    IdentifyPath();
+    here->identified = fs_.IdentifyFolder(folder, &here->identity).ok();
+    if (!here->identified) return false;
+    for (const OnPath& ancestor : path_) {
+      if (!ancestor.identified || !(ancestor.identity == here->identity)) continue;
+      Problem(folder, ScanReason::kFolderLoop,
+              "it is " + *ancestor.path + " again, already being walked");
+      return true;
+    }
+    return false;
+  }
+
+  // Lists the folders and the files named like scripts, the only ones of use here; the
+  // others are only counted. A failure is told, but for a missing script folder (`top`),
+  // which simply means an empty catalogue.
+  Status List(const std::string& folder, bool top, std::vector<FolderEntry>* entries) {
+    std::size_t left_out = 0;
+    visitor_.Listing();
+    Status listed = fs_.ListFolderFiltered(folder, IsScriptCandidateName, entries, &left_out);
+    const std::size_t files_before = counts_->files;
+    counts_->files += left_out;
+    if (counts_->files / kProgressEvery != files_before / kProgressEvery) Progress();
+    if (!listed.ok() && !(top && listed.kind() == ErrorKind::kNotFound)) {
+      Problem(folder, ScanReason::kFolderUnlistable, listed.message());
+    }
+    ++counts_->folders;
+    return listed;
+  }
+
+  // Whether a script below `folder` could have a path the engine opens; told when not.
+  bool RoomBelow(const std::string& folder, const std::string& engine_folder) {
+    const EntryAccess below = engine_.Below(engine_folder);
+    if (!below.ok()) Refused(folder, below, {}, 0);
+    return below.ok();
+  }
+
+  // Each entry of the folder, in the listing's order. The folder's part of every child path
+  // is written once; each entry only puts its name after it, and only the entries that are
+  // looked at further need their path at all.
+  void Entries(const std::string& folder, const std::string& engine_folder, std::size_t depth,
+               Level& level) {
+    std::string& child = level.child;
+    child.assign(folder);
+    if (child.empty() || !fs_.EndsInSeparator(child)) child.push_back(fs_.Separator());
+    const std::size_t prefix = child.size();
+    for (const FolderEntry& entry : level.entries) {
+      if (entry.kind == EntryKind::kFolder) {
+        Subfolder(entry, engine_folder, depth, level, prefix);
+      } else if (IsCandidate(entry)) {
+        CandidateFile(entry, engine_folder, level, prefix);
+      }
+    }
+  }
+
+  // A folder the engine could open scripts below is walked; any other is told.
+  void Subfolder(const FolderEntry& entry, const std::string& engine_folder, std::size_t depth,
+                 Level& level, std::size_t prefix) {
+    level.child.resize(prefix);
+    level.child.append(entry.name);
+    const EntryAccess access = engine_.Folder(entry, engine_folder, &level.engine_child);
+    if (!access.ok()) {
+      Refused(level.child, access, entry.shown_name, prefix);
+      return;
+    }
+    Folder(level.child, level.engine_child, depth + 1, entry.via_link);
+  }
+
+  // Counts a file that is no folder, and tells whether it is named like a script.
+  bool IsCandidate(const FolderEntry& entry) {
+    if (++counts_->files % kProgressEvery == 0) Progress();
+    if (!IsScriptCandidateName(entry.name, name_lead_)) return false;
+    ++counts_->candidates;
+    return true;
+  }
+
+  // A file named like a script is the visitor's to judge when the engine could open it; it
+  // is never opened for nothing.
+  void CandidateFile(const FolderEntry& entry, const std::string& engine_folder, Level& level,
+                     std::size_t prefix) {
+    level.child.resize(prefix);
+    level.child.append(entry.name);
+    const EntryAccess access = engine_.File(entry, engine_folder, &engine_name_);
+    if (!access.ok()) {
+      Refused(level.child, access, entry.shown_name, prefix);
+      return;
+    }
+    visitor_.Candidate(level.child, engine_folder, engine_name_,
+                       entry.has_facts ? &entry.facts : nullptr);
+  }
+
   void Problem(const std::string& path, ScanReason reason, std::string detail,
                NameVerdict name = NameVerdict::kOk, std::string_view shown_name = {},
                std::size_t name_start = 0) {
@@ -185,24 +235,12 @@ class Walk {
 
   FileSystem& fs_;
   const EngineAccess& engine_;
+  const LeadByteTable& name_lead_ = NameLeadBytes(fs_.NativeNameEncoding());
   WalkVisitor& visitor_;
   WalkCounts* counts_;
-  struct Level {
-    std::vector<FolderEntry> entries;
-    std::string child;         // Path of the entry being looked at.
-    std::string engine_child;  // The engine's path of the folder being entered.
-  };
   std::deque<Level> levels_;  // A deque: a level stays put while deeper ones are added.
   std::string engine_name_;
-  // The folders being walked, from the top down. Their paths live in the callers' levels for
-  // as long as they are walked.
-  struct OnPath {
-    const std::string* path;
-    FolderIdentity identity;
-    bool identified;
-    bool looked;
-  };
-  std::vector<OnPath> path_;
+  std::vector<OnPath> path_;  // The folders being walked, from the top down.
   const bool lazy_identities_ = fs_.FoldersRepeatOnlyThroughLinks();
   std::size_t links_on_path_ = 0;
 };
