@@ -5,58 +5,6 @@
 
 namespace rovanta {
 
-const char* NameVerdictText(NameVerdict verdict) {
-  switch (verdict) {
-    case NameVerdict::kForbiddenCharacter:
-      return "the name holds a character that Windows does not allow in names";
-    case NameVerdict::kReservedDeviceName:
-      return "the name is one Windows reserves for a device, so the engine would open the "
-             "device instead";
-    case NameVerdict::kTrailingDotOrSpace:
-      return "the name ends in a dot or a space, which Windows drops when it opens it, so the "
-             "engine could not open it";
-    default:
-      return "the name has a character that code page 932 cannot hold, so the engine could "
-             "not open it";
-  }
-}
-
-ScanReason EntryAccessReason(const EntryAccess& access) {
-  switch (access.refusal) {
-    case EngineRefusal::kName:
-      return ScanReason::kNameNotRepresentable;
-    case EngineRefusal::kNotRegularFile:
-      return ScanReason::kNotRegularFile;
-    case EngineRefusal::kBrokenLink:
-      return ScanReason::kUnreadable;
-    case EngineRefusal::kPathTooLong:
-    case EngineRefusal::kNoScriptFits:
-    case EngineRefusal::kNone:
-      break;
-  }
-  return ScanReason::kPathTooLong;
-}
-
-std::string EntryAccessDetail(const EntryAccess& access) {
-  switch (access.refusal) {
-    case EngineRefusal::kName:
-      return NameVerdictText(access.name);
-    case EngineRefusal::kNotRegularFile:
-      return "it is a FIFO, socket or device";
-    case EngineRefusal::kBrokenLink:
-      return "it is a link whose target is missing";
-    case EngineRefusal::kPathTooLong:
-      return "the engine would open it by a path of " + std::to_string(access.path_bytes) +
-             " bytes, and it opens at most " + std::to_string(access.most);
-    case EngineRefusal::kNoScriptFits:
-      return "the engine would open every script below it by a path of more than " +
-             std::to_string(access.most) + " bytes";
-    case EngineRefusal::kNone:
-      break;
-  }
-  return {};
-}
-
 namespace {
 
 constexpr std::size_t kProgressEvery = 256;
@@ -79,9 +27,9 @@ class Walk {
   void Folder(const std::string& folder, const std::string& engine_folder, std::size_t depth,
               bool via_link) {
     OnPath here{&folder, FolderIdentity(), false, false};
-    if (Loops(folder, via_link, &here)) return;
+    if (Loops(folder, depth, via_link, &here)) return;
     Level& level = LevelAt(depth);
-    const Status listed = List(folder, depth == 0, &level.entries);
+    const Status listed = List(folder, depth, &level.entries);
     // The script folder itself is listed first, so that a missing one stays an empty
     // catalogue; the folders below are judged before they are listed.
     if (depth == 0 && listed.ok() && !RoomBelow(folder, engine_folder)) {
@@ -114,7 +62,7 @@ class Walk {
   // told, and not entered. Where folders come back only through links, a folder is looked at
   // only at or below one, and the folders above it then: most trees hold no link, and on
   // some systems this look costs more than listing the folder.
-  bool Loops(const std::string& folder, bool via_link, OnPath* here) {
+  bool Loops(const std::string& folder, std::size_t depth, bool via_link, OnPath* here) {
     here->looked = !lazy_identities_ || via_link || links_on_path_ > 0;
     if (!here->looked) return false;
     IdentifyPath();
@@ -122,25 +70,28 @@ class Walk {
     if (!here->identified) return false;
     for (const OnPath& ancestor : path_) {
       if (!ancestor.identified || !(ancestor.identity == here->identity)) continue;
-      Problem(folder, ScanReason::kFolderLoop,
-              "it is " + *ancestor.path + " again, already being walked");
+      WalkProblem loop{WalkProblem::What::kFolderLoop, folder, depth};
+      loop.ancestor = *ancestor.path;
+      visitor_.Problem(loop);
       return true;
     }
     return false;
   }
 
   // Lists the folders and the files named like scripts, the only ones of use here; the
-  // others are only counted. A failure is told, but for a missing script folder (`top`),
-  // which simply means an empty catalogue.
-  Status List(const std::string& folder, bool top, std::vector<FolderEntry>* entries) {
+  // others are only counted. A failure is told, but for a missing script folder (the top
+  // one), which simply means an empty catalogue.
+  Status List(const std::string& folder, std::size_t depth, std::vector<FolderEntry>* entries) {
     std::size_t left_out = 0;
     visitor_.Listing();
     Status listed = fs_.ListFolderFiltered(folder, IsScriptCandidateName, entries, &left_out);
     const std::size_t files_before = counts_->files;
     counts_->files += left_out;
     if (counts_->files / kProgressEvery != files_before / kProgressEvery) Progress();
-    if (!listed.ok() && !(top && listed.kind() == ErrorKind::kNotFound)) {
-      Problem(folder, ScanReason::kFolderUnlistable, listed.message());
+    if (!listed.ok() && !(depth == 0 && listed.kind() == ErrorKind::kNotFound)) {
+      WalkProblem unlistable{WalkProblem::What::kFolderUnlistable, folder, depth};
+      unlistable.listing = &listed;
+      visitor_.Problem(unlistable);
     }
     ++counts_->folders;
     return listed;
@@ -149,7 +100,7 @@ class Walk {
   // Whether a script below `folder` could have a path the engine opens; told when not.
   bool RoomBelow(const std::string& folder, const std::string& engine_folder) {
     const EntryAccess below = engine_.Below(engine_folder);
-    if (!below.ok()) Refused(folder, below, {}, 0);
+    if (!below.ok()) Refused(folder, 0, below, {}, 0);
     return below.ok();
   }
 
@@ -166,7 +117,7 @@ class Walk {
       if (entry.kind == EntryKind::kFolder) {
         Subfolder(entry, engine_folder, depth, level, prefix);
       } else if (IsCandidate(entry)) {
-        CandidateFile(entry, engine_folder, level, prefix);
+        CandidateFile(entry, engine_folder, depth, level, prefix);
       }
     }
   }
@@ -178,7 +129,7 @@ class Walk {
     level.child.append(entry.name);
     const EntryAccess access = engine_.Folder(entry, engine_folder, &level.engine_child);
     if (!access.ok()) {
-      Refused(level.child, access, entry.shown_name, prefix);
+      Refused(level.child, depth + 1, access, entry.shown_name, prefix);
       return;
     }
     Folder(level.child, level.engine_child, depth + 1, entry.via_link);
@@ -194,32 +145,46 @@ class Walk {
 
   // A file named like a script is the visitor's to judge when the engine could open it; it
   // is never opened for nothing.
-  void CandidateFile(const FolderEntry& entry, const std::string& engine_folder, Level& level,
-                     std::size_t prefix) {
+  void CandidateFile(const FolderEntry& entry, const std::string& engine_folder, std::size_t depth,
+                     Level& level, std::size_t prefix) {
     level.child.resize(prefix);
     level.child.append(entry.name);
     const EntryAccess access = engine_.File(entry, engine_folder, &engine_name_);
     if (!access.ok()) {
-      Refused(level.child, access, entry.shown_name, prefix);
+      Refused(level.child, depth + 1, access, entry.shown_name, prefix);
       return;
     }
     visitor_.Candidate(level.child, engine_folder, engine_name_,
                        entry.has_facts ? &entry.facts : nullptr);
   }
 
-  void Problem(const std::string& path, ScanReason reason, std::string detail,
-               NameVerdict name = NameVerdict::kOk, std::string_view shown_name = {},
-               std::size_t name_start = 0) {
-    visitor_.Problem(path, reason, std::move(detail), name, shown_name, name_start);
-  }
-
   // An entry the engine could not open: only a name's problem tells the name as the system
   // spells it.
-  void Refused(const std::string& path, const EntryAccess& access, std::string_view shown_name,
-               std::size_t name_start) {
-    const bool name = access.refusal == EngineRefusal::kName;
-    Problem(path, EntryAccessReason(access), EntryAccessDetail(access), access.name,
-            name ? shown_name : std::string_view(), name ? name_start : 0);
+  void Refused(const std::string& path, std::size_t depth, const EntryAccess& access,
+               std::string_view shown_name, std::size_t name_start) {
+    using What = WalkProblem::What;
+    WalkProblem refused{What::kNameLeftOut, path, depth};
+    refused.access = access;
+    switch (access.refusal) {
+      case EngineRefusal::kName:
+        refused.shown_name = shown_name;
+        refused.name_start = shown_name.empty() ? 0 : name_start;
+        break;
+      case EngineRefusal::kNotRegularFile:
+        refused.what = What::kNotRegularFile;
+        break;
+      case EngineRefusal::kBrokenLink:
+        refused.what = What::kBrokenLink;
+        break;
+      case EngineRefusal::kNoScriptFits:
+        refused.what = What::kFolderTooDeep;
+        break;
+      case EngineRefusal::kPathTooLong:
+      case EngineRefusal::kNone:
+        refused.what = What::kFileTooLong;
+        break;
+    }
+    visitor_.Problem(refused);
   }
 
   void Progress() { visitor_.Progress(*counts_); }

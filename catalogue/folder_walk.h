@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,16 +11,32 @@
 
 namespace rovanta {
 
-/// What makes a name one the engine could not open, in the words `check` shows after a
-/// reason; for any verdict but kOk.
-const char* NameVerdictText(NameVerdict verdict);
-
-/// Why `check` leaves out an entry the engine could not open (for any refusal but kNone).
-ScanReason EntryAccessReason(const EntryAccess& access);
-
-/// What makes an entry one the engine could not open, in the words `check` shows after the
-/// reason: the name's (NameVerdictText), the kind's, or the byte counts of a path too long.
-std::string EntryAccessDetail(const EntryAccess& access);
+/// What the walk met that it could not take, as it met it. The words for the player are
+/// made where the other words of `check` are (WalkProblemReason, WalkProblemDetail); the
+/// strings it points to live only for the call to WalkVisitor::Problem.
+struct WalkProblem {
+  enum class What : std::uint8_t {
+    kFolderLoop,        ///< A folder already being walked, reached again: `ancestor`.
+    kFolderUnlistable,  ///< A folder whose listing failed: `listing`.
+    kFolderTooDeep,     ///< A folder below which no script's path would fit: `access`.
+    kNameLeftOut,       ///< A name the engine could not open: `access.name`, `shown_name`.
+    kNotRegularFile,    ///< A FIFO, socket or device named like a script.
+    kBrokenLink,        ///< A link named like a script whose target is missing.
+    kFileTooLong,       ///< A script whose path would be too long: `access`'s byte counts.
+  };
+  What what = What::kFolderUnlistable;
+  std::string_view path;  ///< Native path of the entry.
+  /// How many folders below the walked one the entry is (0: the walked folder itself).
+  std::size_t depth = 0;
+  std::string_view ancestor;        ///< kFolderLoop: the folder on the walk's path it is again.
+  const Status* listing = nullptr;  ///< kFolderUnlistable: the listing's failure.
+  /// The engine's verdict on the entry, for the kinds after kFolderUnlistable.
+  EntryAccess access;
+  /// For kNameLeftOut: the entry's FolderEntry::shown_name, the name `path` ends in from
+  /// byte `name_start` on.
+  std::string_view shown_name;
+  std::size_t name_start = 0;
+};
 
 /// What a walk has seen so far.
 struct WalkCounts {
@@ -42,10 +59,8 @@ class WalkVisitor {
                          const std::string& engine_name, const FileFacts* facts) = 0;
 
   /// An entry the walk could not take (a name the engine could not open, a FIFO, a broken
-  /// link), or a folder it could not list or that loops. `shown_name` is the entry's
-  /// FolderEntry::shown_name, the name `path` ends in from byte `name_start` on.
-  virtual void Problem(const std::string& path, ScanReason reason, std::string detail,
-                       NameVerdict name, std::string_view shown_name, std::size_t name_start) = 0;
+  /// link, a path too long), or a folder it could not list, that loops or is too deep.
+  virtual void Problem(const WalkProblem& problem) = 0;
 
   /// Now and then, with what was seen so far: at least every few hundred files and at the
   /// end of every folder.

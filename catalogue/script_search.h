@@ -18,6 +18,22 @@ namespace rovanta {
 /// The words `check` shows for a reason; `encoding` tells kWrongEncoding's.
 const char* ScanReasonText(ScanReason reason, TextEncoding encoding);
 
+/// What makes a name one the engine could not open, in the words `check` shows after a
+/// reason; for any verdict but kOk.
+const char* NameVerdictText(NameVerdict verdict);
+
+/// Why `check` leaves out an entry the engine could not open (for any refusal but kNone).
+ScanReason EntryAccessReason(const EntryAccess& access);
+
+/// What makes an entry one the engine could not open, in the words `check` shows after the
+/// reason: the name's (NameVerdictText), the kind's, or the byte counts of a path too long.
+/// The history's notes say the same of its files.
+std::string EntryAccessDetail(const EntryAccess& access);
+
+/// Why `check` leaves out what the walk could not take, and what it shows after that.
+ScanReason WalkProblemReason(const WalkProblem& problem);
+std::string WalkProblemDetail(const WalkProblem& problem);
+
 /// A warning is a problem the player should hear of even when not asking (a file that could
 /// not be read, a name left out); the rest only say why a file is not a usable script.
 bool IsWarning(ScanReason reason);
