@@ -110,14 +110,20 @@ struct HistoryReader {
   std::vector<std::string_view> paths;
 };
 
-// Below this many files a history is read on the caller's thread alone under kWhenWorthIt:
-// a few files never make up for starting the readers, even on a slow disk.
-constexpr std::size_t kFewHistoryFiles = 16;
 // At most this many files wait, read, to be folded in: each holds the indices it names,
 // which for a file near kMaxHistoryFileBytes are many.
 constexpr std::size_t kHistoryWindow = 256;
 
 }  // namespace
+
+ReaderPolicy HistoryReaders(ReaderPolicy asked, std::size_t files) {
+  // A few files never make up for starting the readers, even on a slow disk.
+  constexpr std::size_t kFewHistoryFiles = 16;
+  if (asked.start == ReaderPolicy::Start::kWhenWorthIt && files < kFewHistoryFiles) {
+    return ReaderPolicy::Never();
+  }
+  return asked;
+}
 
 PlayHistory ReadPlayHistory(FileSystem& fs, const EngineAccess& engine,
                             const std::string& output_folder, const Catalogue& catalogue,
@@ -147,11 +153,8 @@ PlayHistory ReadPlayHistory(FileSystem& fs, const EngineAccess& engine,
     return entry.kind != EntryKind::kFolder && entry.name.ends_with(".txt") &&
            IsScriptCandidateName(entry.name, name_lead);
   };
-  if (readers.start == ReaderPolicy::Start::kWhenWorthIt &&
-      static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), is_history)) <
-          kFewHistoryFiles) {
-    readers = ReaderPolicy::Never();
-  }
+  readers = HistoryReaders(
+      readers, static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), is_history)));
 
   auto judge = [&](HistoryRead& file, HistoryReader& reader) {
     file.named.clear();

@@ -73,6 +73,11 @@ struct PlayHistory {
   Status listing_error;
 };
 
+/// The readers a history of `files` files (named like history, in the output folder) is read
+/// with, when `asked` is what the caller asks for: under kWhenWorthIt, fewer than 16 files
+/// are read on the caller's thread alone. It changes only how fast the history is read.
+ReaderPolicy HistoryReaders(ReaderPolicy asked, std::size_t files);
+
 /// Counts how often each catalogued script was played, from every file named
 /// "*.txt" directly in `output_folder` (subfolders are not history), by the catalogue's
 /// relative paths as list.txt holds them (`script\a.txt`); a path a file names that is not
@@ -82,8 +87,8 @@ struct PlayHistory {
 /// broken link) is noted and never opened, on every platform alike. Nothing here is fatal: a
 /// file that cannot be read or is no plural script is noted and skipped, and the others count.
 ///
-/// The files are opened and read on reader threads as `readers` says (a history of a few
-/// files starts none whatever it says, unless kAlways), and folded in listing order on the
+/// The files are opened and read on reader threads as `readers` says (HistoryReaders: a
+/// history of a few files starts none, unless kAlways), and folded in listing order on the
 /// caller's thread: the history is the same, byte for byte, whoever read it.
 PlayHistory ReadPlayHistory(FileSystem& fs, const EngineAccess& engine,
                             const std::string& output_folder, const Catalogue& catalogue,

@@ -424,6 +424,30 @@ TEST_F(PlayHistoryTest, ReaderThreadsReadTheVeryHistoryTheCallerReadsAlone) {
   }
 }
 
+// Fewer than 16 history files start no readers when the caller leaves it to the reading;
+// what the caller asks for outright stands.
+TEST(HistoryReadersTest, AFewFilesStartNoReadersUnlessAskedTo) {
+  using Start = ReaderPolicy::Start;
+  const struct {
+    ReaderPolicy asked;
+    std::size_t files;
+    Start start;
+    std::size_t threads;
+  } cases[] = {
+      {ReaderPolicy::WhenWorthIt(), 0, Start::kNever, 0},
+      {ReaderPolicy::WhenWorthIt(), 15, Start::kNever, 0},
+      {ReaderPolicy::WhenWorthIt(), 16, Start::kWhenWorthIt, ReaderPolicy::kDefaultThreads},
+      {ReaderPolicy::WhenWorthIt(3), 5000, Start::kWhenWorthIt, 3},
+      {ReaderPolicy::Always(2), 1, Start::kAlways, 2},
+      {ReaderPolicy::Never(), 1000, Start::kNever, 0},
+  };
+  for (const auto& c : cases) {
+    const ReaderPolicy readers = HistoryReaders(c.asked, c.files);
+    EXPECT_EQ(readers.start, c.start) << c.files;
+    EXPECT_EQ(readers.threads, c.threads) << c.files;
+  }
+}
+
 TEST(CountPlayedTest, AddsOneForEachScriptOfAPress) {
   std::vector<int> counts = {0, 2, 1};
   CountPlayed({2, 0}, &counts);
