@@ -30,7 +30,7 @@ EntryAccess EngineAccess::File(const FolderEntry& entry, std::string_view engine
   if (entry.kind == EntryKind::kOther) return Refused(EngineRefusal::kNotRegularFile);
   if (entry.kind == EntryKind::kBroken) return Refused(EngineRefusal::kBrokenLink);
   EntryAccess access;
-  access.name = Name(entry.name, engine_name);
+  access.name = EngineEntryName(encoding_, entry, engine_name);
   if (access.name != NameVerdict::kOk) {
     access.refusal = EngineRefusal::kName;
     return access;
@@ -49,7 +49,7 @@ EntryAccess EngineAccess::Folder(const FolderEntry& entry, std::string_view engi
                                  std::string* engine_child) const {
   EntryAccess access;
   std::string& name = *engine_child;
-  access.name = Name(entry.name, &name);
+  access.name = EngineEntryName(encoding_, entry, &name);
   if (access.name != NameVerdict::kOk) {
     access.refusal = EngineRefusal::kName;
     return access;

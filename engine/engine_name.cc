@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/utf8.h"
 #include "platform/windows_names.h"
 
 #ifndef _WIN32
@@ -35,11 +36,13 @@ NameVerdict CodePage932Name(std::string_view native_name, std::string* engine_na
   return whole;
 }
 
-// The names of the Win32 listing, converted from UTF-16: a '?' there is a character code page
-// 932 cannot hold, told before it could pass for one that Windows forbids, and a lead byte
-// with nothing after it is no character at all.
-NameVerdict MarkedCodePage932Name(std::string_view native_name, std::string* engine_name) {
-  if (native_name.find('?') != std::string_view::npos) return NameVerdict::kNotRepresentable;
+// The names of the Win32 listing, converted from UTF-16, where each character the code page
+// lacks became a '?' (`marked`): told before it could pass for a character that Windows
+// forbids. A lead byte with nothing after it is no character at all.
+NameVerdict Win32Name(std::string_view native_name, bool marked, std::string* engine_name) {
+  if (marked && native_name.find('?') != std::string_view::npos) {
+    return NameVerdict::kNotRepresentable;
+  }
   const LeadByteTable& lead = LeadByteTable::CodePage932();
   for (std::size_t i = 0; i < native_name.size(); ++i) {
     if (lead.IsLead(native_name[i])) {
@@ -52,6 +55,20 @@ NameVerdict MarkedCodePage932Name(std::string_view native_name, std::string* eng
   const NameVerdict whole = WholeNameVerdict(native_name);
   if (whole == NameVerdict::kOk) engine_name->assign(native_name);
   return whole;
+}
+
+// Whether a name as the system spells it (UTF-8) holds a character Windows forbids in names,
+// or the one Wine puts for it in a Unix name it lists: U+F000 plus the character.
+bool ShowsForbiddenCharacter(std::string_view shown_name) {
+  for (std::size_t i = 0; i < shown_name.size();) {
+    std::uint32_t c = 0;
+    const std::size_t length = NextUtf8Character(shown_name.substr(i), &c);
+    if (length == 0) return false;
+    if (c >= 0xF000 && c < 0xF080) c -= 0xF000;
+    if (c < 0x80 && kForbiddenNameBytes[c]) return true;
+    i += length;
+  }
+  return false;
 }
 
 #ifndef _WIN32
@@ -102,11 +119,21 @@ NameVerdict EngineName(NameEncoding encoding, std::string_view native_name,
     case NameEncoding::kUtf8:
       return Utf8Name(native_name, engine_name);
     case NameEncoding::kCodePage932Marked:
-      return MarkedCodePage932Name(native_name, engine_name);
+      return Win32Name(native_name, /*marked=*/true, engine_name);
     case NameEncoding::kCodePage932:
       break;
   }
   return CodePage932Name(native_name, engine_name);
+}
+
+NameVerdict EngineEntryName(NameEncoding encoding, const FolderEntry& entry,
+                            std::string* engine_name) {
+  if (encoding != NameEncoding::kCodePage932Marked) {
+    return EngineName(encoding, entry.name, engine_name);
+  }
+  if (entry.shown_name.empty()) return Win32Name(entry.name, /*marked=*/false, engine_name);
+  return ShowsForbiddenCharacter(entry.shown_name) ? NameVerdict::kForbiddenCharacter
+                                                   : NameVerdict::kNotRepresentable;
 }
 
 }  // namespace rovanta

@@ -29,4 +29,13 @@ NameVerdict WholeNameVerdict(std::string_view name);
 NameVerdict EngineName(NameEncoding encoding, std::string_view native_name,
                        std::string* engine_name);
 
+/// EngineName for a listed entry. In kCodePage932Marked its FolderEntry::shown_name tells
+/// whether a '?' is one the listing put in for a character it could not carry: without it,
+/// the name is exact, and a '?' in it is one Windows forbids. A name the listing could not
+/// carry is refused for a character Windows forbids in names when it holds one, as Wine shows
+/// those of a Unix name (the character itself, or U+F000 plus it), and for a character code
+/// page 932 cannot hold otherwise.
+NameVerdict EngineEntryName(NameEncoding encoding, const FolderEntry& entry,
+                            std::string* engine_name);
+
 }  // namespace rovanta

@@ -90,6 +90,10 @@ prepare_links() {
   mkdir -p "$links/history/script/random"
   mkfifo "$links/history/script/random/fifo.txt"
   ln -s /dev/zero "$links/history/script/random/zero.txt"
+  # Names Windows forbids, which a Unix folder may hold and Wine lists.
+  mkdir -p "$links/names/script"
+  : > "$links/names/script/a?b.txt"
+  : > "$links/names/script/a:b.txt"
   # Wine's drive Z: is the Unix root.
   export ROVANTA_UNIX_LINKS="Z:${links//\//\\}"
 }

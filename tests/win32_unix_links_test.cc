@@ -9,6 +9,7 @@
 //   linked                                      -> real (an engine folder, script\random in it)
 //   history\script\random\fifo.txt               a FIFO
 //   history\script\random\zero.txt               -> /dev/zero
+//   names\script\a?b.txt, names\script\a:b.txt    names Windows forbids
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 
 #include "app/session.h"
 #include "catalogue/script_check.h"
+#include "catalogue/script_search.h"
 #include "generator/play_history.h"
 #include "generator/random_source.h"
 #include "platform/win32_file_system.h"
@@ -184,6 +186,23 @@ TEST_F(UnixLinksTest, AFifoAndALinkToADeviceAreNoHistory) {
   }
   EXPECT_EQ(history.notes[0].path, random + "\\fifo.txt");
   EXPECT_EQ(history.notes[1].path, random + "\\zero.txt");
+}
+
+// Wine lists a Unix name with '?' or ':' as it is: both are characters Windows forbids in
+// names, and told so, the '?' taken for no character the listing could not carry.
+TEST_F(UnixLinksTest, NamesWithCharactersWindowsForbidsAreToldSo) {
+  Catalogue catalogue;
+  ScanReport report;
+  SearchScripts(fs_, links_ + "\\names\\script", "script\\", &catalogue, ScanOptions(), &report);
+  EXPECT_EQ(catalogue.size(), 0);
+  ASSERT_EQ(report.problems.size(), 2u);
+  for (const ScanProblem& problem : report.problems) {
+    SCOPED_TRACE(problem.path);
+    EXPECT_EQ(problem.reason, ScanReason::kNameNotRepresentable);
+    EXPECT_EQ(problem.name, NameVerdict::kForbiddenCharacter);
+    EXPECT_EQ(problem.detail, "the name holds a character that Windows does not allow in names");
+    EXPECT_EQ(problem.shown_name, "");
+  }
 }
 
 }  // namespace
