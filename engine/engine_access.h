@@ -58,15 +58,9 @@ class EngineAccess {
   /// engine opens its files by that folder's path, with the system's ANSI calls.
   static EngineAccess ForProgramFolder(const FileSystem& fs, const std::string& full);
 
-  /// Checks a native entry name and gives the bytes the engine reads for it (EngineName, in
-  /// the file system's encoding).
-  NameVerdict Name(std::string_view native_name, std::string* engine_name) const {
-    return EngineName(encoding_, native_name, engine_name);
-  }
-
   /// A listed entry that is no folder, in the folder the engine names `engine_folder` (a
   /// catalogued path ending in a backslash, "script\random\"). When it is a regular file the
-  /// engine could open, `*engine_name` holds the engine's bytes of its name.
+  /// engine could open, `*engine_name` holds the engine's bytes of its name (EngineEntryName).
   EntryAccess File(const FolderEntry& entry, std::string_view engine_folder,
                    std::string* engine_name) const;
 
@@ -78,8 +72,6 @@ class EngineAccess {
   /// Whether any script below the folder the engine names `engine_folder` would have a path
   /// the engine opens (kNoScriptFits when none would).
   EntryAccess Below(std::string_view engine_folder) const;
-
-  const EnginePathLimit& limit() const { return limit_; }
 
  private:
   NameEncoding encoding_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "catalogue/folder_walk.h"
 #include "catalogue/script_check.h"
 #include "catalogue/script_search.h"
 #include "engine/engine_folder.h"
@@ -90,8 +89,8 @@ HistoryNote RefusedNote(const std::string& path, const EntryAccess& access,
   return note;
 }
 
-// One file to read, and what reading it found. The name is judged on the caller's thread
-// (the walk's rules); opening, reading and parsing happen wherever the judging runs.
+// One file to read, and what reading it found. The engine's verdict (the walk's) is given on
+// the caller's thread; opening, reading and parsing happen wherever the judging runs.
 struct HistoryRead {
   std::string path;
   // Set for a file that is not read (the engine could not open it); delivered as it is.

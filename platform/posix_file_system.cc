@@ -3,7 +3,6 @@
 #include "platform/native_file_system.h"
 #include "platform/process.h"
 #include "platform/windows_listing_order.h"
-#include "platform/windows_names.h"
 
 #include <dirent.h>
 #include <errno.h>

@@ -426,4 +426,4 @@ done
 [ ! -e "$work/home/.cache" ] || { echo "FAIL: HOME's cache was used though XDG_CACHE_HOME is set"; failures=$((failures + 1)); }
 
 [ "$failures" = 0 ] || exit 1
-echo "cross-platform test passed ($windows_locale on Wine): list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou, those drawn with every setting on, the fresh draws over a history in part unreadable, and the runs with the cache"
+echo "cross-platform test passed ($windows_locale on Wine): list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou, those drawn with every setting on, the fresh draws over a history in part unreadable, those over a history with files too long for the engine, a FIFO and a link to a device, and the runs with the cache"
