@@ -33,7 +33,7 @@ bool StartsAsACache(FileSystem& fs, const std::string& path) {
 }  // namespace
 
 void MakeCacheFolder(FileSystem& fs, const std::string& folder) {
-  const LeadByteTable& lead = fs.NameLeadBytes();
+  const LeadByteTable& lead = NameLeadBytes(fs.NativeNameEncoding());
   std::string path = folder;
   if (path.size() > 1 && fs.EndsInSeparator(path)) path.pop_back();
   const std::size_t last = FindLastSeparator(path, fs.Separator(), lead);

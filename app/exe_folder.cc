@@ -6,7 +6,7 @@ Status GetExeFolder(const Process& process, const FileSystem& fs, std::string* f
   std::string executable;
   Status status = process.ExecutablePath(&executable);
   if (!status.ok()) return status;
-  const SplitPathParts parts = SplitPath(executable, fs.NameLeadBytes());
+  const SplitPathParts parts = SplitPath(executable, NameLeadBytes(fs.NativeNameEncoding()));
   folder_out->assign(parts.drive).append(parts.folder);
   return Status::Ok();
 }

@@ -64,7 +64,9 @@ StartReport Session::Start(const StartRequest& request) {
   // The scan gives each path in the engine's form, relative to the program folder, straight
   // away: the program folder's own bytes, whatever they are, never enter a catalogued path.
   ScanOptions scan = request.scan;
-  scan.engine_path = {EngineFolderBytes(fs_, report.full_program_folder), kEngineMaxPathBytes};
+  // One verdict on what the engine can open, for the scripts and the history alike.
+  const EngineAccess engine = EngineAccess::ForProgramFolder(fs_, report.full_program_folder);
+  scan.engine = &engine;
   StartCache cache(fs_,
                    {.folder = cache_on ? request.cache_folder : std::string(),
                     .writing_start = write,
@@ -80,7 +82,7 @@ StartReport Session::Start(const StartRequest& request) {
   output_folder_ = paths.output_folder;
   pool_ = FilterPool(catalogue_, settings_.only, settings_.exclude);
   if (settings_.fresh || request.read_history) {
-    history_ = ReadPlayHistory(fs_, paths.output_folder, catalogue_);
+    history_ = ReadPlayHistory(fs_, engine, paths.output_folder, catalogue_);
     report.history = history_;
   }
   // Only the fresh draws go by the history.

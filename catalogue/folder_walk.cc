@@ -5,158 +5,186 @@
 
 namespace rovanta {
 
-const char* NameVerdictText(NameVerdict verdict) {
-  switch (verdict) {
-    case NameVerdict::kForbiddenCharacter:
-      return "the name holds a character that Windows does not allow in names";
-    case NameVerdict::kReservedDeviceName:
-      return "the name is one Windows reserves for a device, so the engine would open the "
-             "device instead";
-    case NameVerdict::kTrailingDotOrSpace:
-      return "the name ends in a dot or a space, which Windows drops when it opens it, so the "
-             "engine could not open it";
-    default:
-      return "the name has a character that code page 932 cannot hold, so the engine could "
-             "not open it";
-  }
-}
-
 namespace {
 
 constexpr std::size_t kProgressEvery = 256;
 
-// ".c": no script's name is shorter.
-constexpr std::size_t kShortestScriptName = 2;
-
-std::string TooLongForFile(const EnginePathLimit& limit, std::size_t catalogued) {
-  return "the engine would open it by a path of " +
-         std::to_string(limit.folder_bytes + catalogued) + " bytes, and it opens at most " +
-         std::to_string(limit.most);
-}
-
-std::string TooLongForFolder(const EnginePathLimit& limit) {
-  return "the engine would open every script below it by a path of more than " +
-         std::to_string(limit.most) + " bytes";
-}
-
 class Walk {
- public:
-  Walk(FileSystem& fs, const EnginePathLimit& limit, WalkVisitor& visitor, WalkCounts* counts)
-      : fs_(fs), limit_(limit), visitor_(visitor), counts_(counts) {}
+ private:
+  // A folder being walked. Its path lives in its caller's level for as long as it is walked.
+  struct OnPath {
+    const std::string* path;
+    FolderIdentity identity;
+    bool identified;
+    bool looked;
+  };
 
+ public:
+  Walk(FileSystem& fs, const EngineAccess& engine, WalkVisitor& visitor, WalkCounts* counts)
+      : fs_(fs), engine_(engine), visitor_(visitor), counts_(counts) {}
+
+  // One folder and, depth first, every folder below it.
   void Folder(const std::string& folder, const std::string& engine_folder, std::size_t depth,
               bool via_link) {
-    const bool top = depth == 0;
-    // Where folders come back only through links, a folder is looked at only at or below
-    // one, and the folders above it then: most trees hold no link, and on some systems this
-    // look costs more than listing the folder.
     OnPath here{&folder, FolderIdentity(), false, false};
-    here.looked = !lazy_identities_ || via_link || links_on_path_ > 0;
-    if (here.looked) {
-      IdentifyPath();
-      here.identified = fs_.IdentifyFolder(folder, &here.identity).ok();
-      if (here.identified) {
-        for (const OnPath& ancestor : path_) {
-          if (!ancestor.identified || !(ancestor.identity == here.identity)) continue;
-          Problem(folder, ScanReason::kFolderLoop,
-                  "it is " + *ancestor.path + " again, already being walked");
-          return;
-        }
-      }
-    }
-    // What a folder needs is kept per level, from one folder to the next, so that the names
-    // and paths of a folder reuse the room of those of the previous one.
-    if (levels_.size() <= depth) levels_.resize(depth + 1);
-    Level& level = levels_[depth];
-    std::vector<FolderEntry>& entries = level.entries;
-    // Only folders and the files named like scripts are of use here; the others are only
-    // counted.
-    std::size_t left_out = 0;
-    visitor_.Listing();
-    Status listed = fs_.ListFolderFiltered(folder, IsScriptCandidateName, &entries, &left_out);
-    const std::size_t files_before = counts_->files;
-    counts_->files += left_out;
-    if (counts_->files / kProgressEvery != files_before / kProgressEvery) Progress();
-    // A missing script folder simply means an empty catalogue.
-    if (!listed.ok() && !(top && listed.kind() == ErrorKind::kNotFound)) {
-      Problem(folder, ScanReason::kFolderUnlistable, listed.message());
-    }
-    ++counts_->folders;
+    if (Loops(folder, depth, via_link, &here)) return;
+    Level& level = LevelAt(depth);
+    const Status listed = List(folder, depth, &level.entries);
     // The script folder itself is listed first, so that a missing one stays an empty
     // catalogue; the folders below are judged before they are listed.
-    if (top && listed.ok() && !limit_.Fits(engine_folder.size() + kShortestScriptName)) {
-      Problem(folder, ScanReason::kPathTooLong, TooLongForFolder(limit_));
+    if (depth == 0 && listed.ok() && !RoomBelow(folder, engine_folder)) {
       Progress();
       return;
     }
     path_.push_back(here);
     links_on_path_ += via_link ? 1 : 0;
-
-    const char separator = fs_.Separator();
-    // The folder's part of every child path is written once; each entry only puts its name
-    // after it, and only the entries that are looked at further need their path at all.
-    std::string& child = level.child;
-    child.assign(folder);
-    if (child.empty() || !fs_.EndsInSeparator(child)) child.push_back(separator);
-    const std::size_t prefix = child.size();
-    std::string& engine_name = engine_name_;
-    const LeadByteTable& name_lead = fs_.NameLeadBytes();
-    for (const FolderEntry& entry : entries) {
-      if (entry.kind == EntryKind::kFolder) {
-        child.resize(prefix);
-        child.append(entry.name);
-        const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
-        if (name != NameVerdict::kOk) {
-          Problem(child, ScanReason::kNameNotRepresentable, NameVerdictText(name), name,
-                  entry.shown_name, prefix);
-          continue;
-        }
-        level.engine_child.assign(engine_folder).append(engine_name).push_back('\\');
-        if (!limit_.Fits(level.engine_child.size() + kShortestScriptName)) {
-          Problem(child, ScanReason::kPathTooLong, TooLongForFolder(limit_));
-          continue;
-        }
-        Folder(child, level.engine_child, depth + 1, entry.via_link);
-        continue;
-      }
-      if (++counts_->files % kProgressEvery == 0) Progress();
-      if (!IsScriptCandidateName(entry.name, name_lead)) continue;
-      ++counts_->candidates;
-      child.resize(prefix);
-      child.append(entry.name);
-      if (entry.kind == EntryKind::kOther) {
-        Problem(child, ScanReason::kNotRegularFile, "it is a FIFO, socket or device");
-        continue;
-      }
-      if (entry.kind == EntryKind::kBroken) {
-        Problem(child, ScanReason::kUnreadable, "it is a link whose target is missing");
-        continue;
-      }
-      const NameVerdict name = fs_.EngineName(entry.name, &engine_name);
-      if (name != NameVerdict::kOk) {
-        Problem(child, ScanReason::kNameNotRepresentable, NameVerdictText(name), name,
-                entry.shown_name, prefix);
-        continue;
-      }
-      // Judged by its name alone: the file is never opened for nothing.
-      if (!limit_.Fits(engine_folder.size() + engine_name.size())) {
-        Problem(child, ScanReason::kPathTooLong,
-                TooLongForFile(limit_, engine_folder.size() + engine_name.size()));
-        continue;
-      }
-      visitor_.Candidate(child, engine_folder, engine_name,
-                         entry.has_facts ? &entry.facts : nullptr);
-    }
+    Entries(folder, engine_folder, depth, level);
     path_.pop_back();
     links_on_path_ -= via_link ? 1 : 0;
     Progress();
   }
 
  private:
-  void Problem(const std::string& path, ScanReason reason, std::string detail,
-               NameVerdict name = NameVerdict::kOk, std::string_view shown_name = {},
-               std::size_t name_start = 0) {
-    visitor_.Problem(path, reason, std::move(detail), name, shown_name, name_start);
+  // What a folder needs is kept per level, from one folder to the next, so that the names
+  // and paths of a folder reuse the room of those of the previous one.
+  struct Level {
+    std::vector<FolderEntry> entries;
+    std::string child;         // Path of the entry being looked at.
+    std::string engine_child;  // The engine's path of the folder being entered.
+  };
+
+  Level& LevelAt(std::size_t depth) {
+    if (levels_.size() <= depth) levels_.resize(depth + 1);
+    return levels_[depth];
+  }
+
+  // Whether `folder` is one already being walked, reached again through a link: then it is
+  // told, and not entered. Where folders come back only through links, a folder is looked at
+  // only at or below one, and the folders above it then: most trees hold no link, and on
+  // some systems this look costs more than listing the folder.
+  bool Loops(const std::string& folder, std::size_t depth, bool via_link, OnPath* here) {
+    here->looked = !lazy_identities_ || via_link || links_on_path_ > 0;
+    if (!here->looked) return false;
+    IdentifyPath();
+    here->identified = fs_.IdentifyFolder(folder, &here->identity).ok();
+    if (!here->identified) return false;
+    for (const OnPath& ancestor : path_) {
+      if (!ancestor.identified || !(ancestor.identity == here->identity)) continue;
+      WalkProblem loop{WalkProblem::What::kFolderLoop, folder, depth};
+      loop.ancestor = *ancestor.path;
+      visitor_.Problem(loop);
+      return true;
+    }
+    return false;
+  }
+
+  // Lists the folders and the files named like scripts, the only ones of use here; the
+  // others are only counted. A failure is told, but for a missing script folder (the top
+  // one), which simply means an empty catalogue.
+  Status List(const std::string& folder, std::size_t depth, std::vector<FolderEntry>* entries) {
+    std::size_t left_out = 0;
+    visitor_.Listing();
+    Status listed = fs_.ListFolderFiltered(folder, IsScriptCandidateName, entries, &left_out);
+    const std::size_t files_before = counts_->files;
+    counts_->files += left_out;
+    if (counts_->files / kProgressEvery != files_before / kProgressEvery) Progress();
+    if (!listed.ok() && !(depth == 0 && listed.kind() == ErrorKind::kNotFound)) {
+      WalkProblem unlistable{WalkProblem::What::kFolderUnlistable, folder, depth};
+      unlistable.listing = &listed;
+      visitor_.Problem(unlistable);
+    }
+    ++counts_->folders;
+    return listed;
+  }
+
+  // Whether a script below `folder` could have a path the engine opens; told when not.
+  bool RoomBelow(const std::string& folder, const std::string& engine_folder) {
+    const EntryAccess below = engine_.Below(engine_folder);
+    if (!below.ok()) Refused(folder, 0, below, {}, 0);
+    return below.ok();
+  }
+
+  // Each entry of the folder, in the listing's order. The folder's part of every child path
+  // is written once; each entry only puts its name after it, and only the entries that are
+  // looked at further need their path at all.
+  void Entries(const std::string& folder, const std::string& engine_folder, std::size_t depth,
+               Level& level) {
+    std::string& child = level.child;
+    child.assign(folder);
+    if (child.empty() || !fs_.EndsInSeparator(child)) child.push_back(fs_.Separator());
+    const std::size_t prefix = child.size();
+    for (const FolderEntry& entry : level.entries) {
+      if (entry.kind == EntryKind::kFolder) {
+        Subfolder(entry, engine_folder, depth, level, prefix);
+      } else if (IsCandidate(entry)) {
+        CandidateFile(entry, engine_folder, depth, level, prefix);
+      }
+    }
+  }
+
+  // A folder the engine could open scripts below is walked; any other is told.
+  void Subfolder(const FolderEntry& entry, const std::string& engine_folder, std::size_t depth,
+                 Level& level, std::size_t prefix) {
+    level.child.resize(prefix);
+    level.child.append(entry.name);
+    const EntryAccess access = engine_.Folder(entry, engine_folder, &level.engine_child);
+    if (!access.ok()) {
+      Refused(level.child, depth + 1, access, entry.shown_name, prefix);
+      return;
+    }
+    Folder(level.child, level.engine_child, depth + 1, entry.via_link);
+  }
+
+  // Counts a file that is no folder, and tells whether it is named like a script.
+  bool IsCandidate(const FolderEntry& entry) {
+    if (++counts_->files % kProgressEvery == 0) Progress();
+    if (!IsScriptCandidateName(entry.name, name_lead_)) return false;
+    ++counts_->candidates;
+    return true;
+  }
+
+  // A file named like a script is the visitor's to judge when the engine could open it; it
+  // is never opened for nothing.
+  void CandidateFile(const FolderEntry& entry, const std::string& engine_folder, std::size_t depth,
+                     Level& level, std::size_t prefix) {
+    level.child.resize(prefix);
+    level.child.append(entry.name);
+    const EntryAccess access = engine_.File(entry, engine_folder, &engine_name_);
+    if (!access.ok()) {
+      Refused(level.child, depth + 1, access, entry.shown_name, prefix);
+      return;
+    }
+    visitor_.Candidate(level.child, engine_folder, engine_name_,
+                       entry.has_facts ? &entry.facts : nullptr);
+  }
+
+  // An entry the engine could not open: only a name's problem tells the name as the system
+  // spells it.
+  void Refused(const std::string& path, std::size_t depth, const EntryAccess& access,
+               std::string_view shown_name, std::size_t name_start) {
+    using What = WalkProblem::What;
+    WalkProblem refused{What::kNameLeftOut, path, depth};
+    refused.access = access;
+    switch (access.refusal) {
+      case EngineRefusal::kName:
+        refused.shown_name = shown_name;
+        refused.name_start = shown_name.empty() ? 0 : name_start;
+        break;
+      case EngineRefusal::kNotRegularFile:
+        refused.what = What::kNotRegularFile;
+        break;
+      case EngineRefusal::kBrokenLink:
+        refused.what = What::kBrokenLink;
+        break;
+      case EngineRefusal::kNoScriptFits:
+        refused.what = What::kFolderTooDeep;
+        break;
+      case EngineRefusal::kPathTooLong:
+      case EngineRefusal::kNone:
+        refused.what = What::kFileTooLong;
+        break;
+    }
+    visitor_.Problem(refused);
   }
 
   void Progress() { visitor_.Progress(*counts_); }
@@ -171,25 +199,13 @@ class Walk {
   }
 
   FileSystem& fs_;
-  const EnginePathLimit limit_;
+  const EngineAccess& engine_;
+  const LeadByteTable& name_lead_ = NameLeadBytes(fs_.NativeNameEncoding());
   WalkVisitor& visitor_;
   WalkCounts* counts_;
-  struct Level {
-    std::vector<FolderEntry> entries;
-    std::string child;         // Path of the entry being looked at.
-    std::string engine_child;  // The engine's path of the folder being entered.
-  };
   std::deque<Level> levels_;  // A deque: a level stays put while deeper ones are added.
   std::string engine_name_;
-  // The folders being walked, from the top down. Their paths live in the callers' levels for
-  // as long as they are walked.
-  struct OnPath {
-    const std::string* path;
-    FolderIdentity identity;
-    bool identified;
-    bool looked;
-  };
-  std::vector<OnPath> path_;
+  std::vector<OnPath> path_;  // The folders being walked, from the top down.
   const bool lazy_identities_ = fs_.FoldersRepeatOnlyThroughLinks();
   std::size_t links_on_path_ = 0;
 };
@@ -197,8 +213,8 @@ class Walk {
 }  // namespace
 
 void WalkFolder(FileSystem& fs, const std::string& folder, const std::string& engine_folder,
-                const EnginePathLimit& limit, WalkVisitor& visitor, WalkCounts* counts) {
-  Walk walk(fs, limit, visitor, counts);
+                const EngineAccess& engine, WalkVisitor& visitor, WalkCounts* counts) {
+  Walk walk(fs, engine, visitor, counts);
   walk.Folder(folder, engine_folder, 0, false);
 }
 

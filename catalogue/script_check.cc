@@ -78,7 +78,8 @@ ScanReason CheckScriptFile(FileSystem& fs, const std::string& path, std::string*
                            LineReader* reader, Status* error, TextEncoding* encoding,
                            FileFacts* facts, bool* has_facts) {
   if (facts != nullptr) *has_facts = false;
-  if (!IsScriptCandidateName(path, fs.NameLeadBytes())) return ScanReason::kNotCandidate;
+  if (!IsScriptCandidateName(path, NameLeadBytes(fs.NativeNameEncoding())))
+    return ScanReason::kNotCandidate;
 
   std::unique_ptr<FileReader> file;
   Status status = fs.OpenForReading(path, &file);

@@ -27,7 +27,7 @@ enum class ScanReason {
   kFolderLoop,            ///< A folder already being walked, reached again through a link.
   kFolderUnlistable,      ///< A folder whose entries could not be listed.
   /// A file, or a folder below which every script would be one, whose path is longer than
-  /// the engine opens (EnginePathLimit): never opened, nor listed.
+  /// the engine opens (EngineAccess): never opened, nor listed.
   kPathTooLong,
 };
 

@@ -47,6 +47,80 @@ const char* ScanReasonText(ScanReason reason, TextEncoding encoding) {
   return "unknown";
 }
 
+const char* NameVerdictText(NameVerdict verdict) {
+  switch (verdict) {
+    case NameVerdict::kForbiddenCharacter:
+      return "the name holds a character that Windows does not allow in names";
+    case NameVerdict::kReservedDeviceName:
+      return "the name is one Windows reserves for a device, so the engine would open the "
+             "device instead";
+    case NameVerdict::kTrailingDotOrSpace:
+      return "the name ends in a dot or a space, which Windows drops when it opens it, so the "
+             "engine could not open it";
+    default:
+      return "the name has a character that code page 932 cannot hold, so the engine could "
+             "not open it";
+  }
+}
+
+ScanReason EntryAccessReason(const EntryAccess& access) {
+  switch (access.refusal) {
+    case EngineRefusal::kName:
+      return ScanReason::kNameNotRepresentable;
+    case EngineRefusal::kNotRegularFile:
+      return ScanReason::kNotRegularFile;
+    case EngineRefusal::kBrokenLink:
+      return ScanReason::kUnreadable;
+    case EngineRefusal::kPathTooLong:
+    case EngineRefusal::kNoScriptFits:
+    case EngineRefusal::kNone:
+      break;
+  }
+  return ScanReason::kPathTooLong;
+}
+
+std::string EntryAccessDetail(const EntryAccess& access) {
+  switch (access.refusal) {
+    case EngineRefusal::kName:
+      return NameVerdictText(access.name);
+    case EngineRefusal::kNotRegularFile:
+      return "it is a FIFO, socket or device";
+    case EngineRefusal::kBrokenLink:
+      return "it is a link whose target is missing";
+    case EngineRefusal::kPathTooLong:
+      return "the engine would open it by a path of " + std::to_string(access.path_bytes) +
+             " bytes, and it opens at most " + std::to_string(access.most);
+    case EngineRefusal::kNoScriptFits:
+      return "the engine would open every script below it by a path of more than " +
+             std::to_string(access.most) + " bytes";
+    case EngineRefusal::kNone:
+      break;
+  }
+  return {};
+}
+
+ScanReason WalkProblemReason(const WalkProblem& problem) {
+  switch (problem.what) {
+    case WalkProblem::What::kFolderLoop:
+      return ScanReason::kFolderLoop;
+    case WalkProblem::What::kFolderUnlistable:
+      return ScanReason::kFolderUnlistable;
+    default:
+      return EntryAccessReason(problem.access);
+  }
+}
+
+std::string WalkProblemDetail(const WalkProblem& problem) {
+  switch (problem.what) {
+    case WalkProblem::What::kFolderLoop:
+      return "it is " + std::string(problem.ancestor) + " again, already being walked";
+    case WalkProblem::What::kFolderUnlistable:
+      return problem.listing != nullptr ? problem.listing->message() : std::string();
+    default:
+      return EntryAccessDetail(problem.access);
+  }
+}
+
 bool IsWarning(ScanReason reason) {
   switch (reason) {
     case ScanReason::kAccepted:
@@ -154,19 +228,16 @@ class Scan final : public WalkVisitor {
     }
   }
 
-  void Problem(const std::string& path, ScanReason reason, std::string detail, NameVerdict name,
-               std::string_view shown_name, std::size_t name_start) override {
+  void Problem(const WalkProblem& walked) override {
+    const ScanReason reason = WalkProblemReason(walked);
     if (!Recorded(reason)) return;
     judging_.Pass([&](Judgement& problem, bool) {
       problem.check = false;
-      problem.problem = {path,
-                         reason,
-                         std::move(detail),
-                         name,
-                         TextEncoding::kShiftJis,
-                         ErrorKind::kNone,
-                         std::string(shown_name),
-                         shown_name.empty() ? 0 : name_start};
+      problem.problem = {
+          std::string(walked.path),       reason,
+          WalkProblemDetail(walked),      walked.access.name,
+          TextEncoding::kShiftJis,        ErrorKind::kNone,
+          std::string(walked.shown_name), walked.shown_name.empty() ? 0 : walked.name_start};
     });
   }
 
@@ -281,7 +352,9 @@ void SearchScripts(FileSystem& fs, const std::string& folder, const std::string&
   const std::size_t relative_at =
       folder.size() + (folder.empty() || !fs.EndsInSeparator(folder) ? 1 : 0);
   Scan scan(fs, catalogue, options, relative_at, report);
-  WalkFolder(fs, folder, engine_folder, options.engine_path, scan, &counts);
+  const EngineAccess unlimited(fs);
+  WalkFolder(fs, folder, engine_folder, options.engine != nullptr ? *options.engine : unlimited,
+             scan, &counts);
   scan.Finish();
   report->folders_seen = counts.folders;
   report->files_seen = counts.files;

@@ -18,6 +18,22 @@ namespace rovanta {
 /// The words `check` shows for a reason; `encoding` tells kWrongEncoding's.
 const char* ScanReasonText(ScanReason reason, TextEncoding encoding);
 
+/// What makes a name one the engine could not open, in the words `check` shows after a
+/// reason; for any verdict but kOk.
+const char* NameVerdictText(NameVerdict verdict);
+
+/// Why `check` leaves out an entry the engine could not open (for any refusal but kNone).
+ScanReason EntryAccessReason(const EntryAccess& access);
+
+/// What makes an entry one the engine could not open, in the words `check` shows after the
+/// reason: the name's (NameVerdictText), the kind's, or the byte counts of a path too long.
+/// The history's notes say the same of its files.
+std::string EntryAccessDetail(const EntryAccess& access);
+
+/// Why `check` leaves out what the walk could not take, and what it shows after that.
+ScanReason WalkProblemReason(const WalkProblem& problem);
+std::string WalkProblemDetail(const WalkProblem& problem);
+
 /// A warning is a problem the player should hear of even when not asking (a file that could
 /// not be read, a name left out); the rest only say why a file is not a usable script.
 bool IsWarning(ScanReason reason);
@@ -51,9 +67,11 @@ struct ScanOptions {
   /// 11, or whose lines end in CR alone: they were meant as scripts, so the dialog tells of
   /// them too.
   bool record_meant_as_scripts = false;
-  /// How long a path the engine opens, from the program folder: the longer scripts, and the
-  /// folders below which every script would be longer, are left out as kPathTooLong.
-  EnginePathLimit engine_path{};
+  /// What the engine can open (the start's, made from the program folder): the entries it
+  /// refuses are left out, the scripts whose paths are too long, and the folders below which
+  /// every script would be, as kPathTooLong. When null, the names of the file system are
+  /// judged and no path is too long.
+  const EngineAccess* engine = nullptr;
   /// Whether, and when, threads judge files while the walk goes on (the results are the
   /// same, in the same order, whatever it says). By default a few start once the files judged
   /// show enough work for them (ReadersPay), and none on a small folder.

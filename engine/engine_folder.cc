@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/engine_name.h"
 #include "platform/path_probe.h"
 
 namespace rovanta {
@@ -86,7 +87,8 @@ Status ProgramFolderFits(const FileSystem& fs, const ProgramPaths& paths, const 
 
 std::size_t EngineFolderBytes(const FileSystem& fs, const std::string& full) {
   const char separator = fs.Separator();
-  const LeadByteTable& lead = fs.NameLeadBytes();
+  const NameEncoding encoding = fs.NativeNameEncoding();
+  const LeadByteTable& lead = NameLeadBytes(encoding);
   std::size_t bytes = separator == '/' ? 2 : 0;
   std::string engine_name;
   for (std::size_t at = 0; at < full.size();) {
@@ -97,8 +99,8 @@ std::size_t EngineFolderBytes(const FileSystem& fs, const std::string& full) {
     if (end > at) {
       // A name the engine could not open ("C:" among them) still takes its bytes.
       const std::string name = full.substr(at, end - at);
-      bytes +=
-          fs.EngineName(name, &engine_name) == NameVerdict::kOk ? engine_name.size() : name.size();
+      bytes += EngineName(encoding, name, &engine_name) == NameVerdict::kOk ? engine_name.size()
+                                                                            : name.size();
     }
     if (end < full.size()) ++bytes;  // The separator.
     at = end + 1;

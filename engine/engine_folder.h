@@ -20,6 +20,10 @@ std::string PluralScriptName(int count, int suffix);
 /// Whether `name` is one that PluralScriptName gives (for some count and suffix).
 bool IsPluralScriptName(std::string_view name);
 
+/// The output folder as the engine names it, below the program folder: where the plural
+/// scripts it plays and the history of what it played lie.
+inline constexpr std::string_view kEngineOutputFolder = "script\\random\\";
+
 /// The engine folder's layout, formed once from the program folder: every folder and file
 /// name the program uses is fixed relative to it.
 struct ProgramPaths {

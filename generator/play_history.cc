@@ -5,6 +5,7 @@
 
 #include "catalogue/script_check.h"
 #include "catalogue/script_search.h"
+#include "engine/engine_folder.h"
 #include "engine/plural_script.h"
 #include "platform/read_file_front.h"
 
@@ -35,6 +36,11 @@ std::string_view HistoryVerdictText(HistoryVerdict verdict, TextEncoding encodin
       return "cannot be read";
     case HistoryVerdict::kNameNotRepresentable:
       return "name not representable: not counted";
+    // As `check` tells a script so left out.
+    case HistoryVerdict::kNotRegularFile:
+      return ScanReasonText(ScanReason::kNotRegularFile, encoding);
+    case HistoryVerdict::kPathTooLong:
+      return ScanReasonText(ScanReason::kPathTooLong, encoding);
   }
   return "";
 }
@@ -57,19 +63,38 @@ HistoryVerdict Verdict(PluralScriptRead read) {
   return HistoryVerdict::kWrongEncoding;
 }
 
-// The walk's verdict on a name: a history file the engine could not open is none of its
-// history, and Windows would open another file or none for it.
-NameVerdict EngineNameVerdict(const FileSystem& fs, std::string_view name) {
-  std::string engine_name;
-  return fs.EngineName(name, &engine_name);
+// The note for a file the engine could not open, in the walk's words: whichever build
+// finds out (from the listing, or on Windows only from the open), the same note.
+HistoryNote RefusedNote(const std::string& path, const EntryAccess& access,
+                        std::string_view shown_name, std::size_t name_start) {
+  HistoryNote note{path, HistoryVerdict::kUnreadable, TextEncoding::kShiftJis,
+                   EntryAccessDetail(access), access.name};
+  switch (access.refusal) {
+    case EngineRefusal::kName:
+      note.verdict = HistoryVerdict::kNameNotRepresentable;
+      note.shown_name = shown_name;
+      note.name_start = shown_name.empty() ? 0 : name_start;
+      break;
+    case EngineRefusal::kNotRegularFile:
+      note.verdict = HistoryVerdict::kNotRegularFile;
+      break;
+    case EngineRefusal::kPathTooLong:
+    case EngineRefusal::kNoScriptFits:
+      note.verdict = HistoryVerdict::kPathTooLong;
+      break;
+    case EngineRefusal::kBrokenLink:
+    case EngineRefusal::kNone:
+      break;
+  }
+  return note;
 }
 
-// One file to read, and what reading it found. The name is judged on the caller's thread
-// (the walk's rules); opening, reading and parsing happen wherever the judging runs.
+// One file to read, and what reading it found. The engine's verdict (the walk's) is given on
+// the caller's thread; opening, reading and parsing happen wherever the judging runs.
 struct HistoryRead {
   std::string path;
-  // Set for a file that is not read (its name); delivered as it is.
-  bool name_refused = false;
+  // Set for a file that is not read (the engine could not open it); delivered as it is.
+  bool unopened = false;
   HistoryNote refused;
   Status status;
   HistoryVerdict verdict = HistoryVerdict::kNotPlural;
@@ -84,17 +109,24 @@ struct HistoryReader {
   std::vector<std::string_view> paths;
 };
 
-// Below this many files a history is read on the caller's thread alone under kWhenWorthIt:
-// a few files never make up for starting the readers, even on a slow disk.
-constexpr std::size_t kFewHistoryFiles = 16;
 // At most this many files wait, read, to be folded in: each holds the indices it names,
 // which for a file near kMaxHistoryFileBytes are many.
 constexpr std::size_t kHistoryWindow = 256;
 
 }  // namespace
 
-PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
-                            const Catalogue& catalogue, ReaderPolicy readers) {
+ReaderPolicy HistoryReaders(ReaderPolicy asked, std::size_t files) {
+  // A few files never make up for starting the readers, even on a slow disk.
+  constexpr std::size_t kFewHistoryFiles = 16;
+  if (asked.start == ReaderPolicy::Start::kWhenWorthIt && files < kFewHistoryFiles) {
+    return ReaderPolicy::Never();
+  }
+  return asked;
+}
+
+PlayHistory ReadPlayHistory(FileSystem& fs, const EngineAccess& engine,
+                            const std::string& output_folder, const Catalogue& catalogue,
+                            ReaderPolicy readers) {
   PlayHistory history;
   history.play_counts.assign(catalogue.entries.size(), 0);
 
@@ -114,16 +146,14 @@ PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
 
   std::string folder = output_folder;
   if (!folder.empty() && !fs.EndsInSeparator(folder)) folder.push_back(fs.Separator());
-  const LeadByteTable& name_lead = fs.NameLeadBytes();
+  const LeadByteTable& name_lead = NameLeadBytes(fs.NativeNameEncoding());
+  // Whatever else it is: the engine's verdict tells a FIFO or a broken link so named.
   auto is_history = [&](const FolderEntry& entry) {
-    return entry.kind == EntryKind::kRegularFile && entry.name.ends_with(".txt") &&
+    return entry.kind != EntryKind::kFolder && entry.name.ends_with(".txt") &&
            IsScriptCandidateName(entry.name, name_lead);
   };
-  if (readers.start == ReaderPolicy::Start::kWhenWorthIt &&
-      static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), is_history)) <
-          kFewHistoryFiles) {
-    readers = ReaderPolicy::Never();
-  }
+  readers = HistoryReaders(
+      readers, static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), is_history)));
 
   auto judge = [&](HistoryRead& file, HistoryReader& reader) {
     file.named.clear();
@@ -142,8 +172,15 @@ PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
     file.named.erase(std::unique(file.named.begin(), file.named.end()), file.named.end());
   };
   auto fold = [&](HistoryRead& file) {
-    if (file.name_refused) {
+    if (file.unopened) {
       history.notes.push_back(std::move(file.refused));
+      return;
+    }
+    // Wine lists a FIFO or a link to a device as a file: only the open tells it.
+    if (file.status.kind() == ErrorKind::kNotRegularFile) {
+      EntryAccess device;
+      device.refusal = EngineRefusal::kNotRegularFile;
+      history.notes.push_back(RefusedNote(file.path, device, {}, 0));
       return;
     }
     if (!file.status.ok()) {
@@ -164,25 +201,21 @@ PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
 
   {
     OrderedJudging<HistoryRead, HistoryReader> reading(readers, judge, fold, {}, kHistoryWindow);
+    std::string engine_name;
     for (const FolderEntry& entry : entries) {
       if (!is_history(entry)) continue;
-      if (const NameVerdict name = EngineNameVerdict(fs, entry.name); name != NameVerdict::kOk) {
+      const EntryAccess access = engine.File(entry, kEngineOutputFolder, &engine_name);
+      if (!access.ok()) {
         reading.Pass([&](HistoryRead& file, bool) {
           file.path.assign(folder).append(entry.name);
-          file.name_refused = true;
-          file.refused = {file.path,
-                          HistoryVerdict::kNameNotRepresentable,
-                          TextEncoding::kShiftJis,
-                          std::string(NameVerdictText(name)),
-                          name,
-                          entry.shown_name,
-                          entry.shown_name.empty() ? 0 : folder.size()};
+          file.unopened = true;
+          file.refused = RefusedNote(file.path, access, entry.shown_name, folder.size());
         });
         continue;
       }
       reading.Judge([&](HistoryRead& file, bool) {
         file.path.assign(folder).append(entry.name);
-        file.name_refused = false;
+        file.unopened = false;
       });
     }
     reading.Finish();

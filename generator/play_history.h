@@ -7,6 +7,7 @@
 
 #include "concurrency/ordered_judging.h"
 #include "engine/catalogue.h"
+#include "engine/engine_access.h"
 #include "platform/cp932_text.h"
 #include "platform/file_system.h"
 
@@ -27,6 +28,11 @@ enum class HistoryVerdict {
   /// A name the engine could not open on Windows (see NameVerdict): never opened, so that
   /// every build counts the same files.
   kNameNotRepresentable,
+  /// A FIFO, socket or device: never read, on a build that lists it as such; where the
+  /// listing cannot tell (Wine), the open refuses it, and the note is the same.
+  kNotRegularFile,
+  /// A path longer than the engine opens (EngineAccess): never opened.
+  kPathTooLong,
 };
 
 /// Whether a file with this verdict adds to the play counts.
@@ -44,8 +50,8 @@ struct HistoryNote {
   HistoryVerdict verdict = HistoryVerdict::kNotPlural;
   /// What the bytes are, for kWrongEncoding.
   TextEncoding encoding = TextEncoding::kShiftJis;
-  /// The read failure, where the bytes go wrong, or what makes the name one the engine could
-  /// not open (the walk's words for it); may be empty.
+  /// The read failure, where the bytes go wrong, or what makes the file one the engine could
+  /// not open (the walk's words for it, EntryAccessDetail); may be empty.
   std::string detail;
   /// What is wrong with the name, for kNameNotRepresentable.
   NameVerdict name = NameVerdict::kOk;
@@ -67,19 +73,25 @@ struct PlayHistory {
   Status listing_error;
 };
 
-/// Counts how often each catalogued script was played, from every regular file named
+/// The readers a history of `files` files (named like history, in the output folder) is read
+/// with, when `asked` is what the caller asks for: under kWhenWorthIt, fewer than 16 files
+/// are read on the caller's thread alone. It changes only how fast the history is read.
+ReaderPolicy HistoryReaders(ReaderPolicy asked, std::size_t files);
+
+/// Counts how often each catalogued script was played, from every file named
 /// "*.txt" directly in `output_folder` (subfolders are not history), by the catalogue's
 /// relative paths as list.txt holds them (`script\a.txt`); a path a file names that is not
-/// among them is ignored. A file is history only when the engine could open its name, as the
-/// walk judges names: one it could not (a device name, a character code page 932 lacks) is
-/// noted and never opened, on every platform alike. Nothing here is fatal: a file that cannot
-/// be read or is no plural script is noted and skipped, and the others count.
+/// among them is ignored. A file is history only when the engine could open it, as `engine`
+/// judges the walk's entries (kEngineOutputFolder being where the engine finds it): one it
+/// could not (a device name, a character code page 932 lacks, a path too long, a FIFO or a
+/// broken link) is noted and never opened, on every platform alike. Nothing here is fatal: a
+/// file that cannot be read or is no plural script is noted and skipped, and the others count.
 ///
-/// The files are opened and read on reader threads as `readers` says (a history of a few
-/// files starts none whatever it says, unless kAlways), and folded in listing order on the
+/// The files are opened and read on reader threads as `readers` says (HistoryReaders: a
+/// history of a few files starts none, unless kAlways), and folded in listing order on the
 /// caller's thread: the history is the same, byte for byte, whoever read it.
-PlayHistory ReadPlayHistory(FileSystem& fs, const std::string& output_folder,
-                            const Catalogue& catalogue,
+PlayHistory ReadPlayHistory(FileSystem& fs, const EngineAccess& engine,
+                            const std::string& output_folder, const Catalogue& catalogue,
                             ReaderPolicy readers = ReaderPolicy::WhenWorthIt());
 
 /// The play counts as one more history file would change them: each index of `selection`

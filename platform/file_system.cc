@@ -4,8 +4,6 @@
 #include <limits>
 #include <vector>
 
-#include "platform/windows_names.h"
-
 namespace rovanta {
 
 namespace {
@@ -125,10 +123,9 @@ bool IsTemporaryName(std::string_view name, std::string_view* target) {
   return true;
 }
 
-NameVerdict WholeNameVerdict(std::string_view name) {
-  if (IsReservedDeviceName(name)) return NameVerdict::kReservedDeviceName;
-  if (EndsInDotOrSpace(name)) return NameVerdict::kTrailingDotOrSpace;
-  return NameVerdict::kOk;
+const LeadByteTable& NameLeadBytes(NameEncoding encoding) {
+  return encoding == NameEncoding::kUtf8 ? LeadByteTable::SingleByte()
+                                         : LeadByteTable::CodePage932();
 }
 
 Status FileSystem::WriteTemporary(const std::string& path, const ContentWriter& write,
@@ -169,7 +166,7 @@ Status FileSystem::QueryFileFacts(const std::string& path, FileFacts*) {
 Status FileSystem::ListFolderFiltered(const std::string& path, NameFilter keep,
                                       std::vector<FolderEntry>* entries, std::size_t* left_out) {
   Status status = ListFolder(path, entries);
-  const LeadByteTable& lead = NameLeadBytes();
+  const LeadByteTable& lead = NameLeadBytes(NativeNameEncoding());
   const auto kept = std::remove_if(entries->begin(), entries->end(), [&](const FolderEntry& e) {
     return e.kind != EntryKind::kFolder && !keep(e.name, lead);
   });

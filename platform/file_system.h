@@ -64,14 +64,19 @@ struct FolderIdentity {
   bool operator==(const FolderIdentity&) const = default;
 };
 
-/// Outcome of turning a native entry name into the bytes the engine reads.
-enum class NameVerdict : std::uint8_t {
-  kOk,
-  kForbiddenCharacter,  ///< A control byte or one of \ / : * ? " < > |.
-  kNotRepresentable,    ///< Not valid in the native encoding, or not kept by code page 932.
-  kReservedDeviceName,  ///< CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$: see windows_names.
-  kTrailingDotOrSpace,  ///< Windows would open the name without its last dots and spaces.
+/// How a file system's native names are encoded: a fact of the platform, from which the
+/// engine's verdict on names (engine/engine_name) starts.
+enum class NameEncoding : std::uint8_t {
+  kUtf8,         ///< POSIX: the names as the system keeps them, in UTF-8 by convention.
+  kCodePage932,  ///< Code page 932 bytes, as they are (the in-memory file system of the tests).
+  /// Code page 932, converted from the system's UTF-16 names, with a '?' in place of each
+  /// character the code page lacks; FolderEntry::shown_name then spells the name (Win32).
+  kCodePage932Marked,
 };
+
+/// The lead bytes of names in `encoding`, for splitting native paths: UTF-8 never hides a
+/// separator or a dot inside a character, code page 932 may (a trail byte may be 0x5C).
+const LeadByteTable& NameLeadBytes(NameEncoding encoding);
 
 /// The temporary file a write of `target` goes through first: the target's own name
 /// followed by ".rovanta-", the writing process's id, "-", the attempt (from 0) and ".tmp",
@@ -89,11 +94,6 @@ std::size_t LongestTemporarySuffix();
 /// them, or as earlier versions did ("list.txt.~0.tmp"); `target` is then the name of the
 /// file it was for.
 bool IsTemporaryName(std::string_view name, std::string_view* target);
-
-/// The rules on whole names that hold whatever the encoding, which every backend applies
-/// after its own checks of the characters: kReservedDeviceName, kTrailingDotOrSpace or kOk.
-/// The engine could not open such a name on Windows, so no build catalogues it.
-NameVerdict WholeNameVerdict(std::string_view name);
 
 /// `path` made full against the folder `current` (a full path), as the systems resolve a
 /// relative path, by names alone (links are not looked at): "." and ".." taken out, ".." at
@@ -130,10 +130,10 @@ class FileWriter {
 /// Threads: one thread owns the file system, the walk's (the one that lists, writes and
 /// renames). While it walks, reader threads may judge the files it found, and may call
 /// only what is marked "any thread": OpenForReading, Read on the readers they opened, and
-/// QueryFileFacts, the queries that change nothing (Separator, MaxPathBytes, NameLeadBytes,
-/// EngineName, FoldersRepeatOnlyThroughLinks, EndsInSeparator). Every other call is the walk's
-/// alone, and a backend may keep state for it unguarded (the folders it listed last, buffers). What
-/// is const changes nothing another thread can see.
+/// QueryFileFacts, the queries that change nothing (Separator, MaxPathBytes,
+/// NativeNameEncoding, FoldersRepeatOnlyThroughLinks, EndsInSeparator). Every other call is the
+/// walk's alone, and a backend may keep state for it unguarded (the folders it listed last,
+/// buffers). What is const changes nothing another thread can see.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -144,13 +144,10 @@ class FileSystem {
   /// The longest path, in bytes, that the native calls accept. Any thread.
   virtual std::size_t MaxPathBytes() const = 0;
 
-  /// Lead bytes of the encoding native names are in, for splitting paths. Any thread.
-  virtual const LeadByteTable& NameLeadBytes() const = 0;
-
-  /// Checks a native entry name and gives the bytes the engine reads for it. A name the engine
-  /// could not open on Windows is refused on every platform (see WholeNameVerdict). Any
-  /// thread: what a backend learns to answer quicker is the asking thread's own.
-  virtual NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const = 0;
+  /// How the native names it lists and takes are encoded (see NameLeadBytes for splitting
+  /// paths). What the engine makes of a name is the engine's to say, not the file system's.
+  /// Any thread.
+  virtual NameEncoding NativeNameEncoding() const = 0;
 
   // The walk's thread alone, from here to OpenForReading.
 
@@ -228,7 +225,7 @@ class FileSystem {
   /// Whether the last character of `path` is a separator, a trail byte never being one. Any
   /// thread.
   bool EndsInSeparator(std::string_view path) const {
-    return rovanta::EndsInSeparator(path, Separator(), NameLeadBytes());
+    return rovanta::EndsInSeparator(path, Separator(), NameLeadBytes(NativeNameEncoding()));
   }
 
   // Composite operations, built once on the primitives above.

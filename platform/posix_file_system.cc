@@ -1,10 +1,8 @@
 #include "platform/posix_file_system.h"
 
 #include "platform/native_file_system.h"
-#include "platform/posix_name_conversion.h"
 #include "platform/process.h"
 #include "platform/windows_listing_order.h"
-#include "platform/windows_names.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -18,7 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,7 +71,7 @@ std::int64_t Nanoseconds(const struct timespec& t) {
 // The facts of what `st` tells of, when it is a regular file.
 Status FactsOf(const struct stat& st, const char* what, std::string_view path, FileFacts* facts) {
   if (!S_ISREG(st.st_mode)) {
-    return Status(ErrorKind::kOther, what, std::string(path), "it is not a regular file");
+    return Status(ErrorKind::kNotRegularFile, what, std::string(path), "it is not a regular file");
   }
   facts->size = static_cast<std::uint64_t>(st.st_size);
   facts->last_write_ns = Nanoseconds(st.st_mtim);
@@ -357,64 +354,19 @@ PosixFileSystem::PosixFileSystem()
     : FileSystem(ThisProcess().Id()), listing_(std::make_unique<Listing>()) {}
 PosixFileSystem::~PosixFileSystem() = default;
 
-namespace {
-
-// IsForbiddenNameByte as a table, made from it once: every byte of every name goes through
-// it, and a call and a search per byte cost more than all the rest of a name's check.
-const std::array<bool, 256> kForbiddenNameBytes = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = IsForbiddenNameByte(static_cast<char>(c));
-  return table;
-}();
-
-// The converter of the calling thread. EngineName may be asked from any thread, and a
-// converter's tables are not for sharing: each thread learns its characters for itself, and
-// in a scan only the walk asks.
-Utf8NameConverter& ThreadConverter() {
-  thread_local Utf8NameConverter converter;
-  return converter;
-}
-
-}  // namespace
-
 std::size_t PosixFileSystem::MaxPathBytes() const {
   return std::numeric_limits<std::size_t>::max();
 }
 
-const LeadByteTable& PosixFileSystem::NameLeadBytes() const {
-  // UTF-8 never hides a separator or a dot inside a character.
-  return LeadByteTable::SingleByte();
-}
-
-NameVerdict PosixFileSystem::EngineName(std::string_view native_name,
-                                        std::string* engine_name) const {
-  bool forbidden = false;
-  unsigned char high = 0;
-  for (char c : native_name) {
-    forbidden |= kForbiddenNameBytes[static_cast<unsigned char>(c)];
-    high |= static_cast<unsigned char>(c);
-  }
-  if (forbidden) return NameVerdict::kForbiddenCharacter;
-  if (high < 0x80) {
-    const NameVerdict whole = WholeNameVerdict(native_name);
-    if (whole == NameVerdict::kOk) engine_name->assign(native_name);
-    return whole;
-  }
-  if (!ThreadConverter().ToCodePage932(native_name, engine_name)) {
-    return NameVerdict::kNotRepresentable;
-  }
-  return WholeNameVerdict(native_name);
-}
-
 Status PosixFileSystem::FullPath(const std::string& path, std::string* full) {
   if (!path.empty() && path[0] == '/') {
-    *full = ResolvePath("/", path, '/', NameLeadBytes());
+    *full = ResolvePath("/", path, '/', LeadByteTable::SingleByte());
     return Status::Ok();
   }
   // getcwd with no buffer makes one as long as the path needs.
   char* current = getcwd(nullptr, 0);
   if (current == nullptr) return ErrnoStatus("find the full path of", path, errno);
-  *full = ResolvePath(current, path, '/', NameLeadBytes());
+  *full = ResolvePath(current, path, '/', LeadByteTable::SingleByte());
   std::free(current);
   return Status::Ok();
 }
@@ -458,7 +410,7 @@ Status PosixFileSystem::List(const std::string& path, NameFilter keep,
   }
   std::vector<FolderEntry>& read = listing.read;
   std::size_t count = 0;
-  const LeadByteTable& lead = NameLeadBytes();
+  const LeadByteTable& lead = LeadByteTable::SingleByte();
   const int error = listing.ForEachEntry(fd, [&](const char* name, unsigned char type) {
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) return;
     const std::string_view name_view(name);

@@ -6,11 +6,9 @@
 
 namespace rovanta {
 
-/// The file system of Linux and other POSIX systems. Names are UTF-8; the engine, a Windows
-/// program, reads them in code page 932, so `EngineName` converts them and refuses the ones
-/// that code page cannot carry both ways (Utf8NameConverter, one for each thread that asks,
-/// so that the query changes nothing shared). Folder entries come in the
-/// order Windows gives on NTFS (ListingOrder).
+/// The file system of Linux and other POSIX systems. Names are UTF-8 (the engine's verdict
+/// spells them in code page 932, engine/engine_name). Folder entries come in the order Windows
+/// gives on NTFS (ListingOrder).
 ///
 /// It keeps the folders it listed last open, each inside the one before, and reaches the
 /// entries of those folders through them rather than by their whole paths; a program that
@@ -22,8 +20,7 @@ class PosixFileSystem final : public FileSystem {
 
   char Separator() const override { return '/'; }
   std::size_t MaxPathBytes() const override;
-  const LeadByteTable& NameLeadBytes() const override;
-  NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const override;
+  NameEncoding NativeNameEncoding() const override { return NameEncoding::kUtf8; }
   Status FullPath(const std::string& path, std::string* full) override;
   ProbeResult Probe(const std::string& path) override;
   Status MakeFolder(const std::string& path) override;

@@ -25,6 +25,10 @@ enum class ErrorKind {
   kNotRepresentable,
   /// An entry that is not a folder stands where a folder must be.
   kNotAFolder,
+  /// What was to be read as a file is none: a FIFO, socket or device (on Windows, a name that
+  /// opens one too), or a folder. Told apart so that every build says the same of a FIFO,
+  /// whether its listing or only its opening shows it.
+  kNotRegularFile,
   kOther,
 };
 

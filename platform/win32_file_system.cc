@@ -167,7 +167,7 @@ Status HandleFacts(HANDLE handle, const std::string& path, FileFacts* facts) {
     return Win32Status("look at", path, GetLastError());
   }
   if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
-    return Status(ErrorKind::kOther, "look at", path, "it is not a regular file");
+    return Status(ErrorKind::kNotRegularFile, "look at", path, "it is not a regular file");
   }
   *facts = Win32FileFacts(info.nFileSizeHigh, info.nFileSizeLow, info.ftCreationTime,
                           info.ftLastWriteTime);
@@ -273,31 +273,7 @@ bool ListedFileFacts(const WIN32_FIND_DATAW& data, FileFacts* facts) {
   return true;
 }
 
-const LeadByteTable& Win32FileSystem::NameLeadBytes() const { return LeadByteTable::CodePage932(); }
-
 Win32FileSystem::Win32FileSystem() : FileSystem(ThisProcess().Id()) {}
-
-NameVerdict Win32FileSystem::EngineName(std::string_view native_name,
-                                        std::string* engine_name) const {
-  // The '?' of a character code page 932 cannot hold (see To932), told before it could pass
-  // for a character that Windows forbids: this is a name Windows allows, which the engine
-  // could not open.
-  if (native_name.find('?') != std::string_view::npos) return NameVerdict::kNotRepresentable;
-  const LeadByteTable& lead = NameLeadBytes();
-  for (std::size_t i = 0; i < native_name.size(); ++i) {
-    if (lead.IsLead(native_name[i])) {
-      if (i + 1 == native_name.size()) return NameVerdict::kNotRepresentable;
-      // A trail byte may be 0x5C or 0x7C without being '\\' or '|'.
-      ++i;
-      continue;
-    }
-    if (IsForbiddenNameByte(native_name[i])) return NameVerdict::kForbiddenCharacter;
-  }
-  const NameVerdict whole = WholeNameVerdict(native_name);
-  if (whole != NameVerdict::kOk) return whole;
-  engine_name->assign(native_name);
-  return NameVerdict::kOk;
-}
 
 Status Win32FileSystem::FullPath(const std::string& path, std::string* full) {
   const std::wstring wide = ToWide(path);
@@ -398,7 +374,7 @@ Status Win32FileSystem::List(const std::string& path, NameFilter keep,
     return Win32Status("list", path, error);
   }
   Status status;
-  const LeadByteTable& lead = NameLeadBytes();
+  const LeadByteTable& lead = LeadByteTable::CodePage932();
   // Every name comes through To932; see there. The ones the filter drops are only counted, so
   // that their room is this one string's.
   std::string name;
@@ -472,7 +448,7 @@ Status Win32FileSystem::OpenForReading(const std::string& path,
   // wait for ever. The walk never opens such names; this is for every other way one comes.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
-    return Status(ErrorKind::kOther, "open", path, "it is a device, not a file");
+    return Status(ErrorKind::kNotRegularFile, "open", path, "it is a device, not a file");
   }
   *reader = std::make_unique<Win32Reader>(handle, path);
   return Status::Ok();
@@ -576,7 +552,7 @@ Status Win32FileSystem::RemoveFile(const std::string& path) {
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Win32Status("remove", path, GetLastError());
-  const std::size_t separator = FindLastSeparator(path, '\\', NameLeadBytes());
+  const std::size_t separator = FindLastSeparator(path, '\\', LeadByteTable::CodePage932());
   const std::string folder = separator == std::string::npos ? "." : path.substr(0, separator + 1);
   const HANDLE folder_handle =
       CreateFileW(ToWide(folder).c_str(), FILE_READ_ATTRIBUTES,

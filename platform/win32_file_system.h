@@ -24,8 +24,9 @@ class Win32FileSystem final : public FileSystem {
 
   char Separator() const override { return '\\'; }
   std::size_t MaxPathBytes() const override { return kMaxPathBytes; }
-  const LeadByteTable& NameLeadBytes() const override;
-  NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const override;
+  /// The listing converts every UTF-16 name to code page 932 (To932), a '?' standing for
+  /// what the code page lacks.
+  NameEncoding NativeNameEncoding() const override { return NameEncoding::kCodePage932Marked; }
   Status FullPath(const std::string& path, std::string* full) override;
   ProbeResult Probe(const std::string& path) override;
   Status MakeFolder(const std::string& path) override;

@@ -102,6 +102,14 @@ prepare_links() {
   printf 'RovantaC the player keeps this' >"$links/kept.cache"
   ln -s ../kept.cache "$links/cache/00000000000000aa.cache"
   touch -h -d '200 days ago' "$links/kept.cache" "$links/cache/00000000000000aa.cache"
+  # A history holding what Wine lists as files but no open reads: a FIFO, a link to a device.
+  mkdir -p "$links/history/script/random"
+  mkfifo "$links/history/script/random/fifo.txt"
+  ln -s /dev/zero "$links/history/script/random/zero.txt"
+  # Names Windows forbids, which a Unix folder may hold and Wine lists.
+  mkdir -p "$links/names/script"
+  : > "$links/names/script/a?b.txt"
+  : > "$links/names/script/a:b.txt"
   # Wine's drive Z: is the Unix root.
   export ROVANTA_UNIX_LINKS="Z:${links//\//\\}"
 }

@@ -284,6 +284,55 @@ too_long() { grep -a 'too long for the engine' "$1" | tr -d '\r' | tr '\\' '/'; 
   echo "FAIL: check of the long folders: native [$(too_long "$work/long-n.check")] wine [$(too_long "$work/long-w.check")]"
   failures=$((failures + 1))
 }
+# The history is held to the engine's rules as the scripts are: a plural script whose path the
+# engine could not open for its length counts on neither build, nor does a FIFO or a link to a
+# device, which Wine lists as files. Two files too long name a and b, one that fits names c
+# and d: a fresh draw of two plays a and b, and `check` then tells the history (the draw
+# counted too) alike on both.
+for side in n w; do
+  h=$work/hist-$side
+  for name in a b c d; do script "$h/script/$name.txt" "$name"; done
+  mkdir -p "$h/script/random"
+  room=$((259 - 2 - ${#h} - 1 - 14))  # Z:, the folder, a separator, script\random\
+  plural_of a.txt b.txt > "$h/script/random/$(run $((room - 3)) o).txt"
+  plural_of b.txt a.txt > "$h/script/random/$(run $((room - 5)) p)_1.txt"
+  plural_of c.txt d.txt > "$h/script/random/$(run $((room - 4)) f).txt"
+  mkfifo "$h/script/random/fifo.txt"
+  ln -s /dev/zero "$h/script/random/zero.txt"
+done
+(cd "$work/hist-n" && bounded "$native" create 2 --fresh --seed 3 > /dev/null 2>"$work/hist-n.err" &&
+  bounded "$native" check > "$work/hist-n.check" 2>"$work/hist-n.summary") ||
+  { echo "FAIL: native create or check over a history too long: $(cat "$work/hist-n.err")"; failures=$((failures + 1)); }
+(cd "$work/hist-w" && bounded wine "$windows" create 2 --fresh --seed 3 > /dev/null 2>"$work/hist-w.err" &&
+  bounded wine "$windows" check > "$work/hist-w.check" 2>"$work/hist-w.summary") </dev/null ||
+  { echo "FAIL: wine create or check over a history too long: $(cat "$work/hist-w.err")"; failures=$((failures + 1)); }
+hist_n=$(cd "$work/hist-n/script/random" && ls 2_*)
+hist_w=$(cd "$work/hist-w/script/random" && ls 2_*)
+[ "$hist_n" = "$hist_w" ] && [ "$(echo "$hist_n" | wc -w)" = 1 ] &&
+  cmp "$work/hist-n/script/random/$hist_n" "$work/hist-w/script/random/$hist_w" || {
+  echo "FAIL: the fresh draws over a history too long: native [$hist_n] wine [$hist_w]"
+  failures=$((failures + 1))
+}
+drawn=$(grep -a '^#ScriptPath\[' "$work/hist-n/script/random/$hist_n" | tr -d '\r' | LC_ALL=C sort | tr '\n' ' ')
+[ "$drawn" = "$(printf '#ScriptPath[script\\%s] ' a.txt b.txt)" ] ||
+  { echo "FAIL: the fresh draw over a history too long plays [$drawn]"; failures=$((failures + 1)); }
+# What check says of the history comes last, one line for each file the summary counts.
+history_lines() {  # SIDE: the history's lines of check, the folder's own name taken out.
+  local skipped text=(cat)
+  skipped=$(tr -d '\r' < "$work/hist-$1.summary" | sed -n 's/.*plural scripts counted, \([0-9]*\) files skipped.*/\1/p')
+  [ "$1" = n ] || text=(iconv -f CP932 -t UTF-8)
+  "${text[@]}" < "$work/hist-$1.check" | tr -d '\r' | tr '\\' '/' | tail -n "${skipped:-0}" | sed "s|^.*/hist-$1/||"
+}
+for side in n w; do
+  grep -aq "history: 2 plural scripts counted, 4 files skipped" "$work/hist-$side.summary" ||
+    { echo "FAIL: $side check's history over a history too long: $(cat "$work/hist-$side.summary")"; failures=$((failures + 1)); }
+done
+[ "$(history_lines n)" = "$(history_lines w)" ] &&
+  [ "$(history_lines n | grep -c 'the path is too long for the engine (the engine would open it by a path of 260 bytes')" = 2 ] &&
+  [ "$(history_lines n | grep -c 'not a regular file (it is a FIFO, socket or device)')" = 2 ] || {
+  echo "FAIL: check's history lines over a history too long: native [$(history_lines n)] wine [$(history_lines w)]"
+  failures=$((failures + 1))
+}
 # Started in a folder with no --root, the Windows build counts the folder's full path, as its
 # calls do: 203 bytes as Wine names it start, 204 are refused, and nothing is written there.
 for bytes in 203 204; do
@@ -377,4 +426,4 @@ done
 [ ! -e "$work/home/.cache" ] || { echo "FAIL: HOME's cache was used though XDG_CACHE_HOME is set"; failures=$((failures + 1)); }
 
 [ "$failures" = 0 ] || exit 1
-echo "cross-platform test passed ($windows_locale on Wine): list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou, those drawn with every setting on, the fresh draws over a history in part unreadable, and the runs with the cache"
+echo "cross-platform test passed ($windows_locale on Wine): list.txt and $(echo $native_files | wc -w) plural scripts are identical, and so are those under --root $hyou, those drawn with every setting on, the fresh draws over a history in part unreadable, those over a history with files too long for the engine, a FIFO and a link to a device, and the runs with the cache"

@@ -216,7 +216,7 @@ TEST(DrawScriptsTest, LeastPlayedGoesThroughEverythingBeforeRepeating) {
     std::vector<int> plays(97, 0);
     std::vector<int> seen(97, 0);
     for (int run = 1; run <= 10; ++run) {
-      if (files) plays = ReadPlayHistory(fs, random_folder, paths).play_counts;
+      if (files) plays = ReadPlayHistory(fs, EngineAccess(fs), random_folder, paths).play_counts;
       MsvcRandom random(SpreadSeed(s * 10 + run, 2000));
       std::vector<int> selection;
       ASSERT_TRUE(DrawScripts(paths, &plays, WholePool(97), settings, 10, random, &selection).ok());

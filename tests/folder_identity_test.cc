@@ -38,10 +38,8 @@ class LinkRuleFileSystem final : public FileSystem {
 
   char Separator() const override { return real_.Separator(); }
   std::size_t MaxPathBytes() const override { return real_.MaxPathBytes(); }
-  const LeadByteTable& NameLeadBytes() const override { return real_.NameLeadBytes(); }
-  NameVerdict EngineName(std::string_view native, std::string* engine) const override {
-    return real_.EngineName(native, engine);
-  }
+  NameEncoding NativeNameEncoding() const override { return real_.NativeNameEncoding(); }
+
   Status FullPath(const std::string& path, std::string* full) override {
     return real_.FullPath(path, full);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/script_search.h"
+#include "engine/engine_name.h"
 #include "platform/native_file_system.h"
 #include "platform/windows_names.h"
 #include "tests/catalogue_lists.h"
@@ -79,7 +80,8 @@ const NameCase kNameCases[] = {
 void ExpectNameCases(const FileSystem& fs, const char* backend) {
   for (const NameCase& c : kNameCases) {
     std::string engine = "unchanged";
-    EXPECT_EQ(fs.EngineName(c.name, &engine), c.verdict) << backend << ": [" << c.name << "]";
+    EXPECT_EQ(EngineName(fs.NativeNameEncoding(), c.name, &engine), c.verdict)
+        << backend << ": [" << c.name << "]";
     if (c.verdict == NameVerdict::kOk) {
       EXPECT_EQ(engine, c.name) << backend;
     }
@@ -148,6 +150,49 @@ TEST(NameRulesTest, TheWalkLeavesSuchNamesOutAndSaysWhy) {
   EXPECT_EQ(fs.opened_for_reading(), 2);
 }
 
+// A listed name says more than its bytes: on Win32 a '?' is one the listing put in for a
+// character it could not carry only when the entry spells the name otherwise (shown_name). A
+// Unix name Wine shows with a character Windows forbids, as itself or as U+F000 plus it, is
+// refused for that character, whatever else it holds.
+TEST(NameRulesTest, AListedNameIsRefusedForWhatItReallyHolds) {
+  const struct {
+    NameEncoding encoding;
+    const char* name;
+    const char* shown;
+    NameVerdict verdict;
+  } cases[] = {
+      {NameEncoding::kCodePage932Marked, "a?b.txt", "", NameVerdict::kForbiddenCharacter},
+      {NameEncoding::kCodePage932Marked, "a:b.txt", "", NameVerdict::kForbiddenCharacter},
+      {NameEncoding::kCodePage932Marked, "a?b.txt",
+       "a\xEF\x80\xBF"
+       "b.txt",  // U+F03F
+       NameVerdict::kForbiddenCharacter},
+      {NameEncoding::kCodePage932Marked, "a?b.txt",
+       "a\xEF\x80\xBA"
+       "b.txt",  // U+F03A
+       NameVerdict::kForbiddenCharacter},
+      {NameEncoding::kCodePage932Marked, "?\x83\x41?.txt", "\xC3\xA9\xE3\x82\xA2|.txt",  // éア|
+       NameVerdict::kForbiddenCharacter},
+      {NameEncoding::kCodePage932Marked, "?.txt", "\xC3\xA9.txt", NameVerdict::kNotRepresentable},
+      {NameEncoding::kCodePage932Marked, "a?b.txt",
+       "a\xEF\x81\x81"
+       "b.txt",  // U+F041
+       NameVerdict::kNotRepresentable},
+      {NameEncoding::kCodePage932Marked, "aux?.txt", "aux\xC3\xA9.txt",
+       NameVerdict::kNotRepresentable},
+      {NameEncoding::kCodePage932Marked, "\x95\x5C.txt", "", NameVerdict::kOk},  // 表.txt
+      {NameEncoding::kCodePage932, "a?b.txt", "", NameVerdict::kForbiddenCharacter},
+  };
+  for (const auto& c : cases) {
+    FolderEntry entry;
+    entry.name = c.name;
+    entry.shown_name = c.shown;
+    std::string engine = "unchanged";
+    EXPECT_EQ(EngineEntryName(c.encoding, entry, &engine), c.verdict) << c.name << " " << c.shown;
+    EXPECT_EQ(engine, c.verdict == NameVerdict::kOk ? c.name : "unchanged");
+  }
+}
+
 #ifndef _WIN32
 // UTF-8 names of characters code page 932 lacks, or holds only as another character.
 TEST(NameRulesTest, PosixNamesCodePage932CannotHoldAreToldSo) {
@@ -162,7 +207,8 @@ TEST(NameRulesTest, PosixNamesCodePage932CannotHoldAreToldSo) {
            "\xED\x95\x9C\xEA\xB8\x80.txt",              // Hangul
        }) {
     std::string engine;
-    EXPECT_EQ(fs->EngineName(name, &engine), NameVerdict::kNotRepresentable) << name;
+    EXPECT_EQ(EngineName(fs->NativeNameEncoding(), name, &engine), NameVerdict::kNotRepresentable)
+        << name;
   }
 }
 #endif

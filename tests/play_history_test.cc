@@ -43,7 +43,7 @@ TEST_F(PlayHistoryTest, CountsEachFileOnceForEachScriptItNames) {
               Plural({"#ScriptPathData", "#ScriptPath[script\\a.txt]", "#ScriptNextStep",
                       "#ScriptPath[script\\a.txt]", "#ScriptPath[script\\gone.txt]",
                       "#ScriptPath[script\\\x95\x5C.txt]", "#EndScriptPathData"}));
-  const PlayHistory history = ReadPlayHistory(fs_, random_, catalogue_);
+  const PlayHistory history = ReadPlayHistory(fs_, EngineAccess(fs_), random_, catalogue_);
   EXPECT_EQ(history.play_counts, (std::vector<int>{3, 1, 1}));
   EXPECT_EQ(history.files_counted, 3);
   EXPECT_TRUE(history.notes.empty());
@@ -57,8 +57,7 @@ TEST_F(PlayHistoryTest, OnlyTextFilesDirectlyInTheFolderAreHistory) {
   fs_.AddFile(random_ + "1_1.txt.bak", plural);
   fs_.AddFile(random_ + "1_1.txt.rovanta-7-0.tmp", plural);
   fs_.AddFile(random_ + "\x83.txt", plural);  // The dot is the trail byte of a character.
-  fs_.AddOther(random_ + "fifo.txt");
-  const PlayHistory history = ReadPlayHistory(fs_, random_, catalogue_);
+  const PlayHistory history = ReadPlayHistory(fs_, EngineAccess(fs_), random_, catalogue_);
   EXPECT_EQ(history.play_counts, (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(history.files_counted, 0);
   EXPECT_TRUE(history.notes.empty());
@@ -76,7 +75,7 @@ TEST_F(PlayHistoryTest, NotesWhatItSkipsOrCountsInPartAndGoesOn) {
   fs_.AddFile(random_ + "2_2.txt", FormatPluralScript({1, 2}, catalogue_));
   fs_.FailOn(Op::kRead, random_ + "2_2.txt", ErrorKind::kOther);
 
-  const PlayHistory history = ReadPlayHistory(fs_, random_, catalogue_);
+  const PlayHistory history = ReadPlayHistory(fs_, EngineAccess(fs_), random_, catalogue_);
   EXPECT_EQ(history.play_counts, (std::vector<int>{1, 1, 0}));
   EXPECT_EQ(history.files_counted, 2);
   ASSERT_EQ(history.notes.size(), 6u);
@@ -134,7 +133,7 @@ TEST_F(PlayHistoryTest, LeavesOutNamesTheEngineCouldNotOpenAndCrOnlyFiles) {
       testing::HandWrittenPlural(
           {"#ScriptPathData", "#ScriptPath[script\\s\\b.txt]", "#EndScriptPathData"}, "\r"));
   const int opened = fs_.opened_for_reading();
-  const PlayHistory history = ReadPlayHistory(fs_, random_, catalogue_);
+  const PlayHistory history = ReadPlayHistory(fs_, EngineAccess(fs_), random_, catalogue_);
   EXPECT_EQ(history.play_counts, (std::vector<int>{3, 0, 0}));
   EXPECT_EQ(history.files_counted, 3);
   EXPECT_EQ(fs_.opened_for_reading() - opened, 4);
@@ -158,6 +157,90 @@ TEST_F(PlayHistoryTest, LeavesOutNamesTheEngineCouldNotOpenAndCrOnlyFiles) {
             "line ends are CR only: one line to the engine, nothing counted");
 }
 
+// The engine opens a history file by the program folder's full path, a backslash and
+// script\random\ with the name: at 260 bytes it could not, so the file is never opened and
+// counts on no build, told in the words `check` has for a script. A folder of 183 bytes, which
+// the engine sees below Z: through Wine, and one of 200 bytes with a Japanese name.
+TEST(PlayHistoryLengthTest, AFileWhosePathIsTooLongForTheEngineIsNeverOpenedNorCounted) {
+  const std::string kopi = " - \x83\x52\x83\x73\x81\x5B";  // " - コピー"
+  const struct {
+    char separator;
+    std::size_t folder_bytes;
+    std::string name;
+    std::size_t path_bytes;  // As the engine opens it; 0 when it fits.
+  } cases[] = {
+      {'/', 183, std::string(60, 'h') + ".txt", 264},
+      {'/', 183, std::string(55, 'h') + ".txt", 0},
+      {'/', 183, std::string(56, 'h') + ".txt", 260},
+      {'\\', 200, "2_100" + kopi + kopi + kopi + kopi + ".txt", 260},
+      {'\\', 200, "2_100" + kopi + kopi + kopi + ".txt", 0},
+      {'\\', 199, "2_100" + kopi + kopi + kopi + kopi + ".txt", 0},
+  };
+  const Catalogue catalogue = testing::CatalogueOf({"script\\a.txt"}, {"A"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " below " + std::to_string(c.folder_bytes));
+    MemoryFileSystem fs(c.separator);
+    const std::string root = c.separator == '/' ? "/" : "C:\\";
+    const std::string folder = root + std::string(c.folder_bytes - root.size(), 'e');
+    const std::string random = folder + c.separator + "script" + c.separator + "random";
+    fs.AddFile(random + c.separator + c.name, FormatPluralScript({0}, catalogue));
+    fs.AddFile(random + c.separator + "1_1.txt", FormatPluralScript({0}, catalogue));
+    const EngineAccess engine = EngineAccess::ForProgramFolder(fs, folder);
+    const int opened = fs.opened_for_reading();
+    const PlayHistory history = ReadPlayHistory(fs, engine, random, catalogue);
+    const bool too_long = c.path_bytes > 0;
+    EXPECT_EQ(fs.opened_for_reading() - opened, too_long ? 1 : 2);
+    EXPECT_EQ(history.files_counted, too_long ? 1 : 2);
+    EXPECT_EQ(history.play_counts, (std::vector<int>{too_long ? 1 : 2}));
+    ASSERT_EQ(history.notes.size(), too_long ? 1u : 0u);
+    if (!too_long) continue;
+    const HistoryNote& note = history.notes[0];
+    EXPECT_EQ(note.path, random + c.separator + c.name);
+    EXPECT_EQ(note.verdict, HistoryVerdict::kPathTooLong);
+    EXPECT_EQ(HistoryVerdictText(note.verdict, note.encoding),
+              "the path is too long for the engine");
+    EXPECT_EQ(note.detail, "the engine would open it by a path of " + std::to_string(c.path_bytes) +
+                               " bytes, and it opens at most 259");
+  }
+}
+
+// What is no regular file is never read: a FIFO (whose open could wait for ever), a link to a
+// device, a link whose target is gone. Where the listing shows them as files, as Wine's does,
+// the open refuses them, and the note is the one the listing's kind gives.
+TEST_F(PlayHistoryTest, WhatIsNoRegularFileIsNotedAndNeverCounted) {
+  AddPlural("1_1.txt", {0});
+  fs_.AddOther(random_ + "fifo.txt");
+  fs_.AddLink(random_ + "gone.txt", random_ + "missing.txt");
+  AddPlural("zero.txt", {1});  // As Wine lists a link to /dev/zero.
+  fs_.FailOn(Op::kOpenForReading, random_ + "zero.txt", ErrorKind::kNotRegularFile);
+  const int opened = fs_.opened_for_reading();
+  const PlayHistory history = ReadPlayHistory(fs_, EngineAccess(fs_), random_, catalogue_);
+  EXPECT_EQ(fs_.opened_for_reading() - opened, 1);
+  EXPECT_EQ(history.files_counted, 1);
+  EXPECT_EQ(history.play_counts, (std::vector<int>{1, 0, 0}));
+  const struct {
+    std::string name;
+    HistoryVerdict verdict;
+    std::string_view words;
+    std::string detail;
+  } expected[] = {
+      {"fifo.txt", HistoryVerdict::kNotRegularFile, "not a regular file",
+       "it is a FIFO, socket or device"},
+      {"gone.txt", HistoryVerdict::kUnreadable, "cannot be read",
+       "it is a link whose target is missing"},
+      {"zero.txt", HistoryVerdict::kNotRegularFile, "not a regular file",
+       "it is a FIFO, socket or device"},
+  };
+  ASSERT_EQ(history.notes.size(), std::size(expected));
+  for (std::size_t k = 0; k < std::size(expected); ++k) {
+    const HistoryNote& note = history.notes[k];
+    EXPECT_EQ(note.path, random_ + expected[k].name);
+    EXPECT_EQ(note.verdict, expected[k].verdict) << expected[k].name;
+    EXPECT_EQ(HistoryVerdictText(note.verdict, note.encoding), expected[k].words);
+    EXPECT_EQ(note.detail, expected[k].detail);
+  }
+}
+
 // The first mebibyte of a file is read, the whole lines in it counted and the line it cuts
 // left out. Told in bytes, not by the reader's constant: a cap one byte smaller or larger fails.
 TEST_F(PlayHistoryTest, AHugeFileCountsWithTheWholeLinesOfItsFirstMebibyte) {
@@ -175,7 +258,7 @@ TEST_F(PlayHistoryTest, AHugeFileCountsWithTheWholeLinesOfItsFirstMebibyte) {
   // b's line feed is the last byte read; the line feed of 表's is the first byte not read.
   fs_.AddFile(random_ + "edge.txt", huge(b, kMebibyte, t));
   fs_.AddFile(random_ + "past.txt", huge(t, kMebibyte + 1, b));
-  const PlayHistory history = ReadPlayHistory(fs_, random_, catalogue_);
+  const PlayHistory history = ReadPlayHistory(fs_, EngineAccess(fs_), random_, catalogue_);
   EXPECT_EQ(history.play_counts, (std::vector<int>{2, 1, 0}));
   EXPECT_EQ(history.files_counted, 2);
   ASSERT_EQ(history.notes.size(), 2u);
@@ -184,11 +267,12 @@ TEST_F(PlayHistoryTest, AHugeFileCountsWithTheWholeLinesOfItsFirstMebibyte) {
 }
 
 TEST_F(PlayHistoryTest, NoFolderIsNoHistoryAndAFailedListingIsTold) {
-  EXPECT_EQ(ReadPlayHistory(fs_, random_, catalogue_).play_counts, (std::vector<int>{0, 0, 0}));
-  EXPECT_TRUE(ReadPlayHistory(fs_, random_, catalogue_).listing_error.ok());
+  EXPECT_EQ(ReadPlayHistory(fs_, EngineAccess(fs_), random_, catalogue_).play_counts,
+            (std::vector<int>{0, 0, 0}));
+  EXPECT_TRUE(ReadPlayHistory(fs_, EngineAccess(fs_), random_, catalogue_).listing_error.ok());
   AddPlural("1_1.txt", {0});
   fs_.FailOn(Op::kListFolder, "", ErrorKind::kAccessDenied);
-  const PlayHistory history = ReadPlayHistory(fs_, random_, catalogue_);
+  const PlayHistory history = ReadPlayHistory(fs_, EngineAccess(fs_), random_, catalogue_);
   EXPECT_EQ(history.play_counts, (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(history.listing_error.kind(), ErrorKind::kAccessDenied);
 }
@@ -196,7 +280,8 @@ TEST_F(PlayHistoryTest, NoFolderIsNoHistoryAndAFailedListingIsTold) {
 TEST_F(PlayHistoryTest, AFolderWithoutItsSeparatorAndBackslashPaths) {
   MemoryFileSystem fs('\\');
   fs.AddFile("C:\\game\\script\\random\\1_1.txt", FormatPluralScript({2}, catalogue_));
-  const PlayHistory history = ReadPlayHistory(fs, "C:\\game\\script\\random", catalogue_);
+  const PlayHistory history =
+      ReadPlayHistory(fs, EngineAccess(fs), "C:\\game\\script\\random", catalogue_);
   EXPECT_EQ(history.play_counts, (std::vector<int>{0, 0, 1}));
 }
 
@@ -207,12 +292,12 @@ TEST_F(PlayHistoryTest, AnyFailedOperationCostsOneFileAtMost) {
   AddPlural("2_2.txt", {1, 2});
   AddPlural("3_3.txt", {2});
   const std::uint64_t start = fs_.operation_count();
-  ReadPlayHistory(fs_, random_, catalogue_);
+  ReadPlayHistory(fs_, EngineAccess(fs_), random_, catalogue_);
   const std::uint64_t operations = fs_.operation_count() - start;
   ASSERT_GT(operations, 3u);
   for (std::uint64_t k = 0; k < operations; ++k) {
     fs_.FailNth(k, ErrorKind::kOther);
-    const PlayHistory history = ReadPlayHistory(fs_, random_, catalogue_);
+    const PlayHistory history = ReadPlayHistory(fs_, EngineAccess(fs_), random_, catalogue_);
     if (!history.listing_error.ok()) {
       EXPECT_EQ(history.play_counts, (std::vector<int>{0, 0, 0})) << k;
       continue;
@@ -320,7 +405,8 @@ TEST_F(PlayHistoryTest, ReaderThreadsReadTheVeryHistoryTheCallerReadsAlone) {
   verdicts.push_back(V::kCutShort);
   ++plays[0], ++counted;
 
-  const PlayHistory alone = ReadPlayHistory(fs_, random_, catalogue_, ReaderPolicy::Never());
+  const PlayHistory alone =
+      ReadPlayHistory(fs_, EngineAccess(fs_), random_, catalogue_, ReaderPolicy::Never());
   EXPECT_EQ(alone.play_counts, plays);
   EXPECT_EQ(alone.files_counted, counted);
   ASSERT_EQ(alone.notes.size(), verdicts.size());
@@ -331,9 +417,34 @@ TEST_F(PlayHistoryTest, ReaderThreadsReadTheVeryHistoryTheCallerReadsAlone) {
   for (const ReaderPolicy readers :
        {ReaderPolicy::Always(8), ReaderPolicy::Always(1), ReaderPolicy::WhenWorthIt()}) {
     for (int run = 0; run < 3; ++run) {
-      EXPECT_EQ(Describe(ReadPlayHistory(fs_, random_, catalogue_, readers)), expected)
+      EXPECT_EQ(Describe(ReadPlayHistory(fs_, EngineAccess(fs_), random_, catalogue_, readers)),
+                expected)
           << readers.threads << " readers, run " << run;
     }
+  }
+}
+
+// Fewer than 16 history files start no readers when the caller leaves it to the reading;
+// what the caller asks for outright stands.
+TEST(HistoryReadersTest, AFewFilesStartNoReadersUnlessAskedTo) {
+  using Start = ReaderPolicy::Start;
+  const struct {
+    ReaderPolicy asked;
+    std::size_t files;
+    Start start;
+    std::size_t threads;
+  } cases[] = {
+      {ReaderPolicy::WhenWorthIt(), 0, Start::kNever, 0},
+      {ReaderPolicy::WhenWorthIt(), 15, Start::kNever, 0},
+      {ReaderPolicy::WhenWorthIt(), 16, Start::kWhenWorthIt, ReaderPolicy::kDefaultThreads},
+      {ReaderPolicy::WhenWorthIt(3), 5000, Start::kWhenWorthIt, 3},
+      {ReaderPolicy::Always(2), 1, Start::kAlways, 2},
+      {ReaderPolicy::Never(), 1000, Start::kNever, 0},
+  };
+  for (const auto& c : cases) {
+    const ReaderPolicy readers = HistoryReaders(c.asked, c.files);
+    EXPECT_EQ(readers.start, c.start) << c.files;
+    EXPECT_EQ(readers.threads, c.threads) << c.files;
   }
 }
 

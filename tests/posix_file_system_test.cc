@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "app/session.h"
+#include "engine/engine_name.h"
 #include "generator/play_history.h"
+#include "generator/random_source.h"
 #include "platform/process.h"
 #include "tests/catalogue_lists.h"
 #include "tests/listing_orders.h"
@@ -130,8 +132,8 @@ TEST_F(PosixFileSystemTest, TellsNoFactsOfWhatIsNoRegularFile) {
     ErrorKind kind;
   } cases[] = {
       {"missing", ErrorKind::kNotFound},     {"dangling", ErrorKind::kNotFound},
-      {"sub/missing", ErrorKind::kNotFound}, {"sub", ErrorKind::kOther},
-      {"fifo", ErrorKind::kOther},
+      {"sub/missing", ErrorKind::kNotFound}, {"sub", ErrorKind::kNotRegularFile},
+      {"fifo", ErrorKind::kNotRegularFile},
   };
   for (const auto& c : cases) {
     FileFacts facts;
@@ -143,7 +145,7 @@ TEST_F(PosixFileSystemTest, TellsNoFactsOfWhatIsNoRegularFile) {
   std::unique_ptr<FileReader> reader;
   ASSERT_TRUE(fs_.OpenForReading(Path("fifo"), &reader).ok());
   FileFacts facts;
-  EXPECT_EQ(reader->Facts(&facts).kind(), ErrorKind::kOther);
+  EXPECT_EQ(reader->Facts(&facts).kind(), ErrorKind::kNotRegularFile);
 }
 
 // Every way a file's bytes may change behind the same name and size, down to the times set
@@ -363,19 +365,19 @@ TEST_F(PosixFileSystemTest, GivesTheEngineCodePage932Names) {
   };
   for (const Case& c : cases) {
     std::string engine;
-    EXPECT_EQ(fs_.EngineName(c.native, &engine), c.verdict) << c.native;
+    EXPECT_EQ(EngineName(fs_.NativeNameEncoding(), c.native, &engine), c.verdict) << c.native;
     if (c.verdict == NameVerdict::kOk) {
       EXPECT_EQ(engine, c.engine) << c.native;
     }
   }
   for (char c : std::string_view("\\:*?\"<>|")) {
     std::string engine;
-    EXPECT_EQ(fs_.EngineName(std::string("a") + c + ".txt", &engine),
+    EXPECT_EQ(EngineName(fs_.NativeNameEncoding(), std::string("a") + c + ".txt", &engine),
               NameVerdict::kForbiddenCharacter);
   }
 }
 
-// EngineName is const and may be asked from any thread: threads that meet characters none
+// EngineName may be asked from any thread: threads that meet characters none
 // has met yet, each in its own order, get the answers one thread gets. Under the thread
 // sanitizer, any table they shared would be a race.
 TEST_F(PosixFileSystemTest, GivesEngineNamesToSeveralThreadsAtOnce) {
@@ -398,7 +400,7 @@ TEST_F(PosixFileSystemTest, GivesEngineNamesToSeveralThreadsAtOnce) {
     for (std::size_t k = 0; k < names.size(); ++k) {
       const std::size_t i = (first + k) % names.size();
       Answer& a = (*answers)[i];
-      a.verdict = fs_.EngineName(names[i], &a.engine);
+      a.verdict = EngineName(fs_.NativeNameEncoding(), names[i], &a.engine);
       if (a.verdict != NameVerdict::kOk) a.engine.clear();
     }
   };
@@ -447,7 +449,8 @@ TEST_F(PosixFileSystemTest, HistoryCountsOnlyNamesTheEngineCouldOpen) {
   }
   Catalogue catalogue;
   for (std::size_t i = 0; i < paths.size(); ++i) catalogue.entries.push_back({paths[i], titles[i]});
-  const PlayHistory history = ReadPlayHistory(fs_, Path("script/random"), catalogue);
+  const PlayHistory history =
+      ReadPlayHistory(fs_, EngineAccess(fs_), Path("script/random"), catalogue);
   EXPECT_EQ(history.play_counts, (std::vector<int>{2, 0}));
   EXPECT_EQ(history.files_counted, 2);
   std::vector<std::pair<std::string, NameVerdict>> noted, expected;
@@ -459,6 +462,67 @@ TEST_F(PosixFileSystemTest, HistoryCountsOnlyNamesTheEngineCouldOpen) {
   std::sort(noted.begin(), noted.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(noted, expected);
+}
+
+// What the engine could not open is no history, on real folders as on the Windows build: a
+// file whose path as the engine opens it (below Z:, through Wine) would pass 259 bytes, told
+// in the words the scan has for a script too long; a FIFO, a link to a device and a link
+// whose target is gone, which are never opened. The start gives the scan and the history
+// the same verdict.
+TEST_F(PosixFileSystemTest, TheHistoryLeavesOutWhatTheEngineCouldNotOpen) {
+  // Z:, the folder, a separator, then script\random\ and the name: 259 bytes at most.
+  const std::size_t room = 259 - (2 + root_.size() + 1) - 14;
+  Write("script/a.txt", testing::TitledScript("A"));
+  // At 260 bytes, as script\s...s.txt.
+  Write("script/" + std::string(room + 4, 's') + ".txt", testing::TitledScript("S"));
+  const std::vector<std::string> paths = {"script\\a.txt"};
+  const std::vector<std::string> titles = {"A"};
+  const std::string plural = testing::PluralScriptOf({0}, paths, titles);
+  Write("script/random/" + std::string(room - 4, 'f') + ".txt", plural);
+  Write("script/random/" + std::string(room - 3, 'o') + ".txt", plural);
+  ASSERT_EQ(mkfifo(Path("script/random/fifo.txt").c_str(), 0600), 0);
+  fsys::create_symlink("/dev/zero", Path("script/random/zero.txt"));
+  fsys::create_symlink(Path("missing"), Path("script/random/gone.txt"));
+  MsvcRandom random;
+  Session session(fs_, random);
+  StartRequest request;
+  request.program_folder = root_;
+  request.kind = StartKind::kLookOnly;
+  request.read_history = true;
+  const StartReport report = session.Start(request);
+  ASSERT_EQ(report.outcome, StartOutcome::kStarted);
+  const PlayHistory& history = report.history;
+  EXPECT_EQ(history.files_counted, 1);
+  EXPECT_EQ(history.play_counts, (std::vector<int>{1}));
+  std::vector<std::string> noted;
+  for (const HistoryNote& note : history.notes) {
+    noted.push_back(note.path.substr(Path("script/random/").size()) + ": " +
+                    std::string(HistoryVerdictText(note.verdict, note.encoding)) + " (" +
+                    note.detail + ")");
+  }
+  std::sort(noted.begin(), noted.end());
+  EXPECT_EQ(noted, (std::vector<std::string>{
+                       "fifo.txt: not a regular file (it is a FIFO, socket or device)",
+                       "gone.txt: cannot be read (it is a link whose target is missing)",
+                       std::string(room - 3, 'o') +
+                           ".txt: the path is too long for the engine (the engine would open "
+                           "it by a path of 260 bytes, and it opens at most 259)",
+                       "zero.txt: not a regular file (it is a FIFO, socket or device)",
+                   }));
+  // The scan walks script\random\ too, and says the same of each of them.
+  for (const HistoryNote& note : history.notes) {
+    const auto problem = std::find_if(report.scan.problems.begin(), report.scan.problems.end(),
+                                      [&](const ScanProblem& p) { return p.path == note.path; });
+    ASSERT_NE(problem, report.scan.problems.end()) << note.path;
+    EXPECT_EQ(ScanReasonText(problem->reason, problem->encoding),
+              HistoryVerdictText(note.verdict, note.encoding));
+    EXPECT_EQ(problem->detail, note.detail);
+  }
+  ASSERT_EQ(report.scan.problems.size(), history.notes.size() + 1);
+  const ScanProblem& script = report.scan.problems.back();  // After the folder random.
+  EXPECT_EQ(script.path, Path("script/" + std::string(room + 4, 's') + ".txt"));
+  EXPECT_EQ(script.detail,
+            "the engine would open it by a path of 260 bytes, and it opens at most 259");
 }
 
 TEST_F(PosixFileSystemTest, WritesNewFilesWholeAndNeverOverwrites) {

@@ -136,8 +136,7 @@ TEST(SearchScriptsTest, TheVisitorHearsOfEachListingBeforeIt) {
                    const FileFacts*) override {
       events_.push_back("file " + path);
     }
-    void Problem(const std::string&, ScanReason, std::string, NameVerdict, std::string_view,
-                 std::size_t) override {}
+    void Problem(const WalkProblem&) override {}
     void Progress(const WalkCounts&) override {}
     void Listing() override { events_.push_back("listing"); }
 
@@ -145,12 +144,64 @@ TEST(SearchScriptsTest, TheVisitorHearsOfEachListingBeforeIt) {
     std::vector<std::string>& events_;
   } visitor(&events);
   WalkCounts counts;
-  WalkFolder(fs, "/g/script", "G\\script\\", EnginePathLimit{}, visitor, &counts);
+  WalkFolder(fs, "/g/script", "G\\script\\", EngineAccess(fs), visitor, &counts);
   EXPECT_EQ(events, (std::vector<std::string>{
                         "listing", "list /g/script", "file /g/script/a.txt", "listing",
                         "list /g/script/sub", "file /g/script/sub/b.txt", "listing",
                         "list /g/script/sub/deeper", "file /g/script/sub/deeper/c.c", "listing",
                         "list /g/script/other", "file /g/script/other/d.txt"}));
+}
+
+// What the walk could not take reaches the visitor as a value, not as words: what it is,
+// where, how deep, and what tells why (the folder it loops to, the listing's failure, the
+// engine's verdict with the name and the byte counts).
+TEST(SearchScriptsTest, TheWalkTellsWhatItCouldNotTakeAsValues) {
+  MemoryFileSystem fs;
+  fs.AddFile("/g/script/a.txt", TitledScript("A"));
+  fs.AddOther("/g/script/fifo.txt");
+  fs.AddLink("/g/script/gone.txt", "/g/missing.txt");
+  fs.AddFile("/g/script/" + std::string(22, 'f') + ".txt", TitledScript("F"));
+  fs.AddFile("/g/script/" + std::string(22, 'd') + "/x.c", TitledScript("D"));
+  fs.AddFile("/g/script/hidden/c.txt", TitledScript("C"));
+  fs.FailOn(MemoryFileSystem::Op::kListFolder, "/g/script/hidden", ErrorKind::kAccessDenied);
+  fs.AddFile("/g/script/sub/a:b.txt", TitledScript("AB"));
+  fs.AddLink("/g/script/sub/loop", "/g/script");
+  class Visitor final : public WalkVisitor {
+   public:
+    void Candidate(const std::string&, const std::string&, const std::string&,
+                   const FileFacts*) override {}
+    void Problem(const WalkProblem& p) override {
+      seen.push_back(
+          std::to_string(static_cast<int>(p.what)) + " " + std::string(p.path) + " " +
+          std::to_string(p.depth) + " [" + std::string(p.ancestor) + "] " +
+          std::to_string(p.listing != nullptr ? static_cast<int>(p.listing->kind()) : -1) + " " +
+          std::to_string(static_cast<int>(p.access.name)) + " " + std::to_string(p.name_start) +
+          " " + std::to_string(p.access.path_bytes) + "/" + std::to_string(p.access.most));
+    }
+    void Progress(const WalkCounts&) override {}
+    std::vector<std::string> seen;
+  } visitor;
+  // The catalogued paths may be 30 bytes long, after a program folder of 100. The fake lists
+  // entries in the order they were made.
+  const EngineAccess engine(fs, {100, 130});
+  WalkCounts counts;
+  WalkFolder(fs, "/g/script", "script\\", engine, visitor, &counts);
+  using W = WalkProblem::What;
+  auto what = [](W w) { return std::to_string(static_cast<int>(w)) + " "; };
+  const std::string none = " [] -1 0 0 0/0";
+  const std::string d = std::string(22, 'd'), f = std::string(22, 'f');
+  EXPECT_EQ(visitor.seen,
+            (std::vector<std::string>{
+                what(W::kNotRegularFile) + "/g/script/fifo.txt 1" + none,
+                what(W::kBrokenLink) + "/g/script/gone.txt 1" + none,
+                what(W::kFileTooLong) + "/g/script/" + f + ".txt 1 [] -1 0 0 133/130",
+                what(W::kFolderTooDeep) + "/g/script/" + d + " 1 [] -1 0 0 132/130",
+                what(W::kFolderUnlistable) + "/g/script/hidden 1 [] " +
+                    std::to_string(static_cast<int>(ErrorKind::kAccessDenied)) + " 0 0 0/0",
+                what(W::kNameLeftOut) + "/g/script/sub/a:b.txt 2 [] -1 " +
+                    std::to_string(static_cast<int>(NameVerdict::kForbiddenCharacter)) + " 0 0/0",
+                what(W::kFolderLoop) + "/g/script/sub/loop 2 [/g/script]" + " -1 0 0 0/0",
+            }));
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(Win32FileFactsOnDiskTest, TellsNoFactsOfWhatIsNoRegularFile) {
       {"missing.txt", ErrorKind::kNotFound},
       {"missing\\a.txt", ErrorKind::kNotFound},
       {"a.txt\\inside", ErrorKind::kNotFound},
-      {"sub", ErrorKind::kOther},
+      {"sub", ErrorKind::kNotRegularFile},
   };
   for (const auto& c : cases) {
     FileFacts facts;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_name.h"
 #include "platform/cp932_text.h"
 #include "platform/native_file_system.h"
 #include "platform/process.h"
@@ -254,27 +255,29 @@ TEST_F(Win32FileSystemTest, ListsEachFolderInTheOrderThePosixBuildCopies) {
 TEST_F(Win32FileSystemTest, EngineNameRefusesBytesNoWindowsNameHolds) {
   for (const char* name : {"a.txt", "script list.txt", "~$.c", "a]b[c", "x#y"}) {
     std::string engine;
-    EXPECT_EQ(fs_.EngineName(name, &engine), NameVerdict::kOk) << name;
+    EXPECT_EQ(EngineName(fs_.NativeNameEncoding(), name, &engine), NameVerdict::kOk) << name;
     EXPECT_EQ(engine, name);
   }
   for (const char* name :
        {"a*b", "a:b", "a|b", "a<b", "a>b", "a\"b", "a/b", "a\\b", "a\x01", "\x1F"}) {
     std::string engine = "unchanged";
-    EXPECT_EQ(fs_.EngineName(name, &engine), NameVerdict::kForbiddenCharacter) << name;
+    EXPECT_EQ(EngineName(fs_.NativeNameEncoding(), name, &engine), NameVerdict::kForbiddenCharacter)
+        << name;
   }
   // No Windows name holds a '?': in a listed name it stands for a character code page 932
   // cannot hold.
   std::string engine;
-  EXPECT_EQ(fs_.EngineName("a?b.txt", &engine), NameVerdict::kNotRepresentable);
+  EXPECT_EQ(EngineName(fs_.NativeNameEncoding(), "a?b.txt", &engine),
+            NameVerdict::kNotRepresentable);
 }
 
 // Names in code page 932 whose trail byte is '\' or '|' must pass through every call as they
 // are, and must never be cut at that byte.
 TEST_F(Win32FileSystemTest, DoubleByteNamesWithSeparatorTrailBytesRoundTrip) {
-  EXPECT_TRUE(fs_.NameLeadBytes().IsLead('\x95'));
-  EXPECT_TRUE(fs_.NameLeadBytes().IsLead('\xE0'));
-  EXPECT_FALSE(fs_.NameLeadBytes().IsLead('\\'));
-  EXPECT_FALSE(fs_.NameLeadBytes().IsLead('\xA0'));
+  EXPECT_TRUE(NameLeadBytes(fs_.NativeNameEncoding()).IsLead('\x95'));
+  EXPECT_TRUE(NameLeadBytes(fs_.NativeNameEncoding()).IsLead('\xE0'));
+  EXPECT_FALSE(NameLeadBytes(fs_.NativeNameEncoding()).IsLead('\\'));
+  EXPECT_FALSE(NameLeadBytes(fs_.NativeNameEncoding()).IsLead('\xA0'));
   EXPECT_TRUE(ScriptTextLeadBytes().IsLead('\x95'));
 
   const std::string file = std::string(kHyou) + ".txt";
@@ -297,7 +300,7 @@ TEST_F(Win32FileSystemTest, DoubleByteNamesWithSeparatorTrailBytesRoundTrip) {
     EXPECT_TRUE(e.name == file || e.name == folder) << e.name;
     EXPECT_EQ(e.kind, e.name == folder ? EntryKind::kFolder : EntryKind::kRegularFile) << e.name;
     std::string engine;
-    EXPECT_EQ(fs_.EngineName(e.name, &engine), NameVerdict::kOk) << e.name;
+    EXPECT_EQ(EngineName(fs_.NativeNameEncoding(), e.name, &engine), NameVerdict::kOk) << e.name;
     EXPECT_EQ(engine, e.name);
   }
   EXPECT_EQ(ReadAll(At(file)), "first line\r\nsecond");
@@ -307,9 +310,9 @@ TEST_F(Win32FileSystemTest, DoubleByteNamesWithSeparatorTrailBytesRoundTrip) {
   EXPECT_EQ(SortedNames(At(folder)), std::vector<std::string>{pipe_name});
   EXPECT_EQ(ReadAll(At(folder) + "\\" + pipe_name), "inside");
   std::string engine;
-  EXPECT_EQ(fs_.EngineName(pipe_name, &engine), NameVerdict::kOk);
+  EXPECT_EQ(EngineName(fs_.NativeNameEncoding(), pipe_name, &engine), NameVerdict::kOk);
   // Half a character is no name at all.
-  EXPECT_EQ(fs_.EngineName("a\x95", &engine), NameVerdict::kNotRepresentable);
+  EXPECT_EQ(EngineName(fs_.NativeNameEncoding(), "a\x95", &engine), NameVerdict::kNotRepresentable);
 }
 
 // Code page 932 has no A-ring and no yen sign; the ANSI calls would list them by their best
@@ -328,7 +331,8 @@ TEST_F(Win32FileSystemTest, NamesTheCodePageCannotSpellAreRefused) {
   std::vector<std::string> accepted;
   for (const FolderEntry& e : entries) {
     std::string engine;
-    if (fs_.EngineName(e.name, &engine) == NameVerdict::kOk) accepted.push_back(e.name);
+    if (EngineName(fs_.NativeNameEncoding(), e.name, &engine) == NameVerdict::kOk)
+      accepted.push_back(e.name);
   }
   EXPECT_EQ(accepted, std::vector<std::string>{"a.txt"});
 }

@@ -243,7 +243,7 @@ TEST_F(Win32NamesTest, HistoryFilesCodePage932CannotNameKeepTheirRealNameToShow)
   MakeDir(L"random");
   MakeFile(L"random\\\u00E9.txt", "x");  // é
   MakeFile(L"random\\\u00C5.txt", "x");  // Å
-  const PlayHistory history = ReadPlayHistory(fs_, At(L"random"), Catalogue());
+  const PlayHistory history = ReadPlayHistory(fs_, EngineAccess(fs_), At(L"random"), Catalogue());
   const std::string folder = At(L"random") + "\\";
   std::vector<std::string> shown;
   for (const HistoryNote& note : history.notes) {
@@ -255,6 +255,31 @@ TEST_F(Win32NamesTest, HistoryFilesCodePage932CannotNameKeepTheirRealNameToShow)
   }
   std::sort(shown.begin(), shown.end());
   EXPECT_EQ(shown, (std::vector<std::string>{"\xC3\x85.txt", "\xC3\xA9.txt"}));
+}
+
+// The engine opens a history file by the program folder's full path, a backslash,
+// script\random\ and its name, in at most 259 bytes: one of 260 is never opened and counts
+// for nothing, told as `check` tells a script too long; one of 259 counts.
+TEST_F(Win32NamesTest, AHistoryFileWhosePathIsTooLongForTheEngineIsNeverCounted) {
+  const std::size_t room = 259 - (At(L"").size() + 1) - 14;
+  ASSERT_LT(room, 250u);
+  MakeDir(L"script");
+  MakeDir(L"script\\random");
+  const Catalogue catalogue = testing::CatalogueOf({"script\\a.txt"}, {"A"});
+  const std::string plural = testing::PluralScriptOf({0}, {"script\\a.txt"}, {"A"});
+  const std::wstring fits = std::wstring(room - 4, L'f') + L".txt";
+  const std::wstring over = std::wstring(room - 3, L'o') + L".txt";
+  MakeFile(L"script\\random\\" + fits, plural);
+  MakeFile(L"script\\random\\" + over, plural);
+  const EngineAccess engine = EngineAccess::ForProgramFolder(fs_, At(L""));
+  const PlayHistory history = ReadPlayHistory(fs_, engine, At(L"script\\random"), catalogue);
+  EXPECT_EQ(history.files_counted, 1);
+  EXPECT_EQ(history.play_counts, (std::vector<int>{1}));
+  ASSERT_EQ(history.notes.size(), 1u);
+  EXPECT_EQ(history.notes[0].path, At(L"script\\random\\" + over));
+  EXPECT_EQ(history.notes[0].verdict, HistoryVerdict::kPathTooLong);
+  EXPECT_EQ(history.notes[0].detail,
+            "the engine would open it by a path of 260 bytes, and it opens at most 259");
 }
 
 // The engine reads its scripts and their paths in code page 932 on every Windows; the system's

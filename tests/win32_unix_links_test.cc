@@ -11,6 +11,9 @@
 //   zero.cache                                  -> /dev/zero
 //   fifo.cache                                     a FIFO
 //   cache\00000000000000aa.cache                -> ../kept.cache (both 200 days old)
+//   history\script\random\fifo.txt               a FIFO
+//   history\script\random\zero.txt               -> /dev/zero
+//   names\script\a?b.txt, names\script\a:b.txt    names Windows forbids
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -25,6 +28,8 @@
 #include "app/session.h"
 #include "catalogue/script_cache.h"
 #include "catalogue/script_check.h"
+#include "catalogue/script_search.h"
+#include "generator/play_history.h"
 #include "generator/random_source.h"
 #include "platform/win32_file_system.h"
 #include "tests/test_files.h"
@@ -223,6 +228,40 @@ TEST_F(UnixLinksTest, TheCacheFolderUpkeepNeverRemovesAFileThroughALink) {
   TidyCacheFolder(fs_, links_ + "\\cache\\", "ffffffffffffffff.cache");
   EXPECT_TRUE(Listed(links_ + "\\cache", "00000000000000aa.cache"));
   EXPECT_TRUE(Listed(links_, "kept.cache"));
+}
+
+// Wine lists a FIFO and a link to a device as plain files; only the open tells what they are.
+// The history notes them as the Linux build does from its listing, and counts neither.
+TEST_F(UnixLinksTest, AFifoAndALinkToADeviceAreNoHistory) {
+  const std::string random = links_ + "\\history\\script\\random";
+  const PlayHistory history = ReadPlayHistory(fs_, EngineAccess(fs_), random, Catalogue());
+  EXPECT_EQ(history.files_counted, 0);
+  ASSERT_EQ(history.notes.size(), 2u);
+  for (const HistoryNote& note : history.notes) {
+    SCOPED_TRACE(note.path);
+    EXPECT_EQ(note.verdict, HistoryVerdict::kNotRegularFile);
+    EXPECT_EQ(HistoryVerdictText(note.verdict, note.encoding), "not a regular file");
+    EXPECT_EQ(note.detail, "it is a FIFO, socket or device");
+  }
+  EXPECT_EQ(history.notes[0].path, random + "\\fifo.txt");
+  EXPECT_EQ(history.notes[1].path, random + "\\zero.txt");
+}
+
+// Wine lists a Unix name with '?' or ':' as it is: both are characters Windows forbids in
+// names, and told so, the '?' taken for no character the listing could not carry.
+TEST_F(UnixLinksTest, NamesWithCharactersWindowsForbidsAreToldSo) {
+  Catalogue catalogue;
+  ScanReport report;
+  SearchScripts(fs_, links_ + "\\names\\script", "script\\", &catalogue, ScanOptions(), &report);
+  EXPECT_EQ(catalogue.size(), 0);
+  ASSERT_EQ(report.problems.size(), 2u);
+  for (const ScanProblem& problem : report.problems) {
+    SCOPED_TRACE(problem.path);
+    EXPECT_EQ(problem.reason, ScanReason::kNameNotRepresentable);
+    EXPECT_EQ(problem.name, NameVerdict::kForbiddenCharacter);
+    EXPECT_EQ(problem.detail, "the name holds a character that Windows does not allow in names");
+    EXPECT_EQ(problem.shown_name, "");
+  }
 }
 
 }  // namespace

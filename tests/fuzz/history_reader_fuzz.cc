@@ -198,8 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& path : distinct) {
     if ((keep = !keep) && path != "own") catalogue.push_back(path);
   }
-  const rovanta::PlayHistory history =
-      rovanta::ReadPlayHistory(fs, folder, rovanta::testing::CatalogueOfPaths(catalogue));
+  const rovanta::PlayHistory history = rovanta::ReadPlayHistory(
+      fs, rovanta::EngineAccess(fs), folder, rovanta::testing::CatalogueOfPaths(catalogue));
   const bool counted = Counts(whole_read);
   if (history.files_counted != (counted ? 3 : 2)) Fail("files counted", "");
   const int own = 2 + (counted && distinct.contains("own") ? 1 : 0);

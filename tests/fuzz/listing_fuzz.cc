@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> expected, got;
   for (const rovanta::FolderEntry& e : entries) {
     if (e.kind == rovanta::EntryKind::kFolder ||
-        rovanta::IsScriptCandidateName(e.name, fs.NameLeadBytes())) {
+        rovanta::IsScriptCandidateName(e.name, NameLeadBytes(fs.NativeNameEncoding()))) {
       expected.push_back(e.name);
     }
   }

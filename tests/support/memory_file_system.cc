@@ -32,6 +32,8 @@ const char* ReasonOf(ErrorKind kind) {
       return "Invalid argument";
     case ErrorKind::kNotAFolder:
       return "Not a directory";
+    case ErrorKind::kNotRegularFile:
+      return "it is a device, not a file";
     case ErrorKind::kOther:
       break;
   }
@@ -166,7 +168,7 @@ bool MemoryFileSystem::IsRelative(const std::string& path) const {
 }
 
 std::string MemoryFileSystem::Key(const std::string& path) const {
-  const LeadByteTable& lead = NameLeadBytes();
+  const LeadByteTable& lead = LeadByteTable::CodePage932();
   // As the systems do, a relative path is taken from the current folder.
   std::string key = IsRelative(path) && !current_folder_.empty()
                         ? ResolvePath(current_folder_, path, separator_, lead)
@@ -186,7 +188,7 @@ std::string MemoryFileSystem::Key(const std::string& path) const {
 }
 
 std::string MemoryFileSystem::ParentOf(const std::string& key) const {
-  const std::size_t at = FindLastSeparator(key, separator_, NameLeadBytes());
+  const std::size_t at = FindLastSeparator(key, separator_, LeadByteTable::CodePage932());
   return at == std::string::npos || at == 0 ? root_ : key.substr(0, at);
 }
 
@@ -196,12 +198,12 @@ std::string MemoryFileSystem::ChildOf(const std::string& key, const std::string&
 }
 
 std::string MemoryFileSystem::NameOf(const std::string& key) const {
-  const std::size_t at = FindLastSeparator(key, separator_, NameLeadBytes());
+  const std::size_t at = FindLastSeparator(key, separator_, LeadByteTable::CodePage932());
   return at == std::string::npos ? key : key.substr(at + 1);
 }
 
 std::string MemoryFileSystem::Resolved(std::string key, bool follow_last) const {
-  const LeadByteTable& lead = NameLeadBytes();
+  const LeadByteTable& lead = LeadByteTable::CodePage932();
   for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
     // The first link on the way down, if any, is replaced by what it names.
     bool replaced = false;
@@ -434,28 +436,11 @@ std::vector<std::string> MemoryFileSystem::PathsBelow(const std::string& folder)
   return paths;
 }
 
-NameVerdict MemoryFileSystem::EngineName(std::string_view native_name,
-                                         std::string* engine_name) const {
-  // Names here are in code page 932, as NameLeadBytes says: a trail byte may be 0x5C.
-  const LeadByteTable& lead = NameLeadBytes();
-  for (std::size_t i = 0; i < native_name.size(); ++i) {
-    if (lead.IsLead(native_name[i]) && i + 1 < native_name.size()) {
-      ++i;
-    } else if (IsForbiddenNameByte(native_name[i])) {
-      return NameVerdict::kForbiddenCharacter;
-    }
-  }
-  const NameVerdict whole = WholeNameVerdict(native_name);
-  if (whole != NameVerdict::kOk) return whole;
-  engine_name->assign(native_name);
-  return NameVerdict::kOk;
-}
-
 Status MemoryFileSystem::FullPath(const std::string& path, std::string* full) {
   if (IsRelative(path) && current_folder_.empty()) {
     return Status(ErrorKind::kNotFound, "find the full path of", path, "no current folder");
   }
-  *full = ResolvePath(current_folder_, path, separator_, NameLeadBytes());
+  *full = ResolvePath(current_folder_, path, separator_, LeadByteTable::CodePage932());
   return Status::Ok();
 }
 
@@ -526,6 +511,9 @@ Status MemoryFileSystem::OpenForReading(const std::string& path,
   Status status = Check(Op::kOpenForReading, path);
   if (!status.ok()) return status;
   const Node* node = Find(path);
+  if (node != nullptr && node->kind == Kind::kOther) {
+    return Refuse(ErrorKind::kNotRegularFile, "open", path);
+  }
   if (node == nullptr || node->kind != Kind::kFile) {
     return Refuse(ErrorKind::kNotFound, "open", path);
   }

@@ -122,8 +122,8 @@ class MemoryFileSystem final : public FileSystem {
 
   char Separator() const override { return separator_; }
   std::size_t MaxPathBytes() const override { return max_path_bytes_; }
-  const LeadByteTable& NameLeadBytes() const override { return LeadByteTable::CodePage932(); }
-  NameVerdict EngineName(std::string_view native_name, std::string* engine_name) const override;
+  /// Names here are code page 932 bytes, as the engine reads them.
+  NameEncoding NativeNameEncoding() const override { return NameEncoding::kCodePage932; }
   Status FullPath(const std::string& path, std::string* full) override;
   ProbeResult Probe(const std::string& path) override;
   Status MakeFolder(const std::string& path) override;
