@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 #include <string>
@@ -106,6 +107,56 @@ Status Win32Status(const char* what, const std::string& path, DWORD error) {
   return Status(KindOf(error), what, path, SystemMessage(error));
 }
 
+// A function of kernel32 that Windows XP lacks; null there.
+template <typename Function>
+Function Kernel32Function(const char* name) {
+  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  const FARPROC found = kernel32 != nullptr ? GetProcAddress(kernel32, name) : nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+// GetFileInformationByHandleEx (Vista on), with the classes of information asked of it.
+using FileInformationFunction = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+constexpr int kFileBasicInfo = 0;
+constexpr int kFileIdBothDirectoryInfo = 10;
+constexpr int kFileIdBothDirectoryRestartInfo = 11;
+
+// Where Windows has it, a file's facts are what it tells by that call, in a listing and of an
+// open file alike: the change time, which no program sets back, and the file's id on its
+// volume, which a copy put in its place does not have. Without it (XP) they are what the
+// find data tell.
+FileInformationFunction FileInformation() {
+  static const auto function =
+      Kernel32Function<FileInformationFunction>("GetFileInformationByHandleEx");
+  return function;
+}
+
+// Where an entry of a listing by handle (the system's FILE_ID_BOTH_DIR_INFO) holds what is
+// read of it; each entry starts on 8 bytes, as the buffer does.
+constexpr std::size_t kEntryNext = 0;
+constexpr std::size_t kEntryLastWrite = 24;
+constexpr std::size_t kEntryChange = 32;
+constexpr std::size_t kEntryEndOfFile = 40;
+constexpr std::size_t kEntryAttributes = 56;
+constexpr std::size_t kEntryNameBytes = 60;
+constexpr std::size_t kEntryFileId = 96;
+constexpr std::size_t kEntryName = 104;
+
+// FILE_BASIC_INFO: four times and the attributes.
+constexpr std::size_t kBasicChange = 24;
+constexpr std::size_t kBasicBytes = 40;
+
+template <typename T>
+T At(const unsigned char* bytes, std::size_t offset) {
+  T value;
+  std::memcpy(&value, bytes + offset, sizeof value);
+  return value;
+}
+
+bool IsDotOrDotDot(const wchar_t* name, std::size_t length) {
+  return (length == 1 && name[0] == L'.') || (length == 2 && name[0] == L'.' && name[1] == L'.');
+}
+
 bool IsDotOrDotDot(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
@@ -169,8 +220,20 @@ Status HandleFacts(HANDLE handle, const std::string& path, FileFacts* facts) {
   if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return Status(ErrorKind::kNotRegularFile, "look at", path, "it is not a regular file");
   }
-  *facts = Win32FileFacts(info.nFileSizeHigh, info.nFileSizeLow, info.ftCreationTime,
-                          info.ftLastWriteTime);
+  const std::uint64_t size =
+      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  const FileInformationFunction information = FileInformation();
+  if (information == nullptr) {
+    *facts = Win32FileFactsWithoutId(size, Ticks(info.ftCreationTime), Ticks(info.ftLastWriteTime));
+    return Status::Ok();
+  }
+  alignas(8) unsigned char basic[kBasicBytes];
+  if (!information(handle, kFileBasicInfo, basic, sizeof basic)) {
+    return Win32Status("look at", path, GetLastError());
+  }
+  *facts =
+      Win32FileFacts(size, Ticks(info.ftLastWriteTime), At<std::uint64_t>(basic, kBasicChange),
+                     (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
   return Status::Ok();
 }
 
@@ -243,24 +306,36 @@ class Win32Writer final : public FileWriter {
 
 }  // namespace
 
-FileFacts Win32FileFacts(DWORD size_high, DWORD size_low, const FILETIME& creation,
-                         const FILETIME& last_write) {
+std::int64_t Win32TimeNs(std::uint64_t ticks) {
   // 1970-01-01 in 100 ns since 1601-01-01.
   constexpr std::uint64_t kUnixEpoch = 116444736000000000;
   constexpr std::uint64_t kLimit = std::numeric_limits<std::int64_t>::max() / 100;
-  const std::uint64_t written = Ticks(last_write);
-  FileFacts facts;
-  facts.size = (static_cast<std::uint64_t>(size_high) << 32) | size_low;
-  if (written >= kUnixEpoch) {
-    const std::uint64_t after = written - kUnixEpoch;
-    facts.last_write_ns = after > kLimit ? std::numeric_limits<std::int64_t>::max()
-                                         : static_cast<std::int64_t>(after * 100);
-  } else {
-    const std::uint64_t before = kUnixEpoch - written;
-    facts.last_write_ns = before > kLimit ? std::numeric_limits<std::int64_t>::min()
-                                          : -static_cast<std::int64_t>(before * 100);
+  if (ticks >= kUnixEpoch) {
+    const std::uint64_t after = ticks - kUnixEpoch;
+    return after > kLimit ? std::numeric_limits<std::int64_t>::max()
+                          : static_cast<std::int64_t>(after * 100);
   }
-  facts.identity = Ticks(creation);
+  const std::uint64_t before = kUnixEpoch - ticks;
+  return before > kLimit ? std::numeric_limits<std::int64_t>::min()
+                         : -static_cast<std::int64_t>(before * 100);
+}
+
+FileFacts Win32FileFacts(std::uint64_t size, std::uint64_t last_write, std::uint64_t changed,
+                         std::uint64_t file_id) {
+  FileFacts facts;
+  facts.size = size;
+  facts.last_write_ns = Win32TimeNs(last_write);
+  facts.changed_ns = Win32TimeNs(changed);
+  facts.identity = file_id;
+  return facts;
+}
+
+FileFacts Win32FileFactsWithoutId(std::uint64_t size, std::uint64_t creation,
+                                  std::uint64_t last_write) {
+  FileFacts facts;
+  facts.size = size;
+  facts.last_write_ns = Win32TimeNs(last_write);
+  facts.identity = creation;
   return facts;
 }
 
@@ -268,8 +343,19 @@ bool ListedFileFacts(const WIN32_FIND_DATAW& data, FileFacts* facts) {
   constexpr DWORD kNotAFile =
       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
   if ((data.dwFileAttributes & kNotAFile) != 0) return false;
-  *facts = Win32FileFacts(data.nFileSizeHigh, data.nFileSizeLow, data.ftCreationTime,
-                          data.ftLastWriteTime);
+  const std::uint64_t size =
+      (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  *facts = Win32FileFactsWithoutId(size, Ticks(data.ftCreationTime), Ticks(data.ftLastWriteTime));
+  return true;
+}
+
+bool ListedFileFacts(const unsigned char* entry, FileFacts* facts) {
+  constexpr DWORD kNotAFile =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+  if ((At<DWORD>(entry, kEntryAttributes) & kNotAFile) != 0) return false;
+  *facts = Win32FileFacts(
+      At<std::uint64_t>(entry, kEntryEndOfFile), At<std::uint64_t>(entry, kEntryLastWrite),
+      At<std::uint64_t>(entry, kEntryChange), At<std::uint64_t>(entry, kEntryFileId));
   return true;
 }
 
@@ -334,10 +420,103 @@ Status Win32FileSystem::ListFolderFiltered(const std::string& path, NameFilter k
   return List(path, keep, entries, left_out);
 }
 
+namespace {
+
+// The entry a listing gives for `wide` (`length` characters, not "." or ".."), with the
+// attributes it tells, when `keep` keeps it: every name comes through To932, see there; the
+// ones the filter drops are only counted, so that their room is `name`'s alone.
+FolderEntry* AddEntry(const wchar_t* wide, int length, DWORD attributes,
+                      FileSystem::NameFilter keep, const LeadByteTable& lead,
+                      std::vector<FolderEntry>* entries, std::size_t* left_out, std::string* name) {
+  const bool exact = To932(wide, length, name);
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (!folder && keep != nullptr && !keep(*name, lead)) {
+    ++*left_out;
+    return nullptr;
+  }
+  FolderEntry& entry = entries->emplace_back();
+  entry.name = *name;
+  // The '?' tells the engine's side all it needs; the player needs to know which file.
+  if (!exact) entry.shown_name = ToUtf8(wide, length);
+  entry.via_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  entry.kind = folder                                      ? EntryKind::kFolder
+               : (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryKind::kOther
+                                                           : EntryKind::kRegularFile;
+  return &entry;
+}
+
+}  // namespace
+
 Status Win32FileSystem::List(const std::string& path, NameFilter keep,
                              std::vector<FolderEntry>* entries, std::size_t* left_out) {
   entries->clear();
   *left_out = 0;
+  // "C:" means the current folder of drive C, which only a search pattern says.
+  const bool bare_drive = path.size() == 2 && path[1] == ':';
+  if (FileInformation() != nullptr && !bare_drive) {
+    bool listed = false;
+    Status status = ListByHandle(path, keep, entries, left_out, &listed);
+    if (listed) return status;
+    entries->clear();
+    *left_out = 0;
+  }
+  // Where facts come by handle, the find data's would be others: none are told then.
+  return ListByFind(path, keep, FileInformation() == nullptr, entries, left_out);
+}
+
+Status Win32FileSystem::ListByHandle(const std::string& path, NameFilter keep,
+                                     std::vector<FolderEntry>* entries, std::size_t* left_out,
+                                     bool* listed) {
+  // Backup semantics is what lets CreateFile open a folder at all.
+  const HANDLE folder = CreateFileW(ToWide(path).c_str(), FILE_LIST_DIRECTORY,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // The find listing then tells why, in its own words.
+  if (folder == INVALID_HANDLE_VALUE) return Status::Ok();
+  const FileInformationFunction information = FileInformation();
+  // Many entries a call: a folder of a few hundred scripts takes one or two.
+  if (listing_buffer_.empty()) listing_buffer_.resize(kListingBufferBytes / sizeof(std::uint64_t));
+  auto* buffer = reinterpret_cast<unsigned char*>(listing_buffer_.data());
+  const DWORD buffer_bytes = static_cast<DWORD>(listing_buffer_.size() * sizeof(std::uint64_t));
+  const LeadByteTable& lead = LeadByteTable::CodePage932();
+  std::string name;
+  Status status;
+  for (int call = 0;; ++call) {
+    const int what = call == 0 ? kFileIdBothDirectoryRestartInfo : kFileIdBothDirectoryInfo;
+    if (!information(folder, what, buffer, buffer_bytes)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_NO_MORE_FILES) break;
+      // A file system that cannot list so (some network shares): the find listing can.
+      if (call == 0) {
+        CloseHandle(folder);
+        return Status::Ok();
+      }
+      status = Win32Status("list", path, error);
+      break;
+    }
+    for (std::size_t at = 0;;) {
+      const unsigned char* entry = buffer + at;
+      const auto* wide = reinterpret_cast<const wchar_t*>(entry + kEntryName);
+      const std::size_t length = At<DWORD>(entry, kEntryNameBytes) / sizeof(wchar_t);
+      if (!IsDotOrDotDot(wide, length)) {
+        FolderEntry* added =
+            AddEntry(wide, static_cast<int>(length), At<DWORD>(entry, kEntryAttributes), keep, lead,
+                     entries, left_out, &name);
+        // Free with the name, so that a file the cache knows needs no call at all.
+        if (added != nullptr) added->has_facts = ListedFileFacts(entry, &added->facts);
+      }
+      const DWORD next = At<DWORD>(entry, kEntryNext);
+      if (next == 0 || at + next >= buffer_bytes) break;
+      at += next;
+    }
+  }
+  CloseHandle(folder);
+  *listed = true;
+  return status;
+}
+
+Status Win32FileSystem::ListByFind(const std::string& path, NameFilter keep, bool with_facts,
+                                   std::vector<FolderEntry>* entries, std::size_t* left_out) {
   std::string pattern = path;
   // "C:" means the current folder of drive C, which "C:\" would not.
   const bool bare_drive = path.size() == 2 && path[1] == ':';
@@ -375,29 +554,12 @@ Status Win32FileSystem::List(const std::string& path, NameFilter keep,
   }
   Status status;
   const LeadByteTable& lead = LeadByteTable::CodePage932();
-  // Every name comes through To932; see there. The ones the filter drops are only counted, so
-  // that their room is this one string's.
   std::string name;
   for (;;) {
     if (!IsDotOrDotDot(data.cFileName)) {
-      const int length = static_cast<int>(wcslen(data.cFileName));
-      const bool exact = To932(data.cFileName, length, &name);
-      const DWORD attributes = data.dwFileAttributes;
-      const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      if (folder || keep == nullptr || keep(name, lead)) {
-        FolderEntry& entry = entries->emplace_back();
-        entry.name = name;
-        // The '?' tells the engine's side all it needs; the player needs to know which file.
-        if (!exact) entry.shown_name = ToUtf8(data.cFileName, length);
-        entry.via_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        entry.kind = folder                                      ? EntryKind::kFolder
-                     : (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryKind::kOther
-                                                                 : EntryKind::kRegularFile;
-        // Free with the name, so that a file the cache knows needs no call at all.
-        entry.has_facts = ListedFileFacts(data, &entry.facts);
-      } else {
-        ++*left_out;
-      }
+      FolderEntry* added = AddEntry(data.cFileName, static_cast<int>(wcslen(data.cFileName)),
+                                    data.dwFileAttributes, keep, lead, entries, left_out, &name);
+      if (added != nullptr && with_facts) added->has_facts = ListedFileFacts(data, &added->facts);
     }
     if (!FindNextFileW(find, &data)) {
       const DWORD error = GetLastError();
@@ -501,14 +663,6 @@ Status Win32FileSystem::RenameNoReplace(const std::string& from, const std::stri
 }
 
 namespace {
-
-// A function of kernel32 that Windows XP lacks; null there.
-template <typename Function>
-Function Kernel32Function(const char* name) {
-  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-  const FARPROC found = kernel32 != nullptr ? GetProcAddress(kernel32, name) : nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
-}
 
 using GetFinalPathFunction = DWORD(WINAPI*)(HANDLE, wchar_t*, DWORD, DWORD);
 using SetFileInformationFunction = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -49,9 +51,19 @@ class Win32FileSystem final : public FileSystem {
   /// ListFolderFiltered; `keep` null keeps every entry.
   Status List(const std::string& path, NameFilter keep, std::vector<FolderEntry>* entries,
               std::size_t* left_out);
+  /// List by the folder's handle, every regular file's facts with the change time and the
+  /// file's id. `*listed` is false, and nothing said, where the folder cannot be listed so.
+  Status ListByHandle(const std::string& path, NameFilter keep, std::vector<FolderEntry>* entries,
+                      std::size_t* left_out, bool* listed);
+  /// List by a search, regular files' facts as the find data tell them when `with_facts`.
+  Status ListByFind(const std::string& path, NameFilter keep, bool with_facts,
+                    std::vector<FolderEntry>* entries, std::size_t* left_out);
 
   /// Whether listings may ask for the basic information and the large fetch.
   std::atomic<bool> basic_listing_{true};
+  /// The listing's room, kept from one folder to the next (the walk's thread alone).
+  static constexpr std::size_t kListingBufferBytes = 64 * 1024;
+  std::vector<std::uint64_t> listing_buffer_;
 };
 
 }  // namespace rovanta

@@ -177,6 +177,14 @@ class Win32CallCountTest : public ::testing::Test {
   void SetUp() override {
     root_ = testing::NewTestFolder("calls");
     ASSERT_FALSE(root_.empty()) << GetLastError();
+    // What a process looks up once, at its first walk, is no part of any walk's cost: a
+    // walk of a script folder with one script in it first.
+    MakeDir("script");
+    MakeFile("script\\warm.txt", "warm");
+    std::vector<std::string> paths;
+    Walk(&paths);
+    ASSERT_TRUE(DeleteFileW(testing::Wide932(At("script\\warm.txt")).c_str()));
+    ASSERT_TRUE(RemoveDirectoryW(testing::Wide932(At("script")).c_str()));
   }
   void TearDown() override { testing::RemoveTree(testing::Wide932(root_)); }
 
@@ -218,11 +226,12 @@ class Win32CallCountTest : public ::testing::Test {
 // only listed. "表" ends in the byte of a backslash.
 constexpr long kFolders = 3, kEntries = 14, kCandidates = 8;
 
-// A listing per folder: its first entry comes with the first call, "." and ".." too.
+// A listing per folder, by its handle: the folder opened and closed. The calls that fetch its
+// entries, many a call, go to GetFileInformationByHandleEx, which is looked up when first
+// needed (Windows XP lacks it) and so passes no import table.
 const std::map<std::string, long> kListingCalls = {
-    {"FindFirstFileExW", kFolders},
-    {"FindNextFileW", kEntries + 2 * kFolders},
-    {"FindClose", kFolders},
+    {"CreateFileW", kFolders},
+    {"CloseHandle", kFolders},
 };
 
 // What a walk asks of the system beyond its listings for each candidate it judges unopened
@@ -232,7 +241,7 @@ std::map<std::string, long> ExpectedCalls(long opened) {
   std::map<std::string, long> expected = kListingCalls;
   if (opened > 0) {
     for (const char* call : {"CreateFileW", "GetFileType", "ReadFile", "CloseHandle"}) {
-      expected[call] = opened;
+      expected[call] += opened;
     }
   }
   return expected;

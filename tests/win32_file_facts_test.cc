@@ -1,13 +1,13 @@
-// What Windows, and Wine, tell of a file without reading it, whichever way they are asked.
-// Wine (8.0, on ext4) tells a file's last write as its creation time too: the identity of
-// the Windows facts is then no more than its last write. Its SetFileTime takes a creation time
-// and keeps none.
+// What Windows, and Wine, tell of a file without reading it, whichever way they are asked: a
+// listing by handle, the query of one file, an open reader. Wine (8.0) tells the inode's
+// number as the file's id and the inode's change time as its change time.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -32,7 +32,7 @@ FILETIME FileTime(std::uint64_t ticks) {
 
 TEST(Win32FileFactsTest, WindowsUnitsBecomeTheFactsClampedAtTheirEnds) {
   const struct {
-    std::uint64_t last_write;
+    std::uint64_t ticks;
     std::int64_t ns;
   } times[] = {
       {kUnixEpoch, 0},
@@ -45,17 +45,25 @@ TEST(Win32FileFactsTest, WindowsUnitsBecomeTheFactsClampedAtTheirEnds) {
       {0, kMinNs},
   };
   for (const auto& t : times) {
-    const FileFacts facts =
-        Win32FileFacts(0, 0, FileTime(0x0123456789ABCDEF), FileTime(t.last_write));
-    EXPECT_EQ(facts.last_write_ns, t.ns) << t.last_write;
-    EXPECT_EQ(facts.identity, 0x0123456789ABCDEFu);
-    EXPECT_EQ(facts.volume, 0u);
-    EXPECT_EQ(facts.changed_ns, 0);
+    EXPECT_EQ(Win32TimeNs(t.ticks), t.ns) << t.ticks;
   }
-  EXPECT_EQ(Win32FileFacts(1, 2, {}, {}).size, 0x100000002u);
-  EXPECT_EQ(Win32FileFacts(0, 0xFFFFFFFF, {}, {}).size, 0xFFFFFFFFu);
-  EXPECT_EQ(Win32FileFacts(0x80000000, 0, {}, {}).size, 0x8000000000000000u);
+  EXPECT_EQ(Win32FileFacts(0x100000002, kUnixEpoch + 3, kUnixEpoch + 5, 0x0123456789ABCDEF),
+            (FileFacts{.size = 0x100000002,
+                       .last_write_ns = 300,
+                       .identity = 0x0123456789ABCDEF,
+                       .changed_ns = 500}));
+  EXPECT_EQ(Win32FileFactsWithoutId(7, 0x0123456789ABCDEF, kUnixEpoch + 3),
+            (FileFacts{.size = 7, .last_write_ns = 300, .identity = 0x0123456789ABCDEF}));
 }
+
+// An entry of a listing by handle, as Windows lays it out: FILE_ID_BOTH_DIR_INFO.
+struct ListedEntryBytes {
+  alignas(8) unsigned char bytes[112] = {};
+  template <typename T>
+  void Put(std::size_t at, T value) {
+    std::memcpy(bytes + at, &value, sizeof value);
+  }
+};
 
 TEST(Win32FileFactsTest, OnlyARegularFileThatIsNoLinkListsFacts) {
   const struct {
@@ -79,6 +87,23 @@ TEST(Win32FileFactsTest, OnlyARegularFileThatIsNoLinkListsFacts) {
     ASSERT_EQ(ListedFileFacts(data, &facts), c.told) << c.attributes;
     if (c.told) {
       EXPECT_EQ(facts, (FileFacts{.size = 7, .last_write_ns = 300, .identity = 5}));
+    }
+    // The same in a listing by handle, each field where Windows puts it.
+    ListedEntryBytes entry;
+    entry.Put<std::uint64_t>(8, 5);                // Creation
+    entry.Put<std::uint64_t>(16, kUnixEpoch + 9);  // Last access
+    entry.Put<std::uint64_t>(24, kUnixEpoch + 3);  // Last write
+    entry.Put<std::uint64_t>(32, kUnixEpoch + 4);  // Change
+    entry.Put<std::uint64_t>(40, 7);               // End of file
+    entry.Put<std::uint64_t>(48, 4096);            // Allocation
+    entry.Put<DWORD>(56, c.attributes);
+    entry.Put<std::uint64_t>(96, 0x1122334455667788);  // File id
+    ASSERT_EQ(ListedFileFacts(entry.bytes, &facts), c.told) << c.attributes;
+    if (c.told) {
+      EXPECT_EQ(
+          facts,
+          (FileFacts{
+              .size = 7, .last_write_ns = 300, .identity = 0x1122334455667788, .changed_ns = 400}));
     }
   }
 }
@@ -179,41 +204,41 @@ TEST_F(Win32FileFactsOnDiskTest, TellsNoFactsOfWhatIsNoRegularFile) {
   }
 }
 
-// A write of the same size tells; a file renamed over it with the same size and last write
-// tells on Windows by its own creation time, and passes for the old one under Wine, which
-// has no creation time but the last write. A rename changes nothing.
-TEST_F(Win32FileFactsOnDiskTest, FactsTellAChangedOrReplacedFileWhereTheSystemCan) {
+// Whatever keeps the size and the last write, the facts tell: a write in place with the
+// last write set back (by the change time), a file renamed over it (by its id), on Windows
+// and under Wine alike. A rename changes nothing.
+TEST_F(Win32FileFactsOnDiskTest, FactsTellAChangedOrReplacedFile) {
   Put("a.txt", "before", kThen, kThen - 10000000);
   const FileFacts old = Query("a.txt");
-  if (testing::UnderWine()) {
-    EXPECT_EQ(old.identity, kThen) << "Wine has kept a creation time";
-  } else {
-    EXPECT_EQ(old.identity, kThen - 10000000);
-  }
+  EXPECT_EQ(old.last_write_ns, Win32TimeNs(kThen));
+  EXPECT_NE(old.identity, 0u);
 
   Put("a.txt", "after!");
   const FileFacts written = Query("a.txt");
   EXPECT_EQ(written.size, old.size);
   EXPECT_NE(written.last_write_ns, old.last_write_ns);
-  EXPECT_EQ(written.identity != old.identity, testing::UnderWine());
+  EXPECT_EQ(written.identity, old.identity) << "the same file";
 
+  // Written again, its last write set back to what it was: only the change time tells.
   Put("a.txt", "before", kThen);
   const FileFacts set_back = Query("a.txt");
+  EXPECT_EQ(set_back.last_write_ns, old.last_write_ns);
+  EXPECT_NE(set_back, old);
+
   Put("b.txt", "other!", kThen);
   ASSERT_TRUE(MoveFileExW(testing::Wide932(At("b.txt")).c_str(),
                           testing::Wide932(At("a.txt")).c_str(), MOVEFILE_REPLACE_EXISTING));
   const FileFacts replaced = Query("a.txt");
   EXPECT_EQ(replaced.size, set_back.size);
   EXPECT_EQ(replaced.last_write_ns, set_back.last_write_ns);
-  if (testing::UnderWine()) {
-    EXPECT_EQ(replaced, set_back);
-  } else {
-    EXPECT_NE(replaced.identity, set_back.identity);
-  }
+  EXPECT_NE(replaced.identity, set_back.identity);
 
   ASSERT_TRUE(
       MoveFileExW(testing::Wide932(At("a.txt")).c_str(), testing::Wide932(At("c.txt")).c_str(), 0));
-  EXPECT_EQ(Query("c.txt"), replaced);
+  const FileFacts renamed = Query("c.txt");
+  EXPECT_EQ(renamed.identity, replaced.identity);
+  EXPECT_EQ(renamed.size, replaced.size);
+  EXPECT_EQ(renamed.last_write_ns, replaced.last_write_ns);
 }
 
 TEST(Win32ProcessTest, KeepsItsCacheInTheLocalApplicationDataFolder) {

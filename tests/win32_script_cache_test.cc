@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/session.h"
 #include "catalogue/script_cache.h"
@@ -132,8 +133,13 @@ class Win32ScriptCacheTest : public ::testing::Test {
     return run;
   }
 
-  // A first start with the cache, then `change`, then a second start with it and one without.
-  void Check(const Change& change);
+  // For every change of the table: a first start with the cache, then the change, then a
+  // second start with it and one without, then a third with it.
+  void CheckAll();
+
+  // Files written or changed (their change time too) within a few seconds before a start
+  // are read again at the next, whatever their times say.
+  static void WaitPastTheRacyWindow() { Sleep(4500); }
 
   Win32FileSystem fs_;
   std::string root_;
@@ -161,19 +167,34 @@ struct Change {
   std::size_t trusted;      // How many candidates it judges unopened.
 };
 
-// In place, so that it stays the same file, and its times set back as a copy of an older
-// version of it with its times would leave it. A Windows listing tells nothing that such a
-// rewrite changes (no change time is in FindFirstFileExW's data), so the cache keeps the old
-// title: apart from the table, and not run, until the listing tells one.
-const Change kRewrittenInPlace = {"rewritten in place with the same size and its times set back",
-                                  [](Win32ScriptCacheTest& t, const Outcome&) {
-                                    t.Put("game\\script\\a.txt", TitledScript("A2"));
-                                  },
-                                  ScriptCacheProblem::kNone, kCandidates - 1};
-
 const Change kChanges[] = {
     {"nothing", [](Win32ScriptCacheTest&, const Outcome&) {}, ScriptCacheProblem::kNone,
      kCandidates},
+    // In place, so that it stays the same file, and its times set back as a copy of an older
+    // version of it with its times would leave it: only its change time tells.
+    {"rewritten in place with the same size and its times set back",
+     [](Win32ScriptCacheTest& t, const Outcome&) {
+       t.Put("game\\script\\a.txt", TitledScript("A2"));
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
+    // Another file, of the same size and times, renamed into its place: only its id tells.
+    {"a copy of another, same size and times, put in its place",
+     [](Win32ScriptCacheTest& t, const Outcome&) {
+       t.Put("game\\script\\copy.tmp", TitledScript("B1"));
+       ASSERT_TRUE(MoveFileExW(Wide932(t.At("game\\script\\copy.tmp")).c_str(),
+                               Wide932(t.At("game\\script\\a.txt")).c_str(),
+                               MOVEFILE_REPLACE_EXISTING));
+     },
+     ScriptCacheProblem::kNone, kCandidates - 1},
+    // As files unpacked from one archive may: the same size and times, each under the other's
+    // name.
+    {"two files of one size and time swapping names",
+     [](Win32ScriptCacheTest& t, const Outcome&) {
+       t.Move("game\\script\\a.txt", "game\\script\\swap.tmp");
+       t.Move("game\\script\\b.txt", "game\\script\\a.txt");
+       t.Move("game\\script\\swap.tmp", "game\\script\\b.txt");
+     },
+     ScriptCacheProblem::kNone, kCandidates - 2},
     {"rewritten with the same size",
      [](Win32ScriptCacheTest& t, const Outcome&) {
        t.Put("game\\script\\a.txt", TitledScript("A2"), false);
@@ -231,23 +252,44 @@ const Change kChanges[] = {
      ScriptCacheProblem::kDamaged, 0},
 };
 
-void Win32ScriptCacheTest::Check(const Change& change) {
-  {
-    SCOPED_TRACE(change.what);
+// Each change in an engine folder of its own, every start of one kind made for all of them
+// before the next: what was written or changed in the few seconds before a start is read again
+// at the next one, so that each step waits that long once for all the cases.
+void Win32ScriptCacheTest::CheckAll() {
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < std::size(kChanges); ++i) {
     NewCase();
     if (HasFatalFailure()) return;
     MakeEngine("game");
-    const Outcome first = Start("game", true);
+    folders.push_back(here_);
+  }
+  auto each = [&](const std::function<void(const Change&)>& step) {
+    for (std::size_t i = 0; i < folders.size() && !HasFatalFailure(); ++i) {
+      SCOPED_TRACE(kChanges[i].what);
+      here_ = folders[i];
+      step(kChanges[i]);
+    }
+  };
+  std::vector<Outcome> firsts;
+  WaitPastTheRacyWindow();
+  each([&](const Change&) {
+    firsts.push_back(Start("game", true));
+    const Outcome& first = firsts.back();
     ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
     EXPECT_EQ(first.report.cache.load, ScriptCacheProblem::kMissing);
     EXPECT_EQ(first.report.cache.written_entries, kCandidates);
     // Named by the full program folder, in the folder asked for.
     EXPECT_EQ(first.report.cache.path,
               At("cache\\Rovanta\\" + ScriptCacheFileName(first.report.full_program_folder)));
-    change.change(*this, first);
-    if (HasFatalFailure()) return;
+  });
+  std::size_t at = 0;
+  each([&](const Change& change) { change.change(*this, firsts[at++]); });
+  WaitPastTheRacyWindow();
+  std::vector<std::string> truths;
+  each([&](const Change& change) {
     const Outcome second = Start("game", true);
     const Outcome without = Start("game", false);
+    truths.push_back(without.seen);
     EXPECT_EQ(second.seen, without.seen);
     EXPECT_EQ(second.report.cache.load, change.load);
     EXPECT_EQ(second.report.cache.trusted, change.trusted);
@@ -260,19 +302,18 @@ void Win32ScriptCacheTest::Check(const Change& change) {
       EXPECT_EQ(second.report.cache.written_entries, second.report.scan.candidates_seen);
     }
     EXPECT_FALSE(without.report.cache.used);
-    // The next start believes what the second wrote, all of it.
+  });
+  WaitPastTheRacyWindow();
+  at = 0;
+  // The next start believes what the second wrote, all of it.
+  each([&](const Change&) {
     const Outcome third = Start("game", true);
-    EXPECT_EQ(third.seen, without.seen);
+    EXPECT_EQ(third.seen, truths[at++]);
     EXPECT_EQ(third.report.cache.trusted, third.report.scan.candidates_seen);
-  }
+  });
 }
 
-TEST_F(Win32ScriptCacheTest, TheSecondStartGivesWhatAStartWithoutTheCacheGives) {
-  for (const Change& change : kChanges) {
-    Check(change);
-    if (HasFatalFailure()) return;
-  }
-}
+TEST_F(Win32ScriptCacheTest, TheSecondStartGivesWhatAStartWithoutTheCacheGives) { CheckAll(); }
 
 // A file larger than any start writes in the cache's place (one of 256 MiB once took the
 // whole of a 32-bit process's memory at every start) is never read: the start is what one
@@ -294,14 +335,6 @@ TEST_F(Win32ScriptCacheTest, AHugeFileInTheCachesPlaceStopsNoStart) {
   EXPECT_EQ(second.seen, Start("game", false).seen);
   EXPECT_TRUE(second.report.cache.written) << second.report.cache.write_error.message();
   EXPECT_EQ(Start("game", true).report.cache.load, ScriptCacheProblem::kNone);
-}
-
-// Not so yet: a Windows listing carries no change time, and a file rewritten in place keeps
-// its creation time, so that with its size kept and its last write set back every fact the
-// listing tells is the old one (the README says so). It fails as it stands; it is to pass once
-// the listing tells a change time (NtQueryDirectoryFile gives one per entry).
-TEST_F(Win32ScriptCacheTest, DISABLED_ARewriteInPlaceWithItsTimesSetBackIsSeen) {
-  Check(kRewrittenInPlace);
 }
 
 }  // namespace
