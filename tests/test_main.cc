@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -58,10 +57,11 @@ class Watchdog : public testing::EmptyTestEventListener {
   }
 
   void Watch() {
-    // Looked at every second: a test is caught at most a second past its limit.
-    const std::chrono::seconds every = std::min(limit_, std::chrono::seconds(1));
+    // Woken only when the limit since the last test event is up, never in between: every
+    // call this thread makes passes the import table the call-count tests count, and a wake
+    // during a counted walk would be counted in it.
     std::unique_lock<std::mutex> hold(mutex_);
-    while (!stopped_.wait_for(hold, every, [&] { return stop_; })) {
+    while (!stopped_.wait_until(hold, last_event_ + limit_, [&] { return stop_; })) {
       if (Clock::now() - last_event_ < limit_) continue;
       std::fflush(stdout);
       if (!running_.empty()) {
