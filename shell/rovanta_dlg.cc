@@ -201,8 +201,17 @@ void CRovantaDlg::FitLayoutToTexts() {
   }
 }
 
-void CRovantaDlg::OnShowStartProblems() {
-  rovanta::win::ShowMessageBox(hwnd(), start_problems_, MB_OK | MB_ICONWARNING);
+void CRovantaDlg::OnShowStartProblems() { Tell(start_problems_, MB_OK | MB_ICONWARNING); }
+
+void CRovantaDlg::Tell(const std::wstring& text, UINT type) {
+  rovanta::win::ShowMessageBox(hwnd(), text, type);
+  // The box gives the focus back to what had it, the button after a press by mouse: the
+  // digits typed next would go nowhere and Enter would press again for the old count. The
+  // dialog manager's own move also makes the button the default again, as it looks.
+  HWND edit = GetDlgItem(hwnd(), IDC_EDIT_COUNT);
+  SendMessageW(hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
+  // Selected, so that the next digits typed replace the count rather than add to it.
+  SendMessageW(edit, EM_SETSEL, 0, -1);
 }
 
 bool CRovantaDlg::OnPaint() {
@@ -231,22 +240,16 @@ void CRovantaDlg::OnBnClickedCreate() {
   // Text in the box that is no valid count: the control keeps its last position, which is
   // not what the player typed, so nothing is written.
   if (HIWORD(position) != 0) {
-    rovanta::win::ShowMessageBox(hwnd(), rovanta::DescribeInvalidCount(session_.MaxCount()),
-                                 MB_OK | MB_ICONWARNING);
-    // Selected, so that the next digits typed replace the refused text.
-    SendMessageW(edit, EM_SETSEL, 0, -1);
+    Tell(rovanta::DescribeInvalidCount(session_.MaxCount()), MB_OK | MB_ICONWARNING);
     return;
   }
   const int count = LOWORD(position);
   const rovanta::PressResult press = session_.Press(count);
   if (press.outcome == rovanta::PressOutcome::kNothingAsked) return;
   if (press.outcome != rovanta::PressOutcome::kWritten) {
-    rovanta::win::ShowMessageBox(
-        hwnd(), rovanta::DescribePressFailure(press, count, rovanta::win::WideFromCodePage932),
-        MB_OK | MB_ICONWARNING);
+    Tell(rovanta::DescribePressFailure(press, count, rovanta::win::WideFromCodePage932),
+         MB_OK | MB_ICONWARNING);
     return;
   }
-  rovanta::win::ShowMessageBox(hwnd(), rovanta::kCreatedMessage, MB_OK);
-  // Selected, so that the next count typed replaces this one rather than adds digits to it.
-  SendMessageW(edit, EM_SETSEL, 0, -1);
+  Tell(rovanta::kCreatedMessage, MB_OK);
 }

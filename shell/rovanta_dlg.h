@@ -39,6 +39,10 @@ class CRovantaDlg : public rovanta::win::ModalDialog {
   /// Shows what the start met, once the dialog is on the screen.
   void OnShowStartProblems();
 
+  /// A message box over the dialog; once it is gone, the keyboard is in the number box with
+  /// its text selected, whatever had the focus before.
+  void Tell(const std::wstring& text, UINT type);
+
   HICON m_hIcon;
   rovanta::win::SpinButton m_spinCount;
 

@@ -48,7 +48,7 @@ grep -qix 'ja_JP\.utf-\{0,1\}8' <<<"$(locale -a 2>/dev/null)" ||
 [[ -n $(fc-list IPAPGothic 2>/dev/null) ]] || fail "the font IPAPGothic is missing (fonts-ipafont-gothic)"
 
 started=$SECONDS
-work=$(mktemp -d /tmp/rovanta-gui.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/rovanta-gui.XXXXXX")
 [[ -d $work ]] || fail "no working folder"
 xvfb_pid=
 # shellcheck disable=SC2317  # Called by the trap below.
@@ -66,10 +66,18 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM HUP
 
-# A display of our own: Xvfb picks a free number and tells it on the descriptor given.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A display of our own: Xvfb picks a free number and tells it on the descriptor given, or
+# takes ROVANTA_GUI_DISPLAY's where a shared machine hands out numbers.
+if [[ -n ${ROVANTA_GUI_DISPLAY:-} ]]; then
+  Xvfb ":${ROVANTA_GUI_DISPLAY#:}" -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
+  wanted=${ROVANTA_GUI_DISPLAY#:}
+else
+  wanted=
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+fi
 xvfb_pid=$!
 for _ in $(seq 100); do
+  if [[ -n ${wanted:-} && -S /tmp/.X11-unix/X$wanted ]]; then echo "$wanted" >"$work/display"; fi
   [[ -s $work/display ]] && break
   kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   sleep 0.1
@@ -177,6 +185,15 @@ run_in_prefix() {
     sed "s/^/[$name] /" "$dir/check.log"
   else
     echo "FAIL: [$name] the driver recorded no press"
+    status=1
+  fi
+  # The press made after the start's message box, in a folder of its own.
+  if [[ -f $work/encodings.presses.txt ]]; then
+    python3 "$here/fixture.py" check "$work/encodings" "$work/encodings.presses.txt" \
+      >"$dir/check-encodings.log" || status=1
+    sed "s/^/[$name] after the start's message box: /" "$dir/check-encodings.log"
+  else
+    echo "FAIL: [$name] the driver recorded no press after the start's message box"
     status=1
   fi
   timeout 60 wineserver -k >/dev/null 2>&1 || true
