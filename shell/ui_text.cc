@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/line_reader.h"
 #include "platform/utf8.h"
 
 namespace rovanta {
@@ -407,6 +408,130 @@ std::wstring DescribeRefusal(const StartReport& report, TextFromBytes text) {
   }
 }
 
+// What the player can do about a kind of problem the scan met, in the order the message tells
+// them: each kind has one, told once however many files it holds.
+enum class Fix {
+  kNone,  // A reason the dialog does not know: the companion's check tells more.
+  kSaveShiftJis,
+  kVersionLine,
+  kCrLf,
+  kCloseProgram,
+  kRenameCodePage,
+  kRenameForbidden,
+  kRenameDevice,
+  kRenameTrailing,
+  kRename,
+  kCheckReading,
+  kNotAFile,
+  kSplitLines,
+  kRemoveLoop,
+  kCheckFolder,
+  kShortenPath,
+  kCount,
+};
+
+Fix FixFor(const ScanProblem& problem) {
+  switch (problem.reason) {
+    case ScanReason::kAccepted:
+    case ScanReason::kNotCandidate:
+    case ScanReason::kNoHeader:
+    case ScanReason::kPlural:
+      break;  // No script of the engine, and never told by the dialog.
+    case ScanReason::kWrongEncoding:
+      return Fix::kSaveShiftJis;
+    case ScanReason::kNoVersionLine:
+      return Fix::kVersionLine;
+    case ScanReason::kCrOnlyLineEnds:
+      return Fix::kCrLf;
+    case ScanReason::kUnreadable:
+      return problem.error == ErrorKind::kInUse ? Fix::kCloseProgram : Fix::kCheckReading;
+    case ScanReason::kNotRegularFile:
+      return Fix::kNotAFile;
+    case ScanReason::kLineTooLong:
+      return Fix::kSplitLines;
+    case ScanReason::kNameNotRepresentable:
+      switch (problem.name) {
+        case NameVerdict::kNotRepresentable:
+          return Fix::kRenameCodePage;
+        case NameVerdict::kForbiddenCharacter:
+          return Fix::kRenameForbidden;
+        case NameVerdict::kReservedDeviceName:
+          return Fix::kRenameDevice;
+        case NameVerdict::kTrailingDotOrSpace:
+          return Fix::kRenameTrailing;
+        case NameVerdict::kOk:
+          break;
+      }
+      return Fix::kRename;
+    case ScanReason::kFolderLoop:
+      return Fix::kRemoveLoop;
+    case ScanReason::kFolderUnlistable:
+      return Fix::kCheckFolder;
+    case ScanReason::kPathTooLong:
+      return Fix::kShortenPath;
+  }
+  return Fix::kNone;
+}
+
+std::wstring FixWords(Fix fix) {
+  switch (fix) {
+    case Fix::kSaveShiftJis:
+      return L"UTF-8 や UTF-16 のスクリプトは、\n"
+             L"エンジンも読めません。\n"
+             L"Shift-JIS で保存し直してください。\n";
+    case Fix::kVersionLine:
+      return L"#ScriptVersion[2] の行を、\n2～11 行目に入れてください。\n";
+    case Fix::kCrLf:
+      return L"改行が CR だけのものは、エンジンには\n"
+             L"1 行に見えます。改行を CR LF にして\n"
+             L"保存し直してください。\n";
+    case Fix::kCloseProgram:
+      return L"そのプログラムを閉じてから、\nもう一度起動してください。\n";
+    case Fix::kRenameCodePage:
+      return L"名前に Shift-JIS で表せない文字が\n"
+             L"あるものは、エンジンも開けません。\n"
+             L"名前を変えてください。\n";
+    case Fix::kRenameForbidden:
+      return L"使えない文字のある名前は変えてください。\n";
+    case Fix::kRenameDevice:
+      return L"装置と同じ名前のものは、\n"
+             L"エンジンも開けません。\n"
+             L"名前を変えてください。\n";
+    case Fix::kRenameTrailing:
+      return L"名前の最後が点か空白のものは、\n"
+             L"エンジンも開けません。\n"
+             L"名前を変えてください。\n";
+    case Fix::kRename:
+      return L"扱えない名前のものは、\n名前を変えてください。\n";
+    case Fix::kCheckReading:
+      return L"読み込めないものは、読み取りの権限が\n"
+             L"あるか、リンク先があるか確かめて\n"
+             L"ください。\n";
+    case Fix::kNotAFile:
+      return L"ファイルではないもの（パイプなど）は\n"
+             L"エンジンも読めません。別の場所へ\n"
+             L"移してください。\n";
+    case Fix::kSplitLines:
+      return std::to_wstring(LineReader::kMaxLineBytes) +
+             L" バイトを超える行のあるものは、\n"
+             L"行を分けて保存し直してください。\n";
+    case Fix::kRemoveLoop:
+      return L"循環しているフォルダーのリンクを\n"
+             L"削除してください。\n";
+    case Fix::kCheckFolder:
+      return L"読み込めないフォルダーは、読み取りの\n"
+             L"権限を確かめてください。\n";
+    case Fix::kShortenPath:
+      return L"パスが長すぎるものは、エンジンの\n"
+             L"フォルダーをもっと短いパスに移すか、\n"
+             L"フォルダー名を短くしてください。\n";
+    case Fix::kNone:
+    case Fix::kCount:
+      break;
+  }
+  return L"";
+}
+
 std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const std::string& folder,
                               TextFromBytes text) {
   std::wstring out = L"次のスクリプトは一覧に入っていません：\n";
@@ -428,53 +553,12 @@ std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const st
   if (problems.size() > kMaxProblemsShown) {
     out += L"ほか " + std::to_wstring(problems.size() - kMaxProblemsShown) + L" 件\n";
   }
-  // What to do, once for each fault the player can put right, the hidden ones included.
-  bool encoding = false, code_page = false, forbidden = false, device = false, trailing = false;
-  bool version = false, cr_only = false, in_use = false;
-  for (const ScanProblem& problem : problems) {
-    encoding = encoding || problem.reason == ScanReason::kWrongEncoding;
-    version = version || problem.reason == ScanReason::kNoVersionLine;
-    cr_only = cr_only || problem.reason == ScanReason::kCrOnlyLineEnds;
-    in_use =
-        in_use || (problem.reason == ScanReason::kUnreadable && problem.error == ErrorKind::kInUse);
-    if (problem.reason != ScanReason::kNameNotRepresentable) continue;
-    code_page = code_page || problem.name == NameVerdict::kNotRepresentable;
-    forbidden = forbidden || problem.name == NameVerdict::kForbiddenCharacter;
-    device = device || problem.name == NameVerdict::kReservedDeviceName;
-    trailing = trailing || problem.name == NameVerdict::kTrailingDotOrSpace;
-  }
-  if (encoding) {
-    out +=
-        L"UTF-8 や UTF-16 のスクリプトは、\n"
-        L"エンジンも読めません。\n"
-        L"Shift-JIS で保存し直してください。\n";
-  }
-  if (version) out += L"#ScriptVersion[2] の行を、\n2～11 行目に入れてください。\n";
-  if (cr_only) {
-    out +=
-        L"改行が CR だけのものは、エンジンには\n"
-        L"1 行に見えます。改行を CR LF にして\n"
-        L"保存し直してください。\n";
-  }
-  if (in_use) out += L"そのプログラムを閉じてから、\nもう一度起動してください。\n";
-  if (code_page) {
-    out +=
-        L"名前に Shift-JIS で表せない文字が\n"
-        L"あるものは、エンジンも開けません。\n"
-        L"名前を変えてください。\n";
-  }
-  if (forbidden) out += L"使えない文字のある名前は変えてください。\n";
-  if (device) {
-    out +=
-        L"装置と同じ名前のものは、\n"
-        L"エンジンも開けません。\n"
-        L"名前を変えてください。\n";
-  }
-  if (trailing) {
-    out +=
-        L"名前の最後が点か空白のものは、\n"
-        L"エンジンも開けません。\n"
-        L"名前を変えてください。\n";
+  // What to do, once for each kind the player can put right, the hidden ones included.
+  std::vector<bool> needed(static_cast<std::size_t>(Fix::kCount), false);
+  for (const ScanProblem& problem : problems)
+    needed[static_cast<std::size_t>(FixFor(problem))] = true;
+  for (std::size_t fix = 1; fix < needed.size(); ++fix) {
+    if (needed[fix]) out += FixWords(static_cast<Fix>(fix));
   }
   return out + L"全件は rovanta-cli check で見られます。\n";
 }

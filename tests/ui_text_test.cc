@@ -422,6 +422,93 @@ TEST(StartMessageTest, AScriptInUseIsToldWithWhatToDo) {
   EXPECT_FALSE(Contains(DescribeStartProblems(report, FromUtf8), L"閉じて"));
 }
 
+// What the message says after the paths it lists: the words of what to do, and the pointer to
+// the whole list last.
+std::wstring RemedyPart(const std::wstring& text) {
+  const std::size_t last_path = text.rfind(L"\n\u3000");
+  const std::size_t from = text.find(L'\n', last_path + 1) + 1;
+  const std::size_t to = text.rfind(L"全件は");
+  return last_path == std::wstring::npos || to == std::wstring::npos || to < from
+             ? L""
+             : text.substr(from, to - from);
+}
+
+// Every kind of problem the start tells comes with what to do about it, its own words, told
+// once however many files are of that kind.
+TEST(StartMessageTest, EveryKindTheStartTellsSaysWhatToDo) {
+  auto problem = [](const std::string& name, ScanReason reason,
+                    NameVerdict verdict = NameVerdict::kOk, ErrorKind error = ErrorKind::kNone) {
+    ScanProblem p{kProgram + "script\\" + name, reason, "", verdict, TextEncoding::kUtf8, error};
+    return p;
+  };
+  struct Case {
+    ScanProblem problem;
+    const wchar_t* remedy;
+  } cases[] = {
+      {problem("u.txt", ScanReason::kWrongEncoding), L"Shift-JIS で保存し直してください。"},
+      {problem("v.txt", ScanReason::kNoVersionLine), L"2～11 行目に入れてください。"},
+      {problem("r.txt", ScanReason::kCrOnlyLineEnds), L"改行を CR LF にして"},
+      {problem("b.txt", ScanReason::kUnreadable, NameVerdict::kOk, ErrorKind::kInUse),
+       L"そのプログラムを閉じてから"},
+      {problem("c.txt", ScanReason::kUnreadable, NameVerdict::kOk, ErrorKind::kAccessDenied),
+       L"読み取りの権限が\nあるか、リンク先があるか確かめて"},
+      {problem("f.txt", ScanReason::kNotRegularFile), L"ファイルではないもの（パイプなど）は"},
+      {problem("h.txt", ScanReason::kLineTooLong),
+       L"65536 バイトを超える行のあるものは、\n行を分けて"},
+      {problem("k.txt", ScanReason::kNameNotRepresentable, NameVerdict::kNotRepresentable),
+       L"Shift-JIS で表せない文字が"},
+      {problem("a:b.txt", ScanReason::kNameNotRepresentable, NameVerdict::kForbiddenCharacter),
+       L"使えない文字のある名前は変えてください。"},
+      {problem("aux.txt", ScanReason::kNameNotRepresentable, NameVerdict::kReservedDeviceName),
+       L"装置と同じ名前のものは"},
+      {problem("dot.", ScanReason::kNameNotRepresentable, NameVerdict::kTrailingDotOrSpace),
+       L"名前の最後が点か空白のものは"},
+      {problem("n.txt", ScanReason::kNameNotRepresentable), L"扱えない名前のものは"},
+      {problem("loop", ScanReason::kFolderLoop), L"循環しているフォルダーのリンクを"},
+      {problem("x", ScanReason::kFolderUnlistable), L"読み込めないフォルダーは"},
+      {problem("deep", ScanReason::kPathTooLong),
+       L"フォルダーをもっと短いパスに移すか、\nフォルダー名を短くしてください。"},
+  };
+  StartReport all = Started();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem.path);
+    StartReport report = Started();
+    report.scan.problems = {c.problem, c.problem};
+    report.scan.problems[1].path += "2";
+    const std::wstring text = DescribeStartProblems(report, FromUtf8);
+    EXPECT_EQ(Occurrences(RemedyPart(text), c.remedy), 1u) << Narrow(text);
+    // Its own words: no other kind's.
+    for (const Case& other : cases) {
+      if (std::wstring(other.remedy) != c.remedy) {
+        EXPECT_FALSE(Contains(text, other.remedy)) << Narrow(other.remedy);
+      }
+    }
+    EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
+        << Narrow(Joined(StrayAsciiWords(text, {})));
+    ExpectLinesFit(text, {});
+    all.scan.problems.push_back(c.problem);
+  }
+  const std::wstring text = DescribeStartProblems(all, FromUtf8);
+  for (const Case& c : cases) EXPECT_EQ(Occurrences(text, c.remedy), 1u) << Narrow(c.remedy);
+
+  // Whatever reason, name verdict or failure a problem comes with, among those the start
+  // records, something follows its path before the pointer to the whole list.
+  for (int reason = static_cast<int>(ScanReason::kNoVersionLine);
+       reason <= static_cast<int>(ScanReason::kPathTooLong); ++reason) {
+    for (int verdict = 0; verdict <= static_cast<int>(NameVerdict::kTrailingDotOrSpace);
+         ++verdict) {
+      for (ErrorKind error : {ErrorKind::kNone, ErrorKind::kInUse, ErrorKind::kOther}) {
+        StartReport report = Started();
+        report.scan.problems.push_back(problem("p.txt", static_cast<ScanReason>(reason),
+                                               static_cast<NameVerdict>(verdict), error));
+        const std::wstring said = DescribeStartProblems(report, FromUtf8);
+        EXPECT_FALSE(RemedyPart(said).empty())
+            << reason << " " << verdict << " " << static_cast<int>(error) << ": " << Narrow(said);
+      }
+    }
+  }
+}
+
 // A file with the header that the engine cannot play was meant as a script: told, with what
 // to do, as the dialog's start asks; a file without the header is none, and stays unsaid.
 TEST(StartMessageTest, ScriptsWithTheHeaderThatCannotPlayAreTold) {
