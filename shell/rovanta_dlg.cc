@@ -141,9 +141,15 @@ BOOL CRovantaDlg::OnInitDialog() {
   m_spinCount.SetPos(0);
   FitLayoutToTexts();
 
-  start_problems_ = rovanta::DescribeSettingsProblems(report.settings_problems);
+  // Rovanta.ini's lines take at most a third of what fits on the screen, what the start met
+  // the rest: a box taller than the screen would hide its first lines and its button.
+  const rovanta::MessageRoom room = MessageRoomOnScreen();
+  start_problems_ =
+      rovanta::DescribeSettingsProblems(report.settings_problems, {room.lines / 3, room.columns});
+  rovanta::MessageRoom left = room;
+  if (!start_problems_.empty()) left.lines -= rovanta::MessageLines(start_problems_, room.columns);
   const std::wstring found =
-      rovanta::DescribeStartProblems(report, rovanta::win::WideFromCodePage932);
+      rovanta::DescribeStartProblems(report, rovanta::win::WideFromCodePage932, left);
   if (!start_problems_.empty() && !found.empty()) start_problems_ += L"\n";
   start_problems_ += found;
   if (!start_problems_.empty()) PostMessageW(hwnd(), kShowStartProblems, 0, 0);
@@ -199,6 +205,38 @@ void CRovantaDlg::FitLayoutToTexts() {
     SetWindowPos(dialog, nullptr, left, window.top, width, window.bottom - window.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
+}
+
+rovanta::MessageRoom CRovantaDlg::MessageRoomOnScreen() const {
+  // The work area of the screen the dialog is on, which the box comes up on too.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &monitor);
+  const int width = monitor.rcWork.right - monitor.rcWork.left;
+  const int height = monitor.rcWork.bottom - monitor.rcWork.top;
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HDC dc = GetDC(hwnd());
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW text{};
+  GetTextMetricsW(dc, &text);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd(), dc);
+  DeleteObject(font);
+  const int line = std::max<int>(1, text.tmHeight + text.tmExternalLeading);
+  // Besides its lines the box has its caption and frame, the margins around the text, and the
+  // row of its button: four lines' height covers those at any resolution.
+  const int frame = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFIXEDFRAME);
+  rovanta::MessageRoom room;
+  room.lines = std::max(8, (height - frame) / line - 4);
+  // A box grows as wide as half the screen at least before it wraps a line: as many columns
+  // as fill it, a column as wide as half the font's widest character (a full-width one takes
+  // two), and never narrower than its average one.
+  const int column = std::max<int>({1, text.tmAveCharWidth, text.tmMaxCharWidth / 2});
+  room.columns = std::max(rovanta::kMessageLineColumns, width / 2 / column);
+  return room;
 }
 
 void CRovantaDlg::OnShowStartProblems() { Tell(start_problems_, MB_OK | MB_ICONWARNING); }

@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "shell/background_start.h"
 #include "shell/progress_window.h"
+#include "shell/ui_text.h"
 #include "shell/win/dialog.h"
 
 /// The main dialog: the number box and the button "作成".
@@ -35,6 +36,10 @@ class CRovantaDlg : public rovanta::win::ModalDialog {
   /// Widens the label, the number box and the dialog where their texts need more room than
   /// the template gives; moves nothing where everything fits.
   void FitLayoutToTexts();
+
+  /// The room a message box has and still fits the work area of the screen the dialog is
+  /// on, in the system's message font.
+  rovanta::MessageRoom MessageRoomOnScreen() const;
 
   /// Shows what the start met, once the dialog is on the screen.
   void OnShowStartProblems();

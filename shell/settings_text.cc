@@ -1,5 +1,6 @@
 #include "shell/settings_text.h"
 
+#include "shell/ui_text.h"
 #include "shell/win/application.h"
 
 namespace rovanta {
@@ -44,14 +45,21 @@ std::wstring Line(const SettingsProblem& problem) {
 
 }  // namespace
 
-std::wstring DescribeSettingsProblems(const std::vector<SettingsProblem>& problems) {
+std::wstring DescribeSettingsProblems(const std::vector<SettingsProblem>& problems,
+                                      MessageRoom room) {
   if (problems.empty()) return L"";
-  std::wstring text = L"Rovanta.ini の次の設定は使えないため無視しました：\n";
-  for (std::size_t i = 0; i < problems.size() && i < kMaxProblemsShown; ++i) {
-    text += Line(problems[i]) + L"\n";
+  const std::wstring head = L"Rovanta.ini の次の設定は使えないため無視しました：\n";
+  // As many lines as the room holds, the first always: the "more" line says how many are left.
+  std::wstring text = head;
+  std::size_t told = 0;
+  for (; told < problems.size() && told < kMaxProblemsShown; ++told) {
+    const std::wstring more = told + 1 < problems.size() ? L"ほか 99 件\n" : L"";
+    const std::wstring next = text + Line(problems[told]) + L"\n";
+    if (told > 0 && MessageLines(next + more, room.columns) > room.lines) break;
+    text = next;
   }
-  if (problems.size() > kMaxProblemsShown) {
-    text += L"ほか " + std::to_wstring(problems.size() - kMaxProblemsShown) + L" 件\n";
+  if (problems.size() > told) {
+    text += L"ほか " + std::to_wstring(problems.size() - told) + L" 件\n";
   }
   return text;
 }

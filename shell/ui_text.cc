@@ -303,11 +303,12 @@ std::wstring ShownPath(const std::string& path, const std::string& folder, TextF
 
 // The paths of the problems shown, each on one line indented under its reason, shortened
 // where it is too long so that the lines still tell the files apart.
-std::vector<std::wstring> ProblemLines(const std::vector<ScanProblem>& problems, std::size_t shown,
+std::vector<std::wstring> ProblemLines(const std::vector<ScanProblem>& problems,
+                                       const std::vector<std::size_t>& shown,
                                        const std::string& folder, TextFromBytes text) {
   const std::wstring indent = L"\u3000";
   std::vector<std::wstring> paths;
-  for (std::size_t i = 0; i < shown; ++i) {
+  for (std::size_t i : shown) {
     const ScanProblem& problem = problems[i];
     // A name the native bytes could not carry as the system spells it, or names that differ
     // only in such characters would all read alike.
@@ -532,35 +533,142 @@ std::wstring FixWords(Fix fix) {
   return L"";
 }
 
-std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const std::string& folder,
-                              TextFromBytes text) {
-  std::wstring out = L"次のスクリプトは一覧に入っていません：\n";
-  // The first problems the walk met, each under its reason, the reasons in the order they
-  // first came: a path then has the whole line.
-  const std::size_t shown = std::min(problems.size(), kMaxProblemsShown);
-  std::vector<bool> told(shown, false);
-  const std::vector<std::wstring> lines = ProblemLines(problems, shown, folder, text);
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (told[i]) continue;
-    const std::wstring reason = ReasonInJapanese(problems[i]);
-    out += reason + L"：\n";
-    for (std::size_t j = i; j < shown; ++j) {
-      if (told[j] || ReasonInJapanese(problems[j]) != reason) continue;
-      out += lines[j] + L"\n";
-      told[j] = true;
+// The problems of one kind, as the message groups them: under the words of their reason, in
+// the order the walk met them.
+struct Kind {
+  std::wstring reason;
+  Fix fix = Fix::kNone;
+  std::vector<std::size_t> members;
+};
+
+std::vector<Kind> KindsOf(const std::vector<ScanProblem>& problems) {
+  std::vector<Kind> kinds;
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    std::wstring reason = ReasonInJapanese(problems[i]);
+    auto kind =
+        std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.reason == reason; });
+    if (kind == kinds.end()) {
+      kinds.push_back({std::move(reason), FixFor(problems[i]), {}});
+      kind = kinds.end() - 1;
+    }
+    kind->members.push_back(i);
+  }
+  return kinds;
+}
+
+// What to do, once for each kind the player can put right among those `told` marks.
+std::wstring FixesOf(const std::vector<Kind>& kinds, const std::vector<bool>& told) {
+  std::vector<bool> needed(static_cast<std::size_t>(Fix::kCount), false);
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (told[k]) needed[static_cast<std::size_t>(kinds[k].fix)] = true;
+  }
+  std::wstring out;
+  for (std::size_t fix = 1; fix < needed.size(); ++fix) {
+    if (needed[fix]) out += FixWords(static_cast<Fix>(fix));
+  }
+  return out;
+}
+
+const wchar_t kProblemsHead[] = L"次のスクリプトは一覧に入っていません：\n";
+const wchar_t kWholeList[] = L"全件は rovanta-cli check で見られます。\n";
+
+// The first problems the walk met, each under its reason, the reasons in the order they
+// first came, and what to do about every kind, the hidden ones included.
+std::wstring ListedInFull(const std::vector<ScanProblem>& problems, const std::vector<Kind>& kinds,
+                          const std::string& folder, TextFromBytes text) {
+  std::wstring out = kProblemsHead;
+  std::vector<std::size_t> first(std::min(problems.size(), kMaxProblemsShown));
+  for (std::size_t i = 0; i < first.size(); ++i) first[i] = i;
+  const std::vector<std::wstring> lines = ProblemLines(problems, first, folder, text);
+  for (const Kind& kind : kinds) {
+    if (kind.members.front() >= first.size()) continue;
+    out += kind.reason + L"：\n";
+    for (std::size_t i : kind.members) {
+      if (i < first.size()) out += lines[i] + L"\n";
     }
   }
   if (problems.size() > kMaxProblemsShown) {
     out += L"ほか " + std::to_wstring(problems.size() - kMaxProblemsShown) + L" 件\n";
   }
-  // What to do, once for each kind the player can put right, the hidden ones included.
-  std::vector<bool> needed(static_cast<std::size_t>(Fix::kCount), false);
-  for (const ScanProblem& problem : problems)
-    needed[static_cast<std::size_t>(FixFor(problem))] = true;
-  for (std::size_t fix = 1; fix < needed.size(); ++fix) {
-    if (needed[fix]) out += FixWords(static_cast<Fix>(fix));
+  return out + FixesOf(kinds, std::vector<bool>(kinds.size(), true)) + kWholeList;
+}
+
+// The kinds `in_full` marks each under its reason with its first `per_kind` paths and what to
+// do about it; every other kind by its reason and count, or, `collapsed`, all of them in one
+// line.
+std::wstring Summarised(const std::vector<ScanProblem>& problems, const std::vector<Kind>& kinds,
+                        const std::vector<bool>& in_full, std::size_t per_kind, bool collapsed,
+                        const std::string& folder, TextFromBytes text) {
+  std::vector<std::size_t> shown;
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (!in_full[k]) continue;
+    const std::vector<std::size_t>& members = kinds[k].members;
+    shown.insert(shown.end(), members.begin(),
+                 members.begin() + static_cast<std::ptrdiff_t>(std::min(per_kind, members.size())));
   }
-  return out + L"全件は rovanta-cli check で見られます。\n";
+  const std::vector<std::wstring> lines = ProblemLines(problems, shown, folder, text);
+  std::wstring out = kProblemsHead;
+  std::size_t line = 0;
+  std::size_t rest_kinds = 0, rest_problems = 0;
+  std::wstring rest;
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const Kind& kind = kinds[k];
+    if (!in_full[k]) {
+      ++rest_kinds;
+      rest_problems += kind.members.size();
+      const std::wstring count = std::to_wstring(kind.members.size()) + L" 件\n";
+      const std::wstring one_line = L"\u3000" + kind.reason + L"：" + count;
+      // A long reason and its count would not fit one line: the count goes under it.
+      rest += TextColumns(one_line) - 1 <= kMessageLineColumns
+                  ? one_line
+                  : L"\u3000" + kind.reason + L"：\n\u3000\u3000" + count;
+      continue;
+    }
+    out += kind.reason + L"：\n";
+    const std::size_t listed = std::min(per_kind, kind.members.size());
+    for (std::size_t i = 0; i < listed; ++i) out += lines[line++] + L"\n";
+    if (kind.members.size() > listed) {
+      out += L"\u3000ほか " + std::to_wstring(kind.members.size() - listed) + L" 件\n";
+    }
+  }
+  if (rest_kinds > 0) {
+    out += collapsed ? L"ほかに " + std::to_wstring(rest_kinds) + L" 種類、" +
+                           std::to_wstring(rest_problems) + L" 件あります。\n"
+                     : L"ほかに一覧に入っていないもの：\n" + rest;
+  }
+  return out + FixesOf(kinds, in_full) + kWholeList;
+}
+
+std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const std::string& folder,
+                              TextFromBytes text, MessageRoom room) {
+  const std::vector<Kind> kinds = KindsOf(problems);
+  std::wstring full = ListedInFull(problems, kinds, folder, text);
+  if (MessageLines(full, room.columns) <= room.lines) return full;
+  // Too long for the screen: the kinds told in full are the most important that fit, in the
+  // order of what to do about them (the scripts saved wrongly first), each with its first
+  // paths; the others by their count. Fewer paths a kind before fewer kinds.
+  std::vector<std::size_t> order(kinds.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return kinds[a].fix < kinds[b].fix; });
+  for (std::size_t per_kind : {std::size_t{3}, std::size_t{1}}) {
+    for (bool collapsed : {false, true}) {
+      std::vector<bool> in_full(kinds.size(), false);
+      bool any = false;
+      // A kind left by its count leaves the less important ones so too.
+      for (std::size_t k : order) {
+        in_full[k] = true;
+        if (MessageLines(Summarised(problems, kinds, in_full, per_kind, collapsed, folder, text),
+                         room.columns) > room.lines) {
+          in_full[k] = false;
+          break;
+        }
+        any = true;
+      }
+      if (any) return Summarised(problems, kinds, in_full, per_kind, collapsed, folder, text);
+    }
+  }
+  return Summarised(problems, kinds, std::vector<bool>(kinds.size(), false), 1, true, folder, text);
 }
 
 // Rovanta.ini's filters left no script to draw: which of them, and how few they left.
@@ -582,9 +690,22 @@ int TextColumns(const std::wstring& text) {
   return columns;
 }
 
+int MessageLines(const std::wstring& text, int columns) {
+  int lines = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(L'\n', start);
+    const int width = TextColumns(
+        text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+    lines += std::max(1, (width + columns - 1) / columns);
+    if (end == std::wstring::npos) return lines;
+    start = end + 1;
+  }
+}
+
 const wchar_t kCreatedMessage[] = L"作成しますた。";
 
-std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text) {
+std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text,
+                                   MessageRoom room) {
   std::vector<std::wstring> parts;
   switch (report.outcome) {
     case StartOutcome::kStarted:
@@ -631,11 +752,15 @@ std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text
       report.pool.empty() && !(settings.only.empty() && settings.exclude.empty())) {
     parts.push_back(DescribeEmptyPool(report));
   }
-  if (!report.scan.problems.empty()) {
-    parts.push_back(DescribeProblems(report.scan.problems, report.program_folder, text));
-  }
   std::wstring out;
   for (const std::wstring& part : parts) out += (out.empty() ? L"" : L"\n") + part;
+  if (!report.scan.problems.empty()) {
+    // The parts above are few lines each; the problems, however many, take what is left.
+    if (!out.empty()) out += L"\n";
+    MessageRoom left = room;
+    if (!out.empty()) left.lines -= MessageLines(out, room.columns) - 1;
+    out += DescribeProblems(report.scan.problems, report.program_folder, text, left);
+  }
   return out;
 }
 

@@ -43,5 +43,29 @@ TEST(SettingsTextTest, TellsABadCacheValue) {
             L"2 行目：Cache の値「maybe」は使えません（使える値：on, off）\n");
 }
 
+// A file gone wrong throughout, told in the room given: its first lines, and how many more
+// there are, never over the lines of the room; its first line and the count whatever the room.
+TEST(SettingsTextTest, TellsNoMoreLinesThanTheRoomHolds) {
+  std::vector<SettingsProblem> problems;
+  for (int line = 2; line < 12; ++line) {
+    problems.push_back({line, "Key" + std::to_string(line), "1", "Fresh, EvenBy",
+                        SettingsProblemKind::kUnknownKey});
+  }
+  const std::wstring all = DescribeSettingsProblems(problems);
+  EXPECT_NE(all.find(L"9 行目"), std::wstring::npos);
+  EXPECT_NE(all.find(L"ほか 2 件\n"), std::wstring::npos);
+  const std::wstring some = DescribeSettingsProblems(problems, {7, kMessageLineColumns});
+  EXPECT_LE(MessageLines(some), 7);
+  EXPECT_EQ(some,
+            L"Rovanta.ini の次の設定は使えないため無視しました：\n"
+            L"2 行目：キー「Key2」は使えません（使えるキー：Fresh, EvenBy）\n"
+            L"ほか 9 件\n");
+  const std::wstring least = DescribeSettingsProblems(problems, {1, kMessageLineColumns});
+  EXPECT_EQ(least,
+            L"Rovanta.ini の次の設定は使えないため無視しました：\n"
+            L"2 行目：キー「Key2」は使えません（使えるキー：Fresh, EvenBy）\n"
+            L"ほか 9 件\n");
+}
+
 }  // namespace
 }  // namespace rovanta

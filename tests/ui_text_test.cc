@@ -509,6 +509,72 @@ TEST(StartMessageTest, EveryKindTheStartTellsSaysWhatToDo) {
   }
 }
 
+// A start that met every kind at once, with many long paths alike, told in the lines a screen
+// holds: the most important kinds in full with what to do, every other kind by its count,
+// and the way to the whole list; never more lines than there is room for.
+TEST(StartMessageTest, AMessageOfManyKindsFitsTheLinesGiven) {
+  StartReport report = Started();
+  report.list_file_error =
+      Status(ErrorKind::kReadOnly, "replace", kProgram + "list.txt", "it is read-only");
+  auto add = [&](const std::string& name, ScanReason reason, NameVerdict verdict = NameVerdict::kOk,
+                 TextEncoding encoding = TextEncoding::kShiftJis) {
+    report.scan.problems.push_back({kProgram + "script\\" + name, reason, "", verdict, encoding});
+  };
+  add("aux.txt", ScanReason::kNameNotRepresentable, NameVerdict::kReservedDeviceName);
+  add("a:b.txt", ScanReason::kNameNotRepresentable, NameVerdict::kForbiddenCharacter);
+  add("huge.txt", ScanReason::kLineTooLong);
+  add("pipe.txt", ScanReason::kNotRegularFile);
+  const std::string deep = "a-very-long-folder-name-that-goes-on-and-on\\" + std::string(120, 'x');
+  for (int i = 0; i < 40; ++i) {
+    add(deep + "\\stage" + std::to_string(i) + ".txt", ScanReason::kPathTooLong);
+  }
+  add("utf8.txt", ScanReason::kWrongEncoding, NameVerdict::kOk, TextEncoding::kUtf8);
+  add("late.txt", ScanReason::kNoVersionLine);
+  add("cr.txt", ScanReason::kCrOnlyLineEnds);
+  const std::size_t kinds = 8;
+
+  const std::wstring whole = DescribeStartProblems(report, FromUtf8);
+  EXPECT_GT(MessageLines(whole), 40) << Narrow(whole);
+  const wchar_t* const reasons[] = {L"装置と同じ名前です",
+                                    L"名前に使えない文字があります",
+                                    L"長すぎる行があります",
+                                    L"通常のファイルではありません",
+                                    L"パスが長すぎてエンジンが開けません",
+                                    L"UTF-8 で保存されています",
+                                    L"2～11 行目に #ScriptVersion[2] がない",
+                                    L"改行が CR だけ"};
+  for (int room : {40, 30, 22, 16}) {
+    SCOPED_TRACE(room);
+    const std::wstring text = DescribeStartProblems(report, FromUtf8, {room});
+    EXPECT_LE(MessageLines(text), room) << Narrow(text);
+    // The other parts whole, the way to the whole list last.
+    EXPECT_TRUE(text.starts_with(L"list.txt を書き込めませんでした。\n")) << Narrow(text);
+    EXPECT_TRUE(text.ends_with(L"全件は rovanta-cli check で見られます。\n")) << Narrow(text);
+    // The scripts saved in the wrong encoding come first, with what to do.
+    EXPECT_TRUE(Contains(text, L"UTF-8 で保存されています：\n\u3000script\\utf8.txt\n"))
+        << Narrow(text);
+    EXPECT_TRUE(Contains(text, L"Shift-JIS で保存し直してください。")) << Narrow(text);
+    // Every other kind is named, in full or by its count, or all are counted in one line.
+    std::size_t in_full = 0, named = 0;
+    for (const wchar_t* reason : reasons) {
+      in_full += Contains(text, std::wstring(reason) + L"：\n\u3000script");
+      named += Contains(text, reason);
+    }
+    if (named < kinds) {
+      EXPECT_TRUE(Contains(text, L"ほかに " + std::to_wstring(kinds - in_full) + L" 種類、"))
+          << Narrow(text);
+    }
+    // The long paths alike by their count where they are not listed.
+    if (!Contains(text, L"パスが長すぎてエンジンが開けません：\n\u3000script") && named == kinds) {
+      EXPECT_TRUE(Contains(text, L"パスが長すぎてエンジンが開けません：\n\u3000\u300040 件"))
+          << Narrow(text);
+    }
+    EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
+        << Narrow(Joined(StrayAsciiWords(text, {})));
+    ExpectLinesFit(text, {});
+  }
+}
+
 // A file with the header that the engine cannot play was meant as a script: told, with what
 // to do, as the dialog's start asks; a file without the header is none, and stays unsaid.
 TEST(StartMessageTest, ScriptsWithTheHeaderThatCannotPlayAreTold) {

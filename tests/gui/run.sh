@@ -30,13 +30,14 @@ rovanta=$build/shell/Rovanta.exe
 driver=$build/tests/gui/gui_driver.exe
 draw_driver=$build/tests/gui/draw_driver.exe
 progress_driver=$build/tests/gui/progress_driver.exe
+fit_driver=$build/tests/gui/fit_driver.exe
 mapping=$build/packaging/rovanta-wine-fonts.reg
 
 fail() {
   echo "gui test: $*" >&2
   exit 1
 }
-for file in "$rovanta" "$driver" "$draw_driver" "$progress_driver" "$mapping"; do
+for file in "$rovanta" "$driver" "$draw_driver" "$progress_driver" "$fit_driver" "$mapping"; do
   [[ -f $file ]] || fail "no $file: build the win32 preset first"
 done
 for tool in Xvfb wine wineboot wineserver convert python3; do
@@ -232,6 +233,42 @@ else
   status=1
 fi
 timeout 60 wineserver -k >/dev/null 2>&1 || true
+
+# A start that meets every kind of problem at once tells them in a message box that must fit
+# the work area: on the 1024 x 768 screen, on the 800 x 600 desktop and at 144 DPI. The prefix
+# without the mapping is done with: it gets the players' mapping, then each screen in turn.
+fit_started=$SECONDS
+python3 "$here/fixture.py" worst "$work/worst" "$(windows "$work/worst")"
+cp "$rovanta" "$work/worst/Rovanta.exe"
+cp "$fit_driver" "$work/fit_driver.exe"
+export WINEPREFIX=$work/no-mapping/prefix
+timeout 60 wine regedit "$(windows "$mapping")" </dev/null >/dev/null 2>&1 ||
+  fail "[fit] $mapping could not be imported"
+# run_fit TAG WIDTH HEIGHT DPI: the desktop and the resolution set, then the driver.
+run_fit() {
+  local tag=$1 width=$2 height=$3 dpi=$4 fit_status=0
+  printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' \
+    "\"Default\"=\"${width}x${height}\"" '' '[HKEY_CURRENT_USER\Control Panel\Desktop]' \
+    "\"LogPixels\"=dword:$(printf '%08x' "$dpi")" '' \
+    '[HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts]' \
+    "\"LogPixels\"=dword:$(printf '%08x' "$dpi")" >"$work/$tag.reg"
+  timeout 60 wine regedit /S "$(windows "$work/$tag.reg")" </dev/null >/dev/null 2>&1 ||
+    fail "[$tag] the screen settings could not be imported"
+  timeout 60 wineserver -w || fail "[$tag] the Wine processes of the setting did not end"
+  echo "gui test: [$tag] every kind of problem at once, on ${width} x ${height} at $dpi DPI"
+  timeout --kill-after=5 60 wine "$work/fit_driver.exe" "$(windows "$work/worst")" "$width" \
+    "$height" "$dpi" </dev/null >"$work/$tag.log" 2>&1 || fit_status=$?
+  sed "s/^/[$tag] /" "$work/$tag.log"
+  if [[ $fit_status -eq 124 || $fit_status -eq 137 ]]; then
+    echo "FAIL: [$tag] the driver did not finish within 60 s"
+  fi
+  [[ $fit_status -eq 0 ]] || status=1
+  timeout 60 wineserver -k >/dev/null 2>&1 || true
+}
+run_fit fit-1024 1024 768 96
+run_fit fit-800 800 600 96
+run_fit fit-144dpi 1024 768 144
+echo "gui test: [fit] $((SECONDS - fit_started)) s"
 
 # A start that takes long shows how far it has come in a window of its own, gone when the
 # dialog comes up; a quick one shows none. Thirty thousand scripts take some seconds under
