@@ -47,19 +47,34 @@ std::wstring Line(const SettingsProblem& problem) {
 
 std::wstring DescribeSettingsProblems(const std::vector<SettingsProblem>& problems,
                                       MessageRoom room) {
-  if (problems.empty()) return L"";
-  const std::wstring head = L"Rovanta.ini の次の設定は使えないため無視しました：\n";
-  // As many lines as the room holds, the first always: the "more" line says how many are left.
-  std::wstring text = head;
-  std::size_t told = 0;
-  for (; told < problems.size() && told < kMaxProblemsShown; ++told) {
-    const std::wstring more = told + 1 < problems.size() ? L"ほか 99 件\n" : L"";
-    const std::wstring next = text + Line(problems[told]) + L"\n";
-    if (told > 0 && MessageLines(next + more, room.columns) > room.lines) break;
-    text = next;
+  // A pattern Shift-JIS cannot hold is kept, as written, and matches no path: it is told
+  // apart from the lines that were ignored, under words that say what was done with it.
+  std::vector<const SettingsProblem*> ordered;
+  for (const SettingsProblem& problem : problems) {
+    if (problem.kind != SettingsProblemKind::kPatternNotRepresentable) ordered.push_back(&problem);
   }
-  if (problems.size() > told) {
-    text += L"ほか " + std::to_wstring(problems.size() - told) + L" 件\n";
+  const std::size_t ignored = ordered.size();
+  for (const SettingsProblem& problem : problems) {
+    if (problem.kind == SettingsProblemKind::kPatternNotRepresentable) ordered.push_back(&problem);
+  }
+  if (ordered.empty()) return L"";
+  // As many lines as the room holds, the first always: the "more" line says how many are left.
+  std::wstring text;
+  std::size_t told = 0;
+  for (; told < ordered.size() && told < kMaxProblemsShown; ++told) {
+    std::wstring next = text;
+    if (told == 0 && ignored > 0) next += L"Rovanta.ini の次の設定は使えないため無視しました：\n";
+    if (told == ignored) {
+      next += (told > 0 ? L"\n" : L"") +
+              std::wstring(L"Rovanta.ini の次のパターンは、書かれたとおり使いました：\n");
+    }
+    next += Line(*ordered[told]) + L"\n";
+    const std::wstring more = told + 1 < ordered.size() ? L"ほか 99 件\n" : L"";
+    if (told > 0 && MessageLines(next + more, room.columns) > room.lines) break;
+    text = std::move(next);
+  }
+  if (ordered.size() > told) {
+    text += L"ほか " + std::to_wstring(ordered.size() - told) + L" 件\n";
   }
   return text;
 }

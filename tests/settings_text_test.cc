@@ -14,8 +14,8 @@ namespace rovanta {
 namespace {
 
 // UTF-16 is all a file is refused for, and a pattern with a character Shift-JIS lacks is all
-// that is left out of a UTF-8 file: each is told as what was done, and no word calls UTF-8
-// wrong.
+// that is kept to match nothing in a UTF-8 file: each is told as what was done, the pattern
+// under words that say it was used, not ignored, and no word calls UTF-8 wrong.
 TEST(SettingsTextTest, TellsAUtf16FileAndAPatternShiftJisCannotHold) {
   const std::vector<SettingsProblem> problems = {
       {0, "", "", "code page 932 or UTF-8 text, not UTF-16", SettingsProblemKind::kWrongEncoding},
@@ -26,8 +26,14 @@ TEST(SettingsTextTest, TellsAUtf16FileAndAPatternShiftJisCannotHold) {
   EXPECT_EQ(text,
             L"Rovanta.ini の次の設定は使えないため無視しました：\n"
             L"UTF-16 で保存されているため読み込めません。\nShift-JIS か UTF-8 で保存してください\n"
+            L"\n"
+            L"Rovanta.ini の次のパターンは、書かれたとおり使いました：\n"
             L"3 行目：Only のパターン「script\\波?\\*」には\nShift-JIS "
             L"で表せない文字があるため、\nどのスクリプトにも合いません\n");
+  // Alone, it is never said to be ignored.
+  const std::wstring kept = DescribeSettingsProblems({problems[1]});
+  EXPECT_EQ(kept.find(L"無視"), std::wstring::npos);
+  EXPECT_EQ(kept.rfind(L"Rovanta.ini の次のパターンは、書かれたとおり使いました：\n", 0), 0u);
   EXPECT_EQ(DescribeSettingsProblems({}), L"");
 }
 
