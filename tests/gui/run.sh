@@ -4,11 +4,15 @@
 # in two fresh Wine prefixes: one set up only with the font mapping the players get
 # (packaging/rovanta-wine-fonts.reg), where every text fits the template's layout, and one
 # with no mapping at all, where Wine's fallback font is wider and the dialog must make room.
-# Then the first prefix runs the draws that remember what was played, one process a run, and
-# last the starts whose progress is shown, or not, on its virtual desktop and then straight on
-# the bare display.
+# Then the first prefix runs the draws that remember what was played, one process a run; the
+# second, given the mapping, starts in a folder of every problem at once on three screens,
+# 1024 x 768, 800 x 600 and 1024 x 768 at 144 DPI, where the message box must fit the work
+# area; and last the first runs the starts whose progress is shown, or not, on its virtual
+# desktop and then straight on the bare display.
 #
 # Usage: tests/gui/run.sh BUILD_DIR [SCREENSHOT_PNG]
+#        ROVANTA_GUI_DISPLAY=N takes display :N rather than the first free one; the prefixes
+#        go in a folder made in TMPDIR (default /tmp)
 #
 #   BUILD_DIR       a win32 build: BUILD_DIR/shell/Rovanta.exe, BUILD_DIR/tests/gui/gui_driver.exe
 #   SCREENSHOT_PNG  where the screenshot with the shipped mapping goes (default
@@ -20,7 +24,7 @@
 set -euo pipefail
 
 if [[ $# -lt 1 || $# -gt 2 ]]; then
-  sed -n '2,16s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,21s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 build=$(realpath "$1")
@@ -269,6 +273,8 @@ run_fit fit-1024 1024 768 96
 run_fit fit-800 800 600 96
 run_fit fit-144dpi 1024 768 144
 echo "gui test: [fit] $((SECONDS - fit_started)) s"
+# Back to the prefix with the mapping and the 800 x 600 desktop, the one the progress runs take.
+export WINEPREFIX=$work/shipped-mapping/prefix
 
 # A start that takes long shows how far it has come in a window of its own, gone when the
 # dialog comes up; a quick one shows none. Thirty thousand scripts take some seconds under
