@@ -645,12 +645,16 @@ std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const st
   std::wstring full = ListedInFull(problems, kinds, folder, text);
   if (MessageLines(full, room.columns) <= room.lines) return full;
   // Too long for the screen: the kinds told in full are the most important that fit, in the
-  // order of what to do about them (the scripts saved wrongly first), each with its first
-  // paths; the others by their count. Fewer paths a kind before fewer kinds.
+  // order of what to do about them (the scripts saved wrongly first, a reason of no known fix
+  // last), each with its first three paths, or failing that its first; the others by kind and
+  // count, or failing that all in one line.
+  auto rank = [&](std::size_t k) {
+    return kinds[k].fix == Fix::kNone ? Fix::kCount : kinds[k].fix;
+  };
   std::vector<std::size_t> order(kinds.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return kinds[a].fix < kinds[b].fix; });
+                   [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
   for (std::size_t per_kind : {std::size_t{3}, std::size_t{1}}) {
     for (bool collapsed : {false, true}) {
       std::vector<bool> in_full(kinds.size(), false);

@@ -520,6 +520,8 @@ TEST(StartMessageTest, AMessageOfManyKindsFitsTheLinesGiven) {
                  TextEncoding encoding = TextEncoding::kShiftJis) {
     report.scan.problems.push_back({kProgram + "script\\" + name, reason, "", verdict, encoding});
   };
+  // A reason the dialog has no words for yet, met first: it has no fix, and comes last.
+  add("new.txt", static_cast<ScanReason>(250));
   add("aux.txt", ScanReason::kNameNotRepresentable, NameVerdict::kReservedDeviceName);
   add("a:b.txt", ScanReason::kNameNotRepresentable, NameVerdict::kForbiddenCharacter);
   add("huge.txt", ScanReason::kLineTooLong);
@@ -531,7 +533,7 @@ TEST(StartMessageTest, AMessageOfManyKindsFitsTheLinesGiven) {
   add("utf8.txt", ScanReason::kWrongEncoding, NameVerdict::kOk, TextEncoding::kUtf8);
   add("late.txt", ScanReason::kNoVersionLine);
   add("cr.txt", ScanReason::kCrOnlyLineEnds);
-  const std::size_t kinds = 8;
+  const std::size_t kinds = 9;
 
   const std::wstring whole = DescribeStartProblems(report, FromUtf8);
   EXPECT_GT(MessageLines(whole), 40) << Narrow(whole);
@@ -542,7 +544,8 @@ TEST(StartMessageTest, AMessageOfManyKindsFitsTheLinesGiven) {
                                     L"パスが長すぎてエンジンが開けません",
                                     L"UTF-8 で保存されています",
                                     L"2～11 行目に #ScriptVersion[2] がない",
-                                    L"改行が CR だけ"};
+                                    L"改行が CR だけ",
+                                    L"一覧に入れられません"};
   for (int room : {40, 30, 22, 16}) {
     SCOPED_TRACE(room);
     const std::wstring text = DescribeStartProblems(report, FromUtf8, {room});
@@ -550,9 +553,11 @@ TEST(StartMessageTest, AMessageOfManyKindsFitsTheLinesGiven) {
     // The other parts whole, the way to the whole list last.
     EXPECT_TRUE(text.starts_with(L"list.txt を書き込めませんでした。\n")) << Narrow(text);
     EXPECT_TRUE(text.ends_with(L"全件は rovanta-cli check で見られます。\n")) << Narrow(text);
-    // The scripts saved in the wrong encoding come first, with what to do.
+    // The scripts saved in the wrong encoding come first, with what to do; the reason of no
+    // known fix is no more than counted.
     EXPECT_TRUE(Contains(text, L"UTF-8 で保存されています：\n\u3000script\\utf8.txt\n"))
         << Narrow(text);
+    EXPECT_FALSE(Contains(text, L"script\\new.txt")) << Narrow(text);
     EXPECT_TRUE(Contains(text, L"Shift-JIS で保存し直してください。")) << Narrow(text);
     // Every other kind is named, in full or by its count, or all are counted in one line.
     std::size_t in_full = 0, named = 0;
