@@ -1224,10 +1224,11 @@ int wmain(int argc, wchar_t** argv) {
         const Tree after_press = TreeOf(folder);
         Check(after_press == before_press, what + L": nothing is written",
               Changes(before_press, after_press));
-        // With its folder back, the dialog must write from the catalogue it built at start.
+        // With its folder back, the dialog must write from the catalogue it built at start,
+        // the count typed over the one the failure left selected.
         if (Check(DeleteFileW(random.c_str()) && MoveFileW(moved.c_str(), random.c_str()),
                   L"script\\random is a folder again")) {
-          PressWrites(app, count, press_log);
+          PressWrites(app, count, press_log, Way::kKey, true);
         }
       }
       Tap(VK_ESCAPE);
