@@ -141,9 +141,15 @@ BOOL CRovantaDlg::OnInitDialog() {
   m_spinCount.SetPos(0);
   FitLayoutToTexts();
 
-  start_problems_ = rovanta::DescribeSettingsProblems(report.settings_problems);
+  // Rovanta.ini's lines take at most a third of what fits on the screen, what the start met
+  // the rest: a box taller than the screen would hide its first lines and its button.
+  const rovanta::MessageRoom room = MessageRoomOnScreen();
+  start_problems_ =
+      rovanta::DescribeSettingsProblems(report.settings_problems, {room.lines / 3, room.columns});
+  rovanta::MessageRoom left = room;
+  if (!start_problems_.empty()) left.lines -= rovanta::MessageLines(start_problems_, room.columns);
   const std::wstring found =
-      rovanta::DescribeStartProblems(report, rovanta::win::WideFromCodePage932);
+      rovanta::DescribeStartProblems(report, rovanta::win::WideFromCodePage932, left);
   if (!start_problems_.empty() && !found.empty()) start_problems_ += L"\n";
   start_problems_ += found;
   if (!start_problems_.empty()) PostMessageW(hwnd(), kShowStartProblems, 0, 0);
@@ -201,8 +207,49 @@ void CRovantaDlg::FitLayoutToTexts() {
   }
 }
 
-void CRovantaDlg::OnShowStartProblems() {
-  rovanta::win::ShowMessageBox(hwnd(), start_problems_, MB_OK | MB_ICONWARNING);
+rovanta::MessageRoom CRovantaDlg::MessageRoomOnScreen() const {
+  // The work area of the screen the dialog is on, which the box comes up on too.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &monitor);
+  const int width = monitor.rcWork.right - monitor.rcWork.left;
+  const int height = monitor.rcWork.bottom - monitor.rcWork.top;
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HDC dc = GetDC(hwnd());
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW text{};
+  GetTextMetricsW(dc, &text);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd(), dc);
+  DeleteObject(font);
+  const int line = std::max<int>(1, text.tmHeight + text.tmExternalLeading);
+  // Besides its lines the box has its caption and frame, the margins around the text, and the
+  // row of its button: four lines' height covers those at any resolution.
+  const int frame = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFIXEDFRAME);
+  rovanta::MessageRoom room;
+  room.lines = std::max(8, (height - frame) / line - 4);
+  // A box grows as wide as half the screen at least before it wraps a line: as many columns
+  // as fill it, a column as wide as half the font's widest character (a full-width one takes
+  // two), and never narrower than its average one.
+  const int column = std::max<int>({1, text.tmAveCharWidth, text.tmMaxCharWidth / 2});
+  room.columns = std::max(rovanta::kMessageLineColumns, width / 2 / column);
+  return room;
+}
+
+void CRovantaDlg::OnShowStartProblems() { Tell(start_problems_, MB_OK | MB_ICONWARNING); }
+
+void CRovantaDlg::Tell(const std::wstring& text, UINT type) {
+  rovanta::win::ShowMessageBox(hwnd(), text, type);
+  // The box gives the focus back to what had it, the button after a press by mouse: the
+  // digits typed next would go nowhere and Enter would press again for the old count. The
+  // dialog manager's own move also makes the button the default again, as it looks.
+  HWND edit = GetDlgItem(hwnd(), IDC_EDIT_COUNT);
+  SendMessageW(hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
+  // Selected, so that the next digits typed replace the count rather than add to it.
+  SendMessageW(edit, EM_SETSEL, 0, -1);
 }
 
 bool CRovantaDlg::OnPaint() {
@@ -231,22 +278,16 @@ void CRovantaDlg::OnBnClickedCreate() {
   // Text in the box that is no valid count: the control keeps its last position, which is
   // not what the player typed, so nothing is written.
   if (HIWORD(position) != 0) {
-    rovanta::win::ShowMessageBox(hwnd(), rovanta::DescribeInvalidCount(session_.MaxCount()),
-                                 MB_OK | MB_ICONWARNING);
-    // Selected, so that the next digits typed replace the refused text.
-    SendMessageW(edit, EM_SETSEL, 0, -1);
+    Tell(rovanta::DescribeInvalidCount(session_.MaxCount()), MB_OK | MB_ICONWARNING);
     return;
   }
   const int count = LOWORD(position);
   const rovanta::PressResult press = session_.Press(count);
   if (press.outcome == rovanta::PressOutcome::kNothingAsked) return;
   if (press.outcome != rovanta::PressOutcome::kWritten) {
-    rovanta::win::ShowMessageBox(
-        hwnd(), rovanta::DescribePressFailure(press, count, rovanta::win::WideFromCodePage932),
-        MB_OK | MB_ICONWARNING);
+    Tell(rovanta::DescribePressFailure(press, count, rovanta::win::WideFromCodePage932),
+         MB_OK | MB_ICONWARNING);
     return;
   }
-  rovanta::win::ShowMessageBox(hwnd(), rovanta::kCreatedMessage, MB_OK);
-  // Selected, so that the next count typed replaces this one rather than adds digits to it.
-  SendMessageW(edit, EM_SETSEL, 0, -1);
+  Tell(rovanta::kCreatedMessage, MB_OK);
 }

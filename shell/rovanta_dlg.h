@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "shell/background_start.h"
 #include "shell/progress_window.h"
+#include "shell/ui_text.h"
 #include "shell/win/dialog.h"
 
 /// The main dialog: the number box and the button "作成".
@@ -36,8 +37,16 @@ class CRovantaDlg : public rovanta::win::ModalDialog {
   /// the template gives; moves nothing where everything fits.
   void FitLayoutToTexts();
 
+  /// The room a message box has and still fits the work area of the screen the dialog is
+  /// on, in the system's message font.
+  rovanta::MessageRoom MessageRoomOnScreen() const;
+
   /// Shows what the start met, once the dialog is on the screen.
   void OnShowStartProblems();
+
+  /// A message box over the dialog; once it is gone, the keyboard is in the number box with
+  /// its text selected, whatever had the focus before.
+  void Tell(const std::wstring& text, UINT type);
 
   HICON m_hIcon;
   rovanta::win::SpinButton m_spinCount;

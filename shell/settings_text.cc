@@ -1,5 +1,6 @@
 #include "shell/settings_text.h"
 
+#include "shell/ui_text.h"
 #include "shell/win/application.h"
 
 namespace rovanta {
@@ -44,14 +45,36 @@ std::wstring Line(const SettingsProblem& problem) {
 
 }  // namespace
 
-std::wstring DescribeSettingsProblems(const std::vector<SettingsProblem>& problems) {
-  if (problems.empty()) return L"";
-  std::wstring text = L"Rovanta.ini の次の設定は使えないため無視しました：\n";
-  for (std::size_t i = 0; i < problems.size() && i < kMaxProblemsShown; ++i) {
-    text += Line(problems[i]) + L"\n";
+std::wstring DescribeSettingsProblems(const std::vector<SettingsProblem>& problems,
+                                      MessageRoom room) {
+  // A pattern Shift-JIS cannot hold is kept, as written, and matches no path: it is told
+  // apart from the lines that were ignored, under words that say what was done with it.
+  std::vector<const SettingsProblem*> ordered;
+  for (const SettingsProblem& problem : problems) {
+    if (problem.kind != SettingsProblemKind::kPatternNotRepresentable) ordered.push_back(&problem);
   }
-  if (problems.size() > kMaxProblemsShown) {
-    text += L"ほか " + std::to_wstring(problems.size() - kMaxProblemsShown) + L" 件\n";
+  const std::size_t ignored = ordered.size();
+  for (const SettingsProblem& problem : problems) {
+    if (problem.kind == SettingsProblemKind::kPatternNotRepresentable) ordered.push_back(&problem);
+  }
+  if (ordered.empty()) return L"";
+  // As many lines as the room holds, the first always: the "more" line says how many are left.
+  std::wstring text;
+  std::size_t told = 0;
+  for (; told < ordered.size() && told < kMaxProblemsShown; ++told) {
+    std::wstring next = text;
+    if (told == 0 && ignored > 0) next += L"Rovanta.ini の次の設定は使えないため無視しました：\n";
+    if (told == ignored) {
+      next += (told > 0 ? L"\n" : L"") +
+              std::wstring(L"Rovanta.ini の次のパターンは、書かれたとおり使いました：\n");
+    }
+    next += Line(*ordered[told]) + L"\n";
+    const std::wstring more = told + 1 < ordered.size() ? L"ほか 99 件\n" : L"";
+    if (told > 0 && MessageLines(next + more, room.columns) > room.lines) break;
+    text = std::move(next);
+  }
+  if (ordered.size() > told) {
+    text += L"ほか " + std::to_wstring(ordered.size() - told) + L" 件\n";
   }
   return text;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/line_reader.h"
 #include "platform/utf8.h"
 
 namespace rovanta {
@@ -302,11 +303,12 @@ std::wstring ShownPath(const std::string& path, const std::string& folder, TextF
 
 // The paths of the problems shown, each on one line indented under its reason, shortened
 // where it is too long so that the lines still tell the files apart.
-std::vector<std::wstring> ProblemLines(const std::vector<ScanProblem>& problems, std::size_t shown,
+std::vector<std::wstring> ProblemLines(const std::vector<ScanProblem>& problems,
+                                       const std::vector<std::size_t>& shown,
                                        const std::string& folder, TextFromBytes text) {
   const std::wstring indent = L"\u3000";
   std::vector<std::wstring> paths;
-  for (std::size_t i = 0; i < shown; ++i) {
+  for (std::size_t i : shown) {
     const ScanProblem& problem = problems[i];
     // A name the native bytes could not carry as the system spells it, or names that differ
     // only in such characters would all read alike.
@@ -407,76 +409,270 @@ std::wstring DescribeRefusal(const StartReport& report, TextFromBytes text) {
   }
 }
 
-std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const std::string& folder,
-                              TextFromBytes text) {
-  std::wstring out = L"次のスクリプトは一覧に入っていません：\n";
-  // The first problems the walk met, each under its reason, the reasons in the order they
-  // first came: a path then has the whole line.
-  const std::size_t shown = std::min(problems.size(), kMaxProblemsShown);
-  std::vector<bool> told(shown, false);
-  const std::vector<std::wstring> lines = ProblemLines(problems, shown, folder, text);
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (told[i]) continue;
-    const std::wstring reason = ReasonInJapanese(problems[i]);
-    out += reason + L"：\n";
-    for (std::size_t j = i; j < shown; ++j) {
-      if (told[j] || ReasonInJapanese(problems[j]) != reason) continue;
-      out += lines[j] + L"\n";
-      told[j] = true;
+// What the player can do about a kind of problem the scan met, in the order the message tells
+// them: each kind has one, told once however many files it holds.
+enum class Fix {
+  kNone,  // A reason the dialog does not know: the companion's check tells more.
+  kSaveShiftJis,
+  kVersionLine,
+  kCrLf,
+  kCloseProgram,
+  kRenameCodePage,
+  kRenameForbidden,
+  kRenameDevice,
+  kRenameTrailing,
+  kRename,
+  kCheckReading,
+  kNotAFile,
+  kSplitLines,
+  kRemoveLoop,
+  kCheckFolder,
+  kShortenPath,
+  kCount,
+};
+
+Fix FixFor(const ScanProblem& problem) {
+  switch (problem.reason) {
+    case ScanReason::kAccepted:
+    case ScanReason::kNotCandidate:
+    case ScanReason::kNoHeader:
+    case ScanReason::kPlural:
+      break;  // No script of the engine, and never told by the dialog.
+    case ScanReason::kWrongEncoding:
+      return Fix::kSaveShiftJis;
+    case ScanReason::kNoVersionLine:
+      return Fix::kVersionLine;
+    case ScanReason::kCrOnlyLineEnds:
+      return Fix::kCrLf;
+    case ScanReason::kUnreadable:
+      return problem.error == ErrorKind::kInUse ? Fix::kCloseProgram : Fix::kCheckReading;
+    case ScanReason::kNotRegularFile:
+      return Fix::kNotAFile;
+    case ScanReason::kLineTooLong:
+      return Fix::kSplitLines;
+    case ScanReason::kNameNotRepresentable:
+      switch (problem.name) {
+        case NameVerdict::kNotRepresentable:
+          return Fix::kRenameCodePage;
+        case NameVerdict::kForbiddenCharacter:
+          return Fix::kRenameForbidden;
+        case NameVerdict::kReservedDeviceName:
+          return Fix::kRenameDevice;
+        case NameVerdict::kTrailingDotOrSpace:
+          return Fix::kRenameTrailing;
+        case NameVerdict::kOk:
+          break;
+      }
+      return Fix::kRename;
+    case ScanReason::kFolderLoop:
+      return Fix::kRemoveLoop;
+    case ScanReason::kFolderUnlistable:
+      return Fix::kCheckFolder;
+    case ScanReason::kPathTooLong:
+      return Fix::kShortenPath;
+  }
+  return Fix::kNone;
+}
+
+std::wstring FixWords(Fix fix) {
+  switch (fix) {
+    case Fix::kSaveShiftJis:
+      return L"UTF-8 や UTF-16 のスクリプトは、\n"
+             L"エンジンも読めません。\n"
+             L"Shift-JIS で保存し直してください。\n";
+    case Fix::kVersionLine:
+      return L"#ScriptVersion[2] の行を、\n2～11 行目に入れてください。\n";
+    case Fix::kCrLf:
+      return L"改行が CR だけのものは、エンジンには\n"
+             L"1 行に見えます。改行を CR LF にして\n"
+             L"保存し直してください。\n";
+    case Fix::kCloseProgram:
+      return L"そのプログラムを閉じてから、\nもう一度起動してください。\n";
+    case Fix::kRenameCodePage:
+      return L"名前に Shift-JIS で表せない文字が\n"
+             L"あるものは、エンジンも開けません。\n"
+             L"名前を変えてください。\n";
+    case Fix::kRenameForbidden:
+      return L"使えない文字のある名前は変えてください。\n";
+    case Fix::kRenameDevice:
+      return L"装置と同じ名前のものは、\n"
+             L"エンジンも開けません。\n"
+             L"名前を変えてください。\n";
+    case Fix::kRenameTrailing:
+      return L"名前の最後が点か空白のものは、\n"
+             L"エンジンも開けません。\n"
+             L"名前を変えてください。\n";
+    case Fix::kRename:
+      return L"扱えない名前のものは、\n名前を変えてください。\n";
+    case Fix::kCheckReading:
+      return L"読み込めないものは、読み取りの権限が\n"
+             L"あるか、リンク先があるか確かめて\n"
+             L"ください。\n";
+    case Fix::kNotAFile:
+      return L"ファイルではないもの（パイプなど）は\n"
+             L"エンジンも読めません。別の場所へ\n"
+             L"移してください。\n";
+    case Fix::kSplitLines:
+      return std::to_wstring(LineReader::kMaxLineBytes) +
+             L" バイトを超える行のあるものは、\n"
+             L"行を分けて保存し直してください。\n";
+    case Fix::kRemoveLoop:
+      return L"循環しているフォルダーのリンクを\n"
+             L"削除してください。\n";
+    case Fix::kCheckFolder:
+      return L"読み込めないフォルダーは、読み取りの\n"
+             L"権限を確かめてください。\n";
+    case Fix::kShortenPath:
+      return L"パスが長すぎるものは、エンジンの\n"
+             L"フォルダーをもっと短いパスに移すか、\n"
+             L"フォルダー名を短くしてください。\n";
+    case Fix::kNone:
+    case Fix::kCount:
+      break;
+  }
+  return L"";
+}
+
+// The problems of one kind, as the message groups them: under the words of their reason, in
+// the order the walk met them.
+struct Kind {
+  std::wstring reason;
+  Fix fix = Fix::kNone;
+  std::vector<std::size_t> members;
+};
+
+std::vector<Kind> KindsOf(const std::vector<ScanProblem>& problems) {
+  std::vector<Kind> kinds;
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    std::wstring reason = ReasonInJapanese(problems[i]);
+    auto kind =
+        std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.reason == reason; });
+    if (kind == kinds.end()) {
+      kinds.push_back({std::move(reason), FixFor(problems[i]), {}});
+      kind = kinds.end() - 1;
+    }
+    kind->members.push_back(i);
+  }
+  return kinds;
+}
+
+// What to do, once for each kind the player can put right among those `told` marks.
+std::wstring FixesOf(const std::vector<Kind>& kinds, const std::vector<bool>& told) {
+  std::vector<bool> needed(static_cast<std::size_t>(Fix::kCount), false);
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (told[k]) needed[static_cast<std::size_t>(kinds[k].fix)] = true;
+  }
+  std::wstring out;
+  for (std::size_t fix = 1; fix < needed.size(); ++fix) {
+    if (needed[fix]) out += FixWords(static_cast<Fix>(fix));
+  }
+  return out;
+}
+
+const wchar_t kProblemsHead[] = L"次のスクリプトは一覧に入っていません：\n";
+const wchar_t kWholeList[] = L"全件は rovanta-cli check で見られます。\n";
+
+// The first problems the walk met, each under its reason, the reasons in the order they
+// first came, and what to do about every kind, the hidden ones included.
+std::wstring ListedInFull(const std::vector<ScanProblem>& problems, const std::vector<Kind>& kinds,
+                          const std::string& folder, TextFromBytes text) {
+  std::wstring out = kProblemsHead;
+  std::vector<std::size_t> first(std::min(problems.size(), kMaxProblemsShown));
+  for (std::size_t i = 0; i < first.size(); ++i) first[i] = i;
+  const std::vector<std::wstring> lines = ProblemLines(problems, first, folder, text);
+  for (const Kind& kind : kinds) {
+    if (kind.members.front() >= first.size()) continue;
+    out += kind.reason + L"：\n";
+    for (std::size_t i : kind.members) {
+      if (i < first.size()) out += lines[i] + L"\n";
     }
   }
   if (problems.size() > kMaxProblemsShown) {
     out += L"ほか " + std::to_wstring(problems.size() - kMaxProblemsShown) + L" 件\n";
   }
-  // What to do, once for each fault the player can put right, the hidden ones included.
-  bool encoding = false, code_page = false, forbidden = false, device = false, trailing = false;
-  bool version = false, cr_only = false, in_use = false;
-  for (const ScanProblem& problem : problems) {
-    encoding = encoding || problem.reason == ScanReason::kWrongEncoding;
-    version = version || problem.reason == ScanReason::kNoVersionLine;
-    cr_only = cr_only || problem.reason == ScanReason::kCrOnlyLineEnds;
-    in_use =
-        in_use || (problem.reason == ScanReason::kUnreadable && problem.error == ErrorKind::kInUse);
-    if (problem.reason != ScanReason::kNameNotRepresentable) continue;
-    code_page = code_page || problem.name == NameVerdict::kNotRepresentable;
-    forbidden = forbidden || problem.name == NameVerdict::kForbiddenCharacter;
-    device = device || problem.name == NameVerdict::kReservedDeviceName;
-    trailing = trailing || problem.name == NameVerdict::kTrailingDotOrSpace;
+  return out + FixesOf(kinds, std::vector<bool>(kinds.size(), true)) + kWholeList;
+}
+
+// The kinds `in_full` marks each under its reason with its first `per_kind` paths and what to
+// do about it; every other kind by its reason and count, or, `collapsed`, all of them in one
+// line.
+std::wstring Summarised(const std::vector<ScanProblem>& problems, const std::vector<Kind>& kinds,
+                        const std::vector<bool>& in_full, std::size_t per_kind, bool collapsed,
+                        const std::string& folder, TextFromBytes text) {
+  std::vector<std::size_t> shown;
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (!in_full[k]) continue;
+    const std::vector<std::size_t>& members = kinds[k].members;
+    shown.insert(shown.end(), members.begin(),
+                 members.begin() + static_cast<std::ptrdiff_t>(std::min(per_kind, members.size())));
   }
-  if (encoding) {
-    out +=
-        L"UTF-8 や UTF-16 のスクリプトは、\n"
-        L"エンジンも読めません。\n"
-        L"Shift-JIS で保存し直してください。\n";
+  const std::vector<std::wstring> lines = ProblemLines(problems, shown, folder, text);
+  std::wstring out = kProblemsHead;
+  std::size_t line = 0;
+  std::size_t rest_kinds = 0, rest_problems = 0;
+  std::wstring rest;
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const Kind& kind = kinds[k];
+    if (!in_full[k]) {
+      ++rest_kinds;
+      rest_problems += kind.members.size();
+      const std::wstring count = std::to_wstring(kind.members.size()) + L" 件\n";
+      const std::wstring one_line = L"\u3000" + kind.reason + L"：" + count;
+      // A long reason and its count would not fit one line: the count goes under it.
+      rest += TextColumns(one_line) - 1 <= kMessageLineColumns
+                  ? one_line
+                  : L"\u3000" + kind.reason + L"：\n\u3000\u3000" + count;
+      continue;
+    }
+    out += kind.reason + L"：\n";
+    const std::size_t listed = std::min(per_kind, kind.members.size());
+    for (std::size_t i = 0; i < listed; ++i) out += lines[line++] + L"\n";
+    if (kind.members.size() > listed) {
+      out += L"\u3000ほか " + std::to_wstring(kind.members.size() - listed) + L" 件\n";
+    }
   }
-  if (version) out += L"#ScriptVersion[2] の行を、\n2～11 行目に入れてください。\n";
-  if (cr_only) {
-    out +=
-        L"改行が CR だけのものは、エンジンには\n"
-        L"1 行に見えます。改行を CR LF にして\n"
-        L"保存し直してください。\n";
+  if (rest_kinds > 0) {
+    out += collapsed ? L"ほかに " + std::to_wstring(rest_kinds) + L" 種類、" +
+                           std::to_wstring(rest_problems) + L" 件あります。\n"
+                     : L"ほかに一覧に入っていないもの：\n" + rest;
   }
-  if (in_use) out += L"そのプログラムを閉じてから、\nもう一度起動してください。\n";
-  if (code_page) {
-    out +=
-        L"名前に Shift-JIS で表せない文字が\n"
-        L"あるものは、エンジンも開けません。\n"
-        L"名前を変えてください。\n";
+  return out + FixesOf(kinds, in_full) + kWholeList;
+}
+
+std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const std::string& folder,
+                              TextFromBytes text, MessageRoom room) {
+  const std::vector<Kind> kinds = KindsOf(problems);
+  std::wstring full = ListedInFull(problems, kinds, folder, text);
+  if (MessageLines(full, room.columns) <= room.lines) return full;
+  // Too long for the screen: the kinds told in full are the most important that fit, in the
+  // order of what to do about them (the scripts saved wrongly first, a reason of no known fix
+  // last), each with its first three paths, or failing that its first; the others by kind and
+  // count, or failing that all in one line.
+  auto rank = [&](std::size_t k) {
+    return kinds[k].fix == Fix::kNone ? Fix::kCount : kinds[k].fix;
+  };
+  std::vector<std::size_t> order(kinds.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+  for (std::size_t per_kind : {std::size_t{3}, std::size_t{1}}) {
+    for (bool collapsed : {false, true}) {
+      std::vector<bool> in_full(kinds.size(), false);
+      bool any = false;
+      // A kind left by its count leaves the less important ones so too.
+      for (std::size_t k : order) {
+        in_full[k] = true;
+        if (MessageLines(Summarised(problems, kinds, in_full, per_kind, collapsed, folder, text),
+                         room.columns) > room.lines) {
+          in_full[k] = false;
+          break;
+        }
+        any = true;
+      }
+      if (any) return Summarised(problems, kinds, in_full, per_kind, collapsed, folder, text);
+    }
   }
-  if (forbidden) out += L"使えない文字のある名前は変えてください。\n";
-  if (device) {
-    out +=
-        L"装置と同じ名前のものは、\n"
-        L"エンジンも開けません。\n"
-        L"名前を変えてください。\n";
-  }
-  if (trailing) {
-    out +=
-        L"名前の最後が点か空白のものは、\n"
-        L"エンジンも開けません。\n"
-        L"名前を変えてください。\n";
-  }
-  return out + L"全件は rovanta-cli check で見られます。\n";
+  return Summarised(problems, kinds, std::vector<bool>(kinds.size(), false), 1, true, folder, text);
 }
 
 // Rovanta.ini's filters left no script to draw: which of them, and how few they left.
@@ -498,9 +694,22 @@ int TextColumns(const std::wstring& text) {
   return columns;
 }
 
+int MessageLines(const std::wstring& text, int columns) {
+  int lines = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(L'\n', start);
+    const int width = TextColumns(
+        text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+    lines += std::max(1, (width + columns - 1) / columns);
+    if (end == std::wstring::npos) return lines;
+    start = end + 1;
+  }
+}
+
 const wchar_t kCreatedMessage[] = L"作成しますた。";
 
-std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text) {
+std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text,
+                                   MessageRoom room) {
   std::vector<std::wstring> parts;
   switch (report.outcome) {
     case StartOutcome::kStarted:
@@ -547,11 +756,15 @@ std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text
       report.pool.empty() && !(settings.only.empty() && settings.exclude.empty())) {
     parts.push_back(DescribeEmptyPool(report));
   }
-  if (!report.scan.problems.empty()) {
-    parts.push_back(DescribeProblems(report.scan.problems, report.program_folder, text));
-  }
   std::wstring out;
   for (const std::wstring& part : parts) out += (out.empty() ? L"" : L"\n") + part;
+  if (!report.scan.problems.empty()) {
+    // The parts above are few lines each; the problems, however many, take what is left.
+    if (!out.empty()) out += L"\n";
+    MessageRoom left = room;
+    if (!out.empty()) left.lines -= MessageLines(out, room.columns) - 1;
+    out += DescribeProblems(report.scan.problems, report.program_folder, text, left);
+  }
   return out;
 }
 

@@ -21,14 +21,33 @@ inline constexpr int kMessageLineColumns = 40;
 /// The columns `text` takes on the screen.
 int TextColumns(const std::wstring& text);
 
+/// No bound on a message's lines: all that there is to tell.
+inline constexpr int kAnyLines = 1 << 30;
+
+/// The lines `text` takes in a message box at most, where a line wider than `columns` is
+/// wrapped: one for each line break, as many as a wide line may be wrapped into, and the
+/// empty line after a last line break too.
+int MessageLines(const std::wstring& text, int columns = kMessageLineColumns);
+
+/// The room of a message box: how many lines (MessageLines) it may take, and how many
+/// columns a line may be wide before the box wraps it (never fewer than kMessageLineColumns).
+struct MessageRoom {
+  int lines = kAnyLines;
+  int columns = kMessageLineColumns;
+};
+
 /// The completion message of a press.
 extern const wchar_t kCreatedMessage[];
 
 /// What the dialog tells at start besides Rovanta.ini's lines (DescribeSettingsProblems), all
 /// in Japanese: a start that could not be made, a folder that is no engine's, failures to
 /// write, an empty catalogue, and the scripts left out that the player can put right. Empty
-/// when there is nothing to tell.
-std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text);
+/// when there is nothing to tell. Where the scripts left out would take it over the lines of
+/// `room`, the most important kinds of them are told in full and the others by their
+/// count, and the message points to the companion's check for the whole list; the other
+/// parts are always told whole.
+std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text,
+                                   MessageRoom room = {});
 
 /// What the dialog tells when a press for `count` scripts could not write its file.
 std::wstring DescribePressFailure(const PressResult& press, int count, TextFromBytes text);

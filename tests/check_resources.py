@@ -17,6 +17,7 @@ resources of the Rovanta.exe inside it.
 Prints each thing it checked; exits 1 at the first mismatch, saying what was expected.
 """
 
+import re
 import struct
 import sys
 import tempfile
@@ -385,6 +386,49 @@ SETTINGS_EXAMPLE_LINES = ["[Rovanta]", "Fresh=off", "EvenBy=off", "Spread=off", 
 UTF8_MARK = b"\xEF\xBB\xBF"
 README_SETTINGS_WORDS = ("Rovanta.ini", "Rovanta.ini.example", "Fresh=on", "EvenBy=folder",
                          "Spread=on", "Only=", "Exclude=", "Cache=off", "--no-settings")
+# Words both usage texts hold beyond the settings: how Linux players start it and read the
+# companion, the record of the last start and how to start afresh, the settings file's size.
+README_MORE_WORDS = ("LANG=ja_JP.UTF-8 wine Rovanta.exe", "iconv -f cp932",
+                     "%LOCALAPPDATA%\\Rovanta\\", "--no-cache", "64 KiB", "UTF-16")
+# Every kind of problem the start tells, beyond the reasons a script is left out for, in the
+# dialog's own words for the Japanese text and in the English one's.
+START_KINDS_JA = ("script フォルダーが見つかりません", "エンジンのフォルダーのパスが長すぎます",
+                  "使えるスクリプトがありません", "出力フォルダーを作成できませんでした",
+                  "list.txt を書き込めませんでした", "残ったのは 0 件です",
+                  "Rovanta.ini の次の設定は使えないため無視しました",
+                  "Rovanta.ini の次のパターンは、書かれたとおり使いました",
+                  "次のスクリプトは一覧に入っていません")
+START_KINDS_EN = (
+    'no "script" folder beside Rovanta.exe', "the path of the engine's folder is too long",
+    "no usable script at all", "script\\random could not be made", "list.txt could not be written",
+    "Only= and Exclude= of Rovanta.ini leave no script", "lines of Rovanta.ini that were ignored",
+    "patterns that were kept but match no script", "saved as UTF-8 or UTF-16",
+    "no version line among lines 2 to 11", "lines that end in CR alone",
+    "a line longer than 64 KiB", "cannot be read", "in use by another program", "not a file",
+    "Shift-JIS cannot hold", "a character no name may hold", "a device name",
+    "ends in a dot or a space", "loops back through a link", "one that cannot be read",
+    "path is too long for the engine")
+# The reasons the dialog words that no start tells: a file without the header, a plural
+# script, and the words for a reason added later.
+REASONS_NEVER_TOLD = ("ヘッダーがありません", "連続再生用のスクリプトです", "一覧に入れられません")
+
+
+def dialog_reasons():
+    """The words the dialog gives each reason a script is left out for, from its source."""
+    source = (Path(__file__).resolve().parent.parent / "shell" / "ui_text.cc").read_text("utf-8")
+    body = source[source.index("std::wstring ReasonInJapanese("):]
+    body = body[:body.index("\n}\n")]
+    return [w for w in re.findall(r'L"([^"]*)"', body) if w not in REASONS_NEVER_TOLD]
+
+
+def check_kinds_told(name, text, kinds):
+    """Each of `kinds` in the usage text, a line break in it read as a space or as nothing."""
+    joined = {re.sub(r"\r\n\s*", " ", text), re.sub(r"\r\n\s*", "", text)}
+    missing = [k for k in kinds if not any(k in t for t in joined)]
+    if missing:
+        raise Mismatch(f"zip: {name} does not tell of what the start tells: {', '.join(missing)}")
+
+
 WINE_FONT_KEY = "[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]"
 WINE_FONT_VALUE = '"MS UI Gothic"="IPAPGothic"'
 
@@ -397,9 +441,10 @@ def check_usage_text(name, data, encoding):
     text = data.decode(encoding)
     version = ".".join(map(str, VERSION))
     expect(f"zip: {name}: first line", text.split("\r\n")[0], f"Rovanta {version}")
-    for words in README_SETTINGS_WORDS:
+    for words in README_SETTINGS_WORDS + README_MORE_WORDS:
         if words not in text:
             raise Mismatch(f"zip: {name} does not tell of {words}")
+    return text
 
 
 def check_zip(path):
@@ -411,11 +456,17 @@ def check_zip(path):
         example = archive.read("Rovanta.ini.example")
         readme_en = archive.read("README-en.txt")
         readme_ja = archive.read("README-ja.txt")
-    check_usage_text("README-en.txt", readme_en, "ascii")
+    check_kinds_told("README-en.txt", check_usage_text("README-en.txt", readme_en, "ascii"),
+                     START_KINDS_EN)
     # UTF-8 with its mark, which Notepad on every Windows and a Linux terminal read alike.
     if not readme_ja.startswith(UTF8_MARK):
         raise Mismatch("zip: README-ja.txt does not start with the UTF-8 byte-order mark")
-    check_usage_text("README-ja.txt", readme_ja[len(UTF8_MARK):], "utf-8")
+    reasons = dialog_reasons()
+    if len(reasons) < 10:
+        raise Mismatch(f"zip: only {len(reasons)} reasons found in the dialog's source")
+    check_kinds_told("README-ja.txt",
+                     check_usage_text("README-ja.txt", readme_ja[len(UTF8_MARK):], "utf-8"),
+                     START_KINDS_JA + tuple(reasons))
     if "\u8a2d\u5b9a\u30d5\u30a1\u30a4\u30eb" not in readme_ja.decode("utf-8"):  # 設定ファイル
         raise Mismatch("zip: README-ja.txt is not the Japanese text")
     if b"\n" in example.replace(b"\r\n", b""):
@@ -435,7 +486,9 @@ def check_zip(path):
     print(f"{path}: {', '.join(ZIP_FILES)}; the mapping {WINE_FONT_VALUE} in CR LF lines; "
           f"the example settings {', '.join(SETTINGS_EXAMPLE_LINES)} in code page 932; "
           f"README-en.txt in ASCII and README-ja.txt in UTF-8 with its mark, in CR LF lines, "
-          f"both telling of {', '.join(README_SETTINGS_WORDS)}")
+          f"both telling of {', '.join(README_SETTINGS_WORDS + README_MORE_WORDS)} and of "
+          f"every kind of problem the start tells ({len(START_KINDS_EN)} in English, "
+          f"{len(START_KINDS_JA) + len(reasons)} in the dialog's words)")
     with tempfile.NamedTemporaryFile(suffix=".exe") as copy:
         copy.write(exe)
         copy.flush()

@@ -422,6 +422,164 @@ TEST(StartMessageTest, AScriptInUseIsToldWithWhatToDo) {
   EXPECT_FALSE(Contains(DescribeStartProblems(report, FromUtf8), L"閉じて"));
 }
 
+// What the message says after the paths it lists: the words of what to do, and the pointer to
+// the whole list last.
+std::wstring RemedyPart(const std::wstring& text) {
+  const std::size_t last_path = text.rfind(L"\n\u3000");
+  const std::size_t from = text.find(L'\n', last_path + 1) + 1;
+  const std::size_t to = text.rfind(L"全件は");
+  return last_path == std::wstring::npos || to == std::wstring::npos || to < from
+             ? L""
+             : text.substr(from, to - from);
+}
+
+// Every kind of problem the start tells comes with what to do about it, its own words, told
+// once however many files are of that kind.
+TEST(StartMessageTest, EveryKindTheStartTellsSaysWhatToDo) {
+  auto problem = [](const std::string& name, ScanReason reason,
+                    NameVerdict verdict = NameVerdict::kOk, ErrorKind error = ErrorKind::kNone) {
+    ScanProblem p{kProgram + "script\\" + name, reason, "", verdict, TextEncoding::kUtf8, error};
+    return p;
+  };
+  struct Case {
+    ScanProblem problem;
+    const wchar_t* remedy;
+  } cases[] = {
+      {problem("u.txt", ScanReason::kWrongEncoding), L"Shift-JIS で保存し直してください。"},
+      {problem("v.txt", ScanReason::kNoVersionLine), L"2～11 行目に入れてください。"},
+      {problem("r.txt", ScanReason::kCrOnlyLineEnds), L"改行を CR LF にして"},
+      {problem("b.txt", ScanReason::kUnreadable, NameVerdict::kOk, ErrorKind::kInUse),
+       L"そのプログラムを閉じてから"},
+      {problem("c.txt", ScanReason::kUnreadable, NameVerdict::kOk, ErrorKind::kAccessDenied),
+       L"読み取りの権限が\nあるか、リンク先があるか確かめて"},
+      {problem("f.txt", ScanReason::kNotRegularFile), L"ファイルではないもの（パイプなど）は"},
+      {problem("h.txt", ScanReason::kLineTooLong),
+       L"65536 バイトを超える行のあるものは、\n行を分けて"},
+      {problem("k.txt", ScanReason::kNameNotRepresentable, NameVerdict::kNotRepresentable),
+       L"Shift-JIS で表せない文字が"},
+      {problem("a:b.txt", ScanReason::kNameNotRepresentable, NameVerdict::kForbiddenCharacter),
+       L"使えない文字のある名前は変えてください。"},
+      {problem("aux.txt", ScanReason::kNameNotRepresentable, NameVerdict::kReservedDeviceName),
+       L"装置と同じ名前のものは"},
+      {problem("dot.", ScanReason::kNameNotRepresentable, NameVerdict::kTrailingDotOrSpace),
+       L"名前の最後が点か空白のものは"},
+      {problem("n.txt", ScanReason::kNameNotRepresentable), L"扱えない名前のものは"},
+      {problem("loop", ScanReason::kFolderLoop), L"循環しているフォルダーのリンクを"},
+      {problem("x", ScanReason::kFolderUnlistable), L"読み込めないフォルダーは"},
+      {problem("deep", ScanReason::kPathTooLong),
+       L"フォルダーをもっと短いパスに移すか、\nフォルダー名を短くしてください。"},
+  };
+  StartReport all = Started();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem.path);
+    StartReport report = Started();
+    report.scan.problems = {c.problem, c.problem};
+    report.scan.problems[1].path += "2";
+    const std::wstring text = DescribeStartProblems(report, FromUtf8);
+    EXPECT_EQ(Occurrences(RemedyPart(text), c.remedy), 1u) << Narrow(text);
+    // Its own words: no other kind's.
+    for (const Case& other : cases) {
+      if (std::wstring(other.remedy) != c.remedy) {
+        EXPECT_FALSE(Contains(text, other.remedy)) << Narrow(other.remedy);
+      }
+    }
+    EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
+        << Narrow(Joined(StrayAsciiWords(text, {})));
+    ExpectLinesFit(text, {});
+    all.scan.problems.push_back(c.problem);
+  }
+  const std::wstring text = DescribeStartProblems(all, FromUtf8);
+  for (const Case& c : cases) EXPECT_EQ(Occurrences(text, c.remedy), 1u) << Narrow(c.remedy);
+
+  // Whatever reason, name verdict or failure a problem comes with, among those the start
+  // records, something follows its path before the pointer to the whole list.
+  for (int reason = static_cast<int>(ScanReason::kNoVersionLine);
+       reason <= static_cast<int>(ScanReason::kPathTooLong); ++reason) {
+    for (int verdict = 0; verdict <= static_cast<int>(NameVerdict::kTrailingDotOrSpace);
+         ++verdict) {
+      for (ErrorKind error : {ErrorKind::kNone, ErrorKind::kInUse, ErrorKind::kOther}) {
+        StartReport report = Started();
+        report.scan.problems.push_back(problem("p.txt", static_cast<ScanReason>(reason),
+                                               static_cast<NameVerdict>(verdict), error));
+        const std::wstring said = DescribeStartProblems(report, FromUtf8);
+        EXPECT_FALSE(RemedyPart(said).empty())
+            << reason << " " << verdict << " " << static_cast<int>(error) << ": " << Narrow(said);
+      }
+    }
+  }
+}
+
+// A start that met every kind at once, with many long paths alike, told in the lines a screen
+// holds: the most important kinds in full with what to do, every other kind by its count,
+// and the way to the whole list; never more lines than there is room for.
+TEST(StartMessageTest, AMessageOfManyKindsFitsTheLinesGiven) {
+  StartReport report = Started();
+  report.list_file_error =
+      Status(ErrorKind::kReadOnly, "replace", kProgram + "list.txt", "it is read-only");
+  auto add = [&](const std::string& name, ScanReason reason, NameVerdict verdict = NameVerdict::kOk,
+                 TextEncoding encoding = TextEncoding::kShiftJis) {
+    report.scan.problems.push_back({kProgram + "script\\" + name, reason, "", verdict, encoding});
+  };
+  // A reason the dialog has no words for yet, met first: it has no fix, and comes last.
+  add("new.txt", static_cast<ScanReason>(250));
+  add("aux.txt", ScanReason::kNameNotRepresentable, NameVerdict::kReservedDeviceName);
+  add("a:b.txt", ScanReason::kNameNotRepresentable, NameVerdict::kForbiddenCharacter);
+  add("huge.txt", ScanReason::kLineTooLong);
+  add("pipe.txt", ScanReason::kNotRegularFile);
+  const std::string deep = "a-very-long-folder-name-that-goes-on-and-on\\" + std::string(120, 'x');
+  for (int i = 0; i < 40; ++i) {
+    add(deep + "\\stage" + std::to_string(i) + ".txt", ScanReason::kPathTooLong);
+  }
+  add("utf8.txt", ScanReason::kWrongEncoding, NameVerdict::kOk, TextEncoding::kUtf8);
+  add("late.txt", ScanReason::kNoVersionLine);
+  add("cr.txt", ScanReason::kCrOnlyLineEnds);
+  const std::size_t kinds = 9;
+
+  const std::wstring whole = DescribeStartProblems(report, FromUtf8);
+  EXPECT_GT(MessageLines(whole), 40) << Narrow(whole);
+  const wchar_t* const reasons[] = {L"装置と同じ名前です",
+                                    L"名前に使えない文字があります",
+                                    L"長すぎる行があります",
+                                    L"通常のファイルではありません",
+                                    L"パスが長すぎてエンジンが開けません",
+                                    L"UTF-8 で保存されています",
+                                    L"2～11 行目に #ScriptVersion[2] がない",
+                                    L"改行が CR だけ",
+                                    L"一覧に入れられません"};
+  for (int room : {40, 30, 22, 16}) {
+    SCOPED_TRACE(room);
+    const std::wstring text = DescribeStartProblems(report, FromUtf8, {room});
+    EXPECT_LE(MessageLines(text), room) << Narrow(text);
+    // The other parts whole, the way to the whole list last.
+    EXPECT_TRUE(text.starts_with(L"list.txt を書き込めませんでした。\n")) << Narrow(text);
+    EXPECT_TRUE(text.ends_with(L"全件は rovanta-cli check で見られます。\n")) << Narrow(text);
+    // The scripts saved in the wrong encoding come first, with what to do; the reason of no
+    // known fix is no more than counted.
+    EXPECT_TRUE(Contains(text, L"UTF-8 で保存されています：\n\u3000script\\utf8.txt\n"))
+        << Narrow(text);
+    EXPECT_FALSE(Contains(text, L"script\\new.txt")) << Narrow(text);
+    EXPECT_TRUE(Contains(text, L"Shift-JIS で保存し直してください。")) << Narrow(text);
+    // Every other kind is named, in full or by its count, or all are counted in one line.
+    std::size_t in_full = 0, named = 0;
+    for (const wchar_t* reason : reasons) {
+      in_full += Contains(text, std::wstring(reason) + L"：\n\u3000script");
+      named += Contains(text, reason);
+    }
+    if (named < kinds) {
+      EXPECT_TRUE(Contains(text, L"ほかに " + std::to_wstring(kinds - in_full) + L" 種類、"))
+          << Narrow(text);
+    }
+    // The long paths alike by their count where they are not listed.
+    if (!Contains(text, L"パスが長すぎてエンジンが開けません：\n\u3000script") && named == kinds) {
+      EXPECT_TRUE(Contains(text, L"パスが長すぎてエンジンが開けません：\n\u3000\u300040 件"))
+          << Narrow(text);
+    }
+    EXPECT_EQ(StrayAsciiWords(text, {}), std::vector<std::wstring>{})
+        << Narrow(Joined(StrayAsciiWords(text, {})));
+    ExpectLinesFit(text, {});
+  }
+}
+
 // A file with the header that the engine cannot play was meant as a script: told, with what
 // to do, as the dialog's start asks; a file without the header is none, and stays unsaid.
 TEST(StartMessageTest, ScriptsWithTheHeaderThatCannotPlayAreTold) {

@@ -15,6 +15,14 @@
   fixture.py settings ENGINE_DIR             writes the usable scripts and a Rovanta.ini with
                                              an unknown key and a bad value; prints the
                                              catalogue size
+  fixture.py worst ENGINE_DIR WINDOWS_DIR     writes the usable scripts and every kind of problem
+                                             the start tells at once: device and forbidden
+                                             names, a line over 64 KiB, a FIFO, a folder
+                                             loop, scripts in other encodings or the engine
+                                             cannot play, 40 paths alike too long for the
+                                             engine (the folder is WINDOWS_DIR to Wine),
+                                             script\random a file, a read-only list.txt
+                                             and a Rovanta.ini with 8 errors
   fixture.py fresh ENGINE_DIR COUNT          writes COUNT usable scripts in a few folders and a
                                              Rovanta.ini that draws the least played first
   fixture.py fresh-check RUNS_DIR RUNS_COUNT PAIR_DIR PAIR_COUNT PRESS_LOG
@@ -133,6 +141,47 @@ def bad_settings(engine):
     with open(os.path.join(engine, "Rovanta.ini"), "wb") as f:
         f.write(b"[Rovanta]\r\nColour=red\r\nFresh=maybe\r\n")
     print(len(USABLE))
+
+
+# The longest path the engine opens, in bytes, and the shortest script name ("x\\.c" less x).
+ENGINE_PATH_BYTES = 259
+
+
+def worst(engine, windows_engine):
+    make(engine, os.devnull)
+    script = os.path.join(engine, "script")
+
+    def put(path, data):
+        full = os.path.join(script, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(data)
+
+    for name in ("aux.txt", "con.c", "a:b.txt", "a*b.txt", "dot.txt."):
+        put(name, single(name))
+    put("huge.txt", HEADER + b"[Single]\r\n#Title[" + b"x" * 70000 + b"]\r\n")
+    put("extra/utf8.txt", single("utf8").decode(CP).encode("utf-8"))
+    put("extra/late.txt", single("late", version_line=12))
+    put("extra/cr.txt", single("cr").replace(b"\r\n", b"\r"))
+    os.mkfifo(os.path.join(script, "pipe.txt"))
+    os.symlink(".", os.path.join(script, "loop"))
+    # A folder in which a script of the shortest name still fits, so that the walk lists it,
+    # but none of these, whose names differ only near their end.
+    head = len((windows_engine + "\\script\\").encode(CP))
+    room = ENGINE_PATH_BYTES - head - len("\\.c")
+    first = "long-folder-" + "f" * (room // 2 - 12)
+    second = "s" * (room - len(first) - 1)
+    for n in range(40):
+        put(f"{first}/{second}/stage-{n:02d}-of-the-long-story.txt", single(f"long {n}"))
+    put("random", b"not a folder\r\n")
+    list_txt = os.path.join(engine, "list.txt")
+    with open(list_txt, "wb") as f:
+        f.write(b"old\r\n")
+    os.chmod(list_txt, 0o444)
+    settings = ["[Rovanta]"] + [f"Key{n}=1" for n in range(5)] + [
+        "Fresh=maybe", "EvenBy=everything", "Spread=sometimes"]
+    with open(os.path.join(engine, "Rovanta.ini"), "wb") as f:
+        f.write(("\r\n".join(settings) + "\r\n").encode(CP))
 
 
 def empty(engine):
@@ -317,6 +366,9 @@ def main():
     if sys.argv[1:2] == ["fresh-check"] and len(sys.argv) == 7:
         a = sys.argv
         return 1 if fresh_check(a[2], int(a[3]), a[4], int(a[5]), a[6]) else 0
+    if sys.argv[1:2] == ["worst"] and len(sys.argv) == 4:
+        worst(sys.argv[2], sys.argv[3])
+        return 0
     one_folder = {"encodings": encodings, "empty": empty, "settings": bad_settings}
     if len(sys.argv) == 3 and sys.argv[1] in one_folder:
         one_folder[sys.argv[1]](sys.argv[2])

@@ -349,6 +349,51 @@ void CheckFilesAtStart(const Rovanta& app, const std::string& expected_list) {
   Check(IsDirectory(app.folder() + L"\\script\\random"), L"script\\random\\ exists");
 }
 
+std::wstring Describe(const RECT& r) {
+  return L"(" + std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L")-(" +
+         std::to_wstring(r.right) + L"," + std::to_wstring(r.bottom) + L")";
+}
+
+std::wstring Describe(const POINT& p) {
+  return L"(" + std::to_wstring(p.x) + L"," + std::to_wstring(p.y) + L")";
+}
+
+// A mouse event at `at`, with its place in it: Wine puts the pointer there in the same step
+// as it raises the button's message. A button event without a place lands wherever the
+// pointer is then, which under Wine is not always where the last move put it: a move warps the
+// X pointer, and for a warp from one of the dialog's points to another the X server also sends
+// the desktop's process a crossing event with the pointer's old place in it, which that
+// process reports as a move of its own. When it runs later than the dialog's process, as it
+// can on a loaded machine, the pointer goes back to its old place after the move, and a press
+// or a release there misses the close box.
+void SendMouse(DWORD button, POINT at) {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = (at.x * 65536 + width - 1) / width;
+  input.mi.dy = (at.y * 65536 + height - 1) / height;
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
+  SendInput(1, &input, sizeof input);
+}
+
+POINT PointerAt() {
+  POINT at{};
+  GetCursorPos(&at);
+  return at;
+}
+
+// Moves the pointer as a mouse does, and waits until it is seen there.
+bool MovePointer(POINT at) {
+  SendMouse(0, at);
+  return WaitFor(
+      [&] {
+        const POINT now = PointerAt();
+        return now.x == at.x && now.y == at.y;
+      },
+      kStepTimeoutMs);
+}
+
 // Empties the box as a player does without Ctrl+A, types `text`, and waits until the box
 // shows it: once it does, every key sent before has been handled.
 bool Enter(const Rovanta& app, const std::wstring& text) {
@@ -359,6 +404,43 @@ bool Enter(const Rovanta& app, const std::wstring& text) {
   const bool shown = WaitFor([&] { return TextOf(app.edit()) == text; }, kStepTimeoutMs);
   return Check(shown, L"the edit box shows the typed " + Quoted(text),
                L"it shows " + Quoted(TextOf(app.edit())));
+}
+
+// Types `text` over what the box holds selected, as a player does after a message box, with
+// no key to empty it first: the box must show `text` alone.
+bool TypeOver(const Rovanta& app, const std::wstring& text) {
+  Type(text);
+  const bool shown = WaitFor([&] { return TextOf(app.edit()) == text; }, kStepTimeoutMs);
+  return Check(shown, L"typed over the selection, the edit box shows " + Quoted(text) + L" alone",
+               L"it shows " + Quoted(TextOf(app.edit())) + L", the focus is on id " +
+                   std::to_wstring(GetDlgCtrlID(FocusOf(app.dialog()))));
+}
+
+// How a press, or the dismissal of a message box, is made: the key Enter, or a click.
+enum class Way { kKey, kMouse };
+
+std::wstring Named(Way way) { return way == Way::kKey ? L"by Enter" : L"by mouse"; }
+
+// A click at the middle of `control`, the pointer moved there first as a mouse moves it.
+bool Click(HWND control, const std::wstring& what) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  const POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  if (!Check(MovePointer(middle), what + L": the pointer rests on it",
+             L"it is at " + Describe(PointerAt()))) {
+    return false;
+  }
+  SendMouse(MOUSEEVENTF_LEFTDOWN, middle);
+  SendMouse(MOUSEEVENTF_LEFTUP, middle);
+  return true;
+}
+
+bool Press(const Rovanta& app, Way way) {
+  if (way == Way::kKey) {
+    Tap(VK_RETURN);
+    return true;
+  }
+  return Click(app.button(), L"the button");
 }
 
 // What a message box must say, and how the checks call it.
@@ -416,7 +498,8 @@ std::wstring AwaitMessageBoxText(const Rovanta& app) {
 
 // Waits for the message box a press shows and checks its text; dismisses it with Enter and
 // checks that the dialog has its focus back, ready for the next press.
-bool ExpectMessageBox(const Rovanta& app, const Said& expected, const std::wstring& why) {
+bool ExpectMessageBox(const Rovanta& app, const Said& expected, const std::wstring& why,
+                      Way dismiss = Way::kKey) {
   HWND box = nullptr;
   WaitFor([&] { return (box = FindMessageBox(app.process_id(), app.dialog())) != nullptr; },
           kStepTimeoutMs);
@@ -430,10 +513,20 @@ bool ExpectMessageBox(const Rovanta& app, const Said& expected, const std::wstri
   Check(!IsWindowEnabled(app.dialog()), why + L": the dialog is disabled under the message box");
   Check(WaitFor([&] { return GetForegroundWindow() == box; }, kStepTimeoutMs),
         why + L": the message box is in the foreground");
-  Tap(VK_RETURN);
+  if (dismiss == Way::kKey) {
+    Tap(VK_RETURN);
+  } else {
+    HWND ok = nullptr;
+    for (HWND child : ChildrenOf(box)) {
+      if (ClassName(child) == L"Button") ok = child;
+    }
+    if (!Check(ok != nullptr, why + L": the message box has a button")) return false;
+    Click(ok, why + L": OK");
+  }
   const bool gone =
       WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kStepTimeoutMs);
-  Check(gone, why + L": Enter dismisses the message box");
+  Check(gone, why + L": " + (dismiss == Way::kKey ? L"Enter" : L"a click on OK") +
+                  L" dismisses the message box");
   const bool ready = WaitFor(
       [&] {
         return IsWindowEnabled(app.dialog()) && GetForegroundWindow() == app.dialog() &&
@@ -446,13 +539,17 @@ bool ExpectMessageBox(const Rovanta& app, const Said& expected, const std::wstri
 }
 
 // A press that must write exactly one plural script "N_S.txt" and say so.
-void PressWrites(const Rovanta& app, int n, std::ofstream& press_log) {
+// Typed into an emptied box, or over its selection (`over`), and pressed `way`; the box that
+// confirms it dismissed `dismiss`.
+void PressWrites(const Rovanta& app, int n, std::ofstream& press_log, Way way = Way::kKey,
+                 bool over = false, Way dismiss = Way::kKey) {
   const std::wstring random = app.folder() + L"\\script\\random";
-  const std::wstring what = L"count " + std::to_wstring(n);
+  const std::wstring what = L"count " + std::to_wstring(n) + L" " + Named(way) +
+                            (over ? L", typed over the selection" : L"");
   const std::vector<std::wstring> before = ListFolder(random);
-  if (!Enter(app, std::to_wstring(n))) return;
-  Tap(VK_RETURN);
-  ExpectMessageBox(app, Exactly(kCreated), what);
+  const std::wstring typed = std::to_wstring(n);
+  if (!(over ? TypeOver(app, typed) : Enter(app, typed)) || !Press(app, way)) return;
+  ExpectMessageBox(app, Exactly(kCreated), what, dismiss);
   std::vector<std::wstring> added;
   for (const auto& name : ListFolder(random)) {
     if (!std::binary_search(before.begin(), before.end(), name)) added.push_back(name);
@@ -475,12 +572,12 @@ void PressWrites(const Rovanta& app, int n, std::ofstream& press_log) {
 
 // A press that must write nothing: with `expected` empty it must show nothing either.
 void PressWritesNothing(const Rovanta& app, const std::wstring& text, const std::wstring& expected,
-                        const std::wstring& next_text) {
+                        const std::wstring& next_text, Way way = Way::kKey,
+                        Way dismiss = Way::kKey) {
   const std::wstring random = app.folder() + L"\\script\\random";
-  const std::wstring what = Quoted(text);
+  const std::wstring what = Quoted(text) + L" " + Named(way);
   const std::vector<std::wstring> before = ListFolder(random);
-  if (!Enter(app, text)) return;
-  Tap(VK_RETURN);
+  if (!Enter(app, text) || !Press(app, way)) return;
   if (expected.empty()) {
     // The next entry is typed at once: when the box shows it, the Enter before it has been
     // handled, and a message box it opened would have taken those keys.
@@ -495,7 +592,7 @@ void PressWritesNothing(const Rovanta& app, const std::wstring& text, const std:
       WaitFor([&] { return !IsWindow(box); }, kStepTimeoutMs);
     }
   } else {
-    ExpectMessageBox(app, Exactly(expected), what);
+    ExpectMessageBox(app, Exactly(expected), what, dismiss);
   }
   const std::vector<std::wstring> after = ListFolder(random);
   Check(after == before, what + L": nothing is written", L"now: " + Names(after));
@@ -529,42 +626,6 @@ bool FindCloseBox(HWND dialog, POINT* centre) {
   centre->x = sum_x / hits;
   centre->y = sum_y / hits;
   return true;
-}
-
-// A mouse event at `at`, with its place in it: Wine puts the pointer there in the same step
-// as it raises the button's message. A button event without a place lands wherever the
-// pointer is then, which under Wine is not always where the last move put it: a move warps the
-// X pointer, and for a warp from one of the dialog's points to another the X server also sends
-// the desktop's process a crossing event with the pointer's old place in it, which that
-// process reports as a move of its own. When it runs later than the dialog's process, as it
-// can on a loaded machine, the pointer goes back to its old place after the move, and a press
-// or a release there misses the close box.
-void SendMouse(DWORD button, POINT at) {
-  const int width = GetSystemMetrics(SM_CXSCREEN);
-  const int height = GetSystemMetrics(SM_CYSCREEN);
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = (at.x * 65536 + width - 1) / width;
-  input.mi.dy = (at.y * 65536 + height - 1) / height;
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
-  SendInput(1, &input, sizeof input);
-}
-
-POINT PointerAt() {
-  POINT at{};
-  GetCursorPos(&at);
-  return at;
-}
-
-// Moves the pointer as a mouse does, and waits until it is seen there.
-bool MovePointer(POINT at) {
-  SendMouse(0, at);
-  return WaitFor(
-      [&] {
-        const POINT now = PointerAt();
-        return now.x == at.x && now.y == at.y;
-      },
-      kStepTimeoutMs);
 }
 
 // The dialog's font as the dialog made it from its template: the face and size written there,
@@ -635,15 +696,6 @@ RECT ClientRectOn(HWND dialog, HWND control) {
   GetWindowRect(control, &rect);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
   return rect;
-}
-
-std::wstring Describe(const RECT& r) {
-  return L"(" + std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L")-(" +
-         std::to_wstring(r.right) + L"," + std::to_wstring(r.bottom) + L")";
-}
-
-std::wstring Describe(const POINT& p) {
-  return L"(" + std::to_wstring(p.x) + L"," + std::to_wstring(p.y) + L")";
 }
 
 // The label's and the number box's texts against the room their controls give them. The
@@ -893,13 +945,17 @@ void CheckLongList(const std::wstring& folder, int problems) {
 
 // A start-up that must tell something over the dialog: what `expected` says, in Japanese, and
 // then the dialog as ever, its number box ranging to `count`.
+// With `press_log`, the box is dismissed by a click on OK, and the next digit typed and Enter
+// must then write a plural script of that count.
 void CheckStartupTells(const std::wstring& folder, int count, const Said& expected,
-                       const std::vector<std::wstring>& paths, const std::wstring& why) {
+                       const std::vector<std::wstring>& paths, const std::wstring& why,
+                       std::ofstream* press_log = nullptr) {
   Rovanta app(folder);
   if (!app.Start(true)) return;
   CheckJapanese(AwaitMessageBoxText(app), paths, why);
-  ExpectMessageBox(app, expected, why);
+  ExpectMessageBox(app, expected, why, press_log != nullptr ? Way::kMouse : Way::kKey);
   CheckRange(app, count);
+  if (press_log != nullptr && count > 0) PressWrites(app, 1, *press_log, Way::kKey, true);
   Tap(VK_ESCAPE);
   DWORD exit_code = 1;
   Check(app.WaitForExit(&exit_code) && exit_code == 0, why + L": Esc ends Rovanta.exe");
@@ -942,7 +998,10 @@ void CheckSavedAs(const std::wstring& folder, int count) {
                Contains(t, L"#ScriptVersion[2] がない：\n\u3000script\\extra\\late.txt") &&
                Contains(t, L"改行が CR だけ：\n\u3000script\\extra\\cr.txt");
       }};
-  CheckStartupTells(folder, count, said, {}, L"saved as UTF-8 and UTF-16");
+  // Beside the folder, for the checks of its plural script on the other side; each prefix's
+  // run adds its own.
+  std::ofstream press_log((folder + L".presses.txt").c_str(), std::ios::binary | std::ios::app);
+  CheckStartupTells(folder, count, said, {}, L"saved as UTF-8 and UTF-16", &press_log);
 
   // Filters in Rovanta.ini that leave no script: told, and the box offers no count.
   const std::wstring settings = folder + L"\\Rovanta.ini";
@@ -958,6 +1017,21 @@ void CheckSavedAs(const std::wstring& folder, int count) {
                                Contains(t, L"Only= を見直してください");
                       }};
   CheckStartupTells(folder, 0, filtered, {}, L"Only= that matches nothing");
+
+  // A pattern with the wave dash, which Shift-JIS cannot hold, in a file saved as UTF-8: it is
+  // kept and matches nothing, so nothing is left to draw; it is never told as ignored.
+  if (Check(WriteBytes(settings, "[Rovanta]\r\nOnly=script\\\xE6\xB3\xA2\xE3\x80\x9C\\*\r\n"),
+            L"a Rovanta.ini in UTF-8 whose Only= holds the wave dash is written")) {
+    const Said kept{
+        L"says the pattern was used as written, that it left 0, and never 無視",
+        [&](const std::wstring& t) {
+          return Contains(t,
+                          L"Rovanta.ini の次のパターンは、書かれたとおり使いました：\n2 行目：Only "
+                          L"のパターン") &&
+                 Contains(t, L"Rovanta.ini の Only= で、\n" + left) && !Contains(t, L"無視");
+        }};
+    CheckStartupTells(folder, 0, kept, {L"Only"}, L"Only= with a character Shift-JIS cannot hold");
+  }
   DeleteFileW(settings.c_str());
 }
 
@@ -1077,6 +1151,15 @@ int wmain(int argc, wchar_t** argv) {
       CheckTextSelected(app, L"abc", L"the refusal");
       PressWritesNothing(app, std::to_wstring(count + 1), invalid, L"");
       CheckTextSelected(app, std::to_wstring(count + 1), L"the refusal");
+      // By mouse the button takes the focus; after every message box the keyboard must be
+      // back in the box, its text selected, so that the next digits and Enter make the next
+      // count, never the old one again.
+      PressWrites(app, 2, press_log, Way::kMouse);
+      PressWrites(app, count, press_log, Way::kKey, true);
+      PressWritesNothing(app, L"abc", invalid, L"", Way::kMouse, Way::kMouse);
+      PressWrites(app, 1, press_log, Way::kKey, true);
+      PressWrites(app, 3, press_log, Way::kMouse, true, Way::kMouse);
+      PressWrites(app, 4, press_log, Way::kKey, true);
       Tap(VK_ESCAPE);
       DWORD exit_code = 1;
       const bool ended = app.WaitForExit(&exit_code);
@@ -1141,10 +1224,11 @@ int wmain(int argc, wchar_t** argv) {
         const Tree after_press = TreeOf(folder);
         Check(after_press == before_press, what + L": nothing is written",
               Changes(before_press, after_press));
-        // With its folder back, the dialog must write from the catalogue it built at start.
+        // With its folder back, the dialog must write from the catalogue it built at start,
+        // the count typed over the one the failure left selected.
         if (Check(DeleteFileW(random.c_str()) && MoveFileW(moved.c_str(), random.c_str()),
                   L"script\\random is a folder again")) {
-          PressWrites(app, count, press_log);
+          PressWrites(app, count, press_log, Way::kKey, true);
         }
       }
       Tap(VK_ESCAPE);

@@ -4,11 +4,15 @@
 # in two fresh Wine prefixes: one set up only with the font mapping the players get
 # (packaging/rovanta-wine-fonts.reg), where every text fits the template's layout, and one
 # with no mapping at all, where Wine's fallback font is wider and the dialog must make room.
-# Then the first prefix runs the draws that remember what was played, one process a run, and
-# last the starts whose progress is shown, or not, on its virtual desktop and then straight on
-# the bare display.
+# Then the first prefix runs the draws that remember what was played, one process a run; the
+# second, given the mapping, starts in a folder of every problem at once on three screens,
+# 1024 x 768, 800 x 600 and 1024 x 768 at 144 DPI, where the message box must fit the work
+# area; and last the first runs the starts whose progress is shown, or not, on its virtual
+# desktop and then straight on the bare display.
 #
 # Usage: tests/gui/run.sh BUILD_DIR [SCREENSHOT_PNG]
+#        ROVANTA_GUI_DISPLAY=N takes display :N rather than the first free one; the prefixes
+#        go in a folder made in TMPDIR (default /tmp)
 #
 #   BUILD_DIR       a win32 build: BUILD_DIR/shell/Rovanta.exe, BUILD_DIR/tests/gui/gui_driver.exe
 #   SCREENSHOT_PNG  where the screenshot with the shipped mapping goes (default
@@ -20,7 +24,7 @@
 set -euo pipefail
 
 if [[ $# -lt 1 || $# -gt 2 ]]; then
-  sed -n '2,16s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,21s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 build=$(realpath "$1")
@@ -30,13 +34,14 @@ rovanta=$build/shell/Rovanta.exe
 driver=$build/tests/gui/gui_driver.exe
 draw_driver=$build/tests/gui/draw_driver.exe
 progress_driver=$build/tests/gui/progress_driver.exe
+fit_driver=$build/tests/gui/fit_driver.exe
 mapping=$build/packaging/rovanta-wine-fonts.reg
 
 fail() {
   echo "gui test: $*" >&2
   exit 1
 }
-for file in "$rovanta" "$driver" "$draw_driver" "$progress_driver" "$mapping"; do
+for file in "$rovanta" "$driver" "$draw_driver" "$progress_driver" "$fit_driver" "$mapping"; do
   [[ -f $file ]] || fail "no $file: build the win32 preset first"
 done
 for tool in Xvfb wine wineboot wineserver convert python3; do
@@ -48,7 +53,7 @@ grep -qix 'ja_JP\.utf-\{0,1\}8' <<<"$(locale -a 2>/dev/null)" ||
 [[ -n $(fc-list IPAPGothic 2>/dev/null) ]] || fail "the font IPAPGothic is missing (fonts-ipafont-gothic)"
 
 started=$SECONDS
-work=$(mktemp -d /tmp/rovanta-gui.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/rovanta-gui.XXXXXX")
 [[ -d $work ]] || fail "no working folder"
 xvfb_pid=
 # shellcheck disable=SC2317  # Called by the trap below.
@@ -66,10 +71,18 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM HUP
 
-# A display of our own: Xvfb picks a free number and tells it on the descriptor given.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A display of our own: Xvfb picks a free number and tells it on the descriptor given, or
+# takes ROVANTA_GUI_DISPLAY's where a shared machine hands out numbers.
+if [[ -n ${ROVANTA_GUI_DISPLAY:-} ]]; then
+  Xvfb ":${ROVANTA_GUI_DISPLAY#:}" -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
+  wanted=${ROVANTA_GUI_DISPLAY#:}
+else
+  wanted=
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+fi
 xvfb_pid=$!
 for _ in $(seq 100); do
+  if [[ -n ${wanted:-} && -S /tmp/.X11-unix/X$wanted ]]; then echo "$wanted" >"$work/display"; fi
   [[ -s $work/display ]] && break
   kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   sleep 0.1
@@ -179,6 +192,15 @@ run_in_prefix() {
     echo "FAIL: [$name] the driver recorded no press"
     status=1
   fi
+  # The press made after the start's message box, in a folder of its own.
+  if [[ -f $work/encodings.presses.txt ]]; then
+    python3 "$here/fixture.py" check "$work/encodings" "$work/encodings.presses.txt" \
+      >"$dir/check-encodings.log" || status=1
+    sed "s/^/[$name] after the start's message box: /" "$dir/check-encodings.log"
+  else
+    echo "FAIL: [$name] the driver recorded no press after the start's message box"
+    status=1
+  fi
   timeout 60 wineserver -k >/dev/null 2>&1 || true
 }
 
@@ -215,6 +237,44 @@ else
   status=1
 fi
 timeout 60 wineserver -k >/dev/null 2>&1 || true
+
+# A start that meets every kind of problem at once tells them in a message box that must fit
+# the work area: on the 1024 x 768 screen, on the 800 x 600 desktop and at 144 DPI. The prefix
+# without the mapping is done with: it gets the players' mapping, then each screen in turn.
+fit_started=$SECONDS
+python3 "$here/fixture.py" worst "$work/worst" "$(windows "$work/worst")"
+cp "$rovanta" "$work/worst/Rovanta.exe"
+cp "$fit_driver" "$work/fit_driver.exe"
+export WINEPREFIX=$work/no-mapping/prefix
+timeout 60 wine regedit "$(windows "$mapping")" </dev/null >/dev/null 2>&1 ||
+  fail "[fit] $mapping could not be imported"
+# run_fit TAG WIDTH HEIGHT DPI: the desktop and the resolution set, then the driver.
+run_fit() {
+  local tag=$1 width=$2 height=$3 dpi=$4 fit_status=0
+  printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' \
+    "\"Default\"=\"${width}x${height}\"" '' '[HKEY_CURRENT_USER\Control Panel\Desktop]' \
+    "\"LogPixels\"=dword:$(printf '%08x' "$dpi")" '' \
+    '[HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts]' \
+    "\"LogPixels\"=dword:$(printf '%08x' "$dpi")" >"$work/$tag.reg"
+  timeout 60 wine regedit /S "$(windows "$work/$tag.reg")" </dev/null >/dev/null 2>&1 ||
+    fail "[$tag] the screen settings could not be imported"
+  timeout 60 wineserver -w || fail "[$tag] the Wine processes of the setting did not end"
+  echo "gui test: [$tag] every kind of problem at once, on ${width} x ${height} at $dpi DPI"
+  timeout --kill-after=5 60 wine "$work/fit_driver.exe" "$(windows "$work/worst")" "$width" \
+    "$height" "$dpi" </dev/null >"$work/$tag.log" 2>&1 || fit_status=$?
+  sed "s/^/[$tag] /" "$work/$tag.log"
+  if [[ $fit_status -eq 124 || $fit_status -eq 137 ]]; then
+    echo "FAIL: [$tag] the driver did not finish within 60 s"
+  fi
+  [[ $fit_status -eq 0 ]] || status=1
+  timeout 60 wineserver -k >/dev/null 2>&1 || true
+}
+run_fit fit-1024 1024 768 96
+run_fit fit-800 800 600 96
+run_fit fit-144dpi 1024 768 144
+echo "gui test: [fit] $((SECONDS - fit_started)) s"
+# Back to the prefix with the mapping and the 800 x 600 desktop, the one the progress runs take.
+export WINEPREFIX=$work/shipped-mapping/prefix
 
 # A start that takes long shows how far it has come in a window of its own, gone when the
 # dialog comes up; a quick one shows none. Thirty thousand scripts take some seconds under
