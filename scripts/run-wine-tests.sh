@@ -106,6 +106,10 @@ prepare_links() {
   mkdir -p "$links/history/script/random"
   mkfifo "$links/history/script/random/fifo.txt"
   ln -s /dev/zero "$links/history/script/random/zero.txt"
+  # Scripts that are no files, which Wine lists as files.
+  mkdir -p "$links/device/script"
+  mkfifo "$links/device/script/fifo.txt"
+  ln -s /dev/zero "$links/device/script/zero.txt"
   # Names Windows forbids, which a Unix folder may hold and Wine lists.
   mkdir -p "$links/names/script"
   : > "$links/names/script/a?b.txt"

@@ -14,6 +14,8 @@
 //   history\script\random\fifo.txt               a FIFO
 //   history\script\random\zero.txt               -> /dev/zero
 //   names\script\a?b.txt, names\script\a:b.txt    names Windows forbids
+//   device\script\fifo.txt                        a FIFO
+//   device\script\zero.txt                        -> /dev/zero
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -204,6 +206,20 @@ TEST_F(UnixLinksTest, ALinkToATerminalIsADeviceInWords) {
   Status error;
   EXPECT_EQ(CheckScriptFile(fs_, tty, &title, nullptr, &error), ScanReason::kUnreadable);
   EXPECT_EQ(error.message(), "cannot open " + tty + ": it is a device, not a file");
+}
+
+// Wine lists a FIFO and a link to a device as files; the scan tells them in the words the
+// Linux build's listing gives them, so that check and the dialog say what they are.
+TEST_F(UnixLinksTest, ScriptsThatAreNoFilesAreToldAsSuch) {
+  Catalogue catalogue;
+  ScanReport report;
+  SearchScripts(fs_, links_ + "\\device\\script", "script\\", &catalogue, {}, &report);
+  EXPECT_TRUE(catalogue.empty());
+  ASSERT_EQ(report.problems.size(), 2u);
+  for (const ScanProblem& problem : report.problems) {
+    EXPECT_EQ(problem.reason, ScanReason::kNotRegularFile) << problem.path;
+    EXPECT_EQ(problem.detail, "it is a FIFO, socket or device") << problem.path;
+  }
 }
 
 // What Wine shows as a file in the cache's place, while it is a device or a pipe, is never
