@@ -378,7 +378,9 @@ TEST(WriteUnderFreeNameTest, ATakenNameIsAFailureAboutThatPathAndLeavesTheEntry)
     EXPECT_EQ(status.kind(), ErrorKind::kAlreadyExists) << c.taken_by;
     EXPECT_EQ(status.path(), name) << c.taken_by;
     EXPECT_NE(status.message().find(name), std::string::npos) << c.taken_by;
-    if (file) EXPECT_EQ(fs.Contents(name), "mine\r\n") << c.taken_by;
+    if (file) {
+      EXPECT_EQ(fs.Contents(name), "mine\r\n") << c.taken_by;
+    }
   }
   MemoryFileSystem fs;
   fs.AddFolder("/game/script/random");
