@@ -31,6 +31,14 @@ Status OutputFolderInTheWay(FileSystem& fs, const std::string& output_folder) {
                 "it is a file, not a folder");
 }
 
+Status WriteUnderFreeName(FileSystem& fs, const std::string& path, std::string_view contents) {
+  // Any entry takes the name, a folder too; the exclusive write settles a race.
+  if (fs.Probe(path) != ProbeResult::kNothing) {
+    return Status(ErrorKind::kAlreadyExists, "create", path, "something of that name is there");
+  }
+  return fs.WriteNewFile(path, contents);
+}
+
 PressResult WritePluralScript(FileSystem& fs, const std::string& output_folder,
                               const Catalogue& catalogue, const std::vector<int>& selection,
                               RandomSource& random) {
@@ -44,10 +52,7 @@ PressResult WritePluralScript(FileSystem& fs, const std::string& output_folder,
     const int suffix = random.Next();
     if (taken[suffix]) continue;
     name.assign(output_folder).append(PluralScriptName(count, suffix));
-    // Any entry takes the name, a folder too; the exclusive write settles a race.
-    Status status = fs.Probe(name) != ProbeResult::kNothing
-                        ? Status(ErrorKind::kAlreadyExists, name)
-                        : fs.WriteNewFile(name, contents);
+    Status status = WriteUnderFreeName(fs, name, contents);
     if (status.ok()) {
       PressResult result;
       result.outcome = PressOutcome::kWritten;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/catalogue.h"
@@ -29,6 +30,10 @@ struct PressResult {
 /// entry that is not a folder stands in its place, so that no plural script can go into it;
 /// Ok when it is a folder or when nothing is there.
 Status OutputFolderInTheWay(FileSystem& fs, const std::string& output_folder);
+
+/// Writes `contents` as the new file `path` where no entry, not even a folder, has that name;
+/// where one has, a kAlreadyExists failure about `path`, and the entry is left as it was.
+Status WriteUnderFreeName(FileSystem& fs, const std::string& path, std::string_view contents);
 
 /// Writes the plural script of `selection` (catalogue indices, in play order, at least one)
 /// into `output_folder` (native, ending in the separator), the press's part once it has

@@ -150,6 +150,12 @@ class Session {
   PressResult Press(int count);
 
  private:
+  // The steps of Start that change the session.
+  void Forget();
+  void Scan(const ProgramPaths& paths, const ScanOptions& scan, StartReport* report);
+  void PrepareDraws(const StartRequest& request, const EngineAccess& engine,
+                    const ProgramPaths& paths, StartReport* report);
+
   FileSystem& fs_;
   RandomSource& random_;
   std::string output_folder_;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/line_reader.h"
 #include "platform/read_file_front.h"
 #include "platform/utf8.h"
 #include "platform/utf8_text.h"
@@ -103,16 +104,6 @@ bool ApplySetting(std::string_view key, std::string_view value,
   return false;
 }
 
-// The next line of `bytes` from `*at`: lines end in LF, CR LF or CR alone, as editors save
-// them. A CR is never a byte of a character, in code page 932 nor in UTF-8.
-bool NextLine(std::string_view bytes, std::size_t* at, std::string_view* line) {
-  if (*at >= bytes.size()) return false;
-  const std::size_t end = std::min(bytes.find_first_of("\r\n", *at), bytes.size());
-  *line = bytes.substr(*at, end - *at);
-  *at = end + (bytes.substr(end).starts_with("\r\n") ? 2 : 1);
-  return true;
-}
-
 // A line of a UTF-8 file as code page 932 text, each character the code page lacks (or byte
 // that is no UTF-8, after a byte order mark) made a '?', whose offset goes to `refused`.
 void LineToCodePage932(std::string_view utf8, Utf8TextConverter& converter, std::string* cp932,
@@ -182,10 +173,11 @@ void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
   };
   bool in_section = false;
   int number = 0;
-  std::size_t at = 0;
+  // Rovanta.ini's lines may end in CR LF, LF or CR alone, as editors save them.
+  ByteLines lines(bytes, LineEnds::kAnyBreak);
   std::string_view line;
   std::vector<std::string_view> left_out;
-  while (NextLine(bytes, &at, &line)) {
+  while (lines.Next(&line)) {
     ++number;
     if (utf8) {
       LineToCodePage932(line, *converter, &converted, &refused_at);

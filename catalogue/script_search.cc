@@ -19,16 +19,7 @@ const char* ScanReasonText(ScanReason reason, TextEncoding encoding) {
     case ScanReason::kCrOnlyLineEnds:
       return "line ends are CR only";
     case ScanReason::kWrongEncoding:
-      switch (encoding) {
-        case TextEncoding::kUtf8:
-          return "saved as UTF-8";
-        case TextEncoding::kUtf16:
-          return "saved as UTF-16";
-        case TextEncoding::kShiftJis:
-        case TextEncoding::kNotShiftJis:
-          return "not Shift-JIS text";
-      }
-      break;
+      return WrongEncodingWords(encoding, SayNotShiftJis::kNo);
     case ScanReason::kLineTooLong:
       return "line too long";
     case ScanReason::kUnreadable:

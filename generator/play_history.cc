@@ -22,16 +22,7 @@ std::string_view HistoryVerdictText(HistoryVerdict verdict, TextEncoding encodin
     case HistoryVerdict::kNotPlural:
       return "not a plural script: the first line has no plural header";
     case HistoryVerdict::kWrongEncoding:
-      switch (encoding) {
-        case TextEncoding::kUtf8:
-          return "saved as UTF-8, not Shift-JIS";
-        case TextEncoding::kUtf16:
-          return "saved as UTF-16, not Shift-JIS";
-        case TextEncoding::kShiftJis:
-        case TextEncoding::kNotShiftJis:
-          return "not Shift-JIS text";
-      }
-      break;
+      return WrongEncodingWords(encoding, SayNotShiftJis::kYes);
     case HistoryVerdict::kUnreadable:
       return "cannot be read";
     case HistoryVerdict::kNameNotRepresentable:

@@ -17,6 +17,20 @@ std::size_t FindNonShiftJis(std::string_view text) {
   return std::string_view::npos;
 }
 
+const char* WrongEncodingWords(TextEncoding encoding, SayNotShiftJis say) {
+  const bool say_not = say == SayNotShiftJis::kYes;
+  switch (encoding) {
+    case TextEncoding::kUtf8:
+      return say_not ? "saved as UTF-8, not Shift-JIS" : "saved as UTF-8";
+    case TextEncoding::kUtf16:
+      return say_not ? "saved as UTF-16, not Shift-JIS" : "saved as UTF-16";
+    case TextEncoding::kShiftJis:
+    case TextEncoding::kNotShiftJis:
+      break;
+  }
+  return "not Shift-JIS text";
+}
+
 TextEncoding SniffByteOrderMark(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) return TextEncoding::kUtf8;
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return TextEncoding::kUtf16;

@@ -29,6 +29,15 @@ enum class TextEncoding : std::uint8_t {
   kNotShiftJis,  ///< Bytes that no code page 932 text holds, with no other encoding's mark.
 };
 
+/// Whether the words for a file saved in another encoding go on to say that it is not
+/// code page 932 text: where the words stand alone, unlike a script's reason among others.
+enum class SayNotShiftJis : bool { kNo, kYes };
+
+/// The words every report gives for a file in `encoding` where code page 932 text was meant:
+/// "saved as UTF-8" or "saved as UTF-16", with kYes followed by ", not Shift-JIS"; "not
+/// Shift-JIS text" for the rest.
+const char* WrongEncodingWords(TextEncoding encoding, SayNotShiftJis say);
+
 /// The encoding a byte order mark at the front of `bytes` tells: kUtf8 for EF BB BF, kUtf16
 /// for FF FE or FE FF, else kShiftJis (code page 932 text has no mark).
 TextEncoding SniffByteOrderMark(std::string_view bytes);

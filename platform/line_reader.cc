@@ -82,15 +82,21 @@ LineReader::Result LineReader::Next(std::string_view* line) {
 
 bool ByteLines::Next(std::string_view* line) {
   if (at_ >= bytes_.size()) return false;
-  const std::size_t lf = bytes_.find('\n', at_);
-  if (lf == std::string_view::npos) {
+  const bool any_break = ends_ == LineEnds::kAnyBreak;
+  const std::size_t end = any_break ? bytes_.find_first_of("\r\n", at_) : bytes_.find('\n', at_);
+  if (end == std::string_view::npos) {
     if (cut_) return false;
     *line = bytes_.substr(at_);
     at_ = bytes_.size();
     return true;
   }
-  *line = LineBeforeLineFeed(bytes_.substr(at_, lf - at_));
-  at_ = lf + 1;
+  if (any_break) {
+    *line = bytes_.substr(at_, end - at_);
+    at_ = end + (bytes_.substr(end).starts_with("\r\n") ? 2 : 1);
+  } else {
+    *line = LineBeforeLineFeed(bytes_.substr(at_, end - at_));
+    at_ = end + 1;
+  }
   return true;
 }
 

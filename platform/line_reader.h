@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -67,13 +68,25 @@ class LineReader {
   Status error_;
 };
 
-/// The lines of bytes already in memory, by LineReader's rule: lines end in LF or CR LF, and a
-/// last line without a line feed is a line too, taken as it is. No bound on a line's length.
+/// Which bytes end a line of bytes in memory.
+enum class LineEnds : std::uint8_t {
+  /// LF or CR LF, by LineReader's rule, which is the engine's: any other CR is a byte of its
+  /// line, so lines that end in CR alone stay one line.
+  kLineFeed,
+  /// LF, CR LF or CR alone, as editors save a settings file. A CR is never a byte of a
+  /// character, in code page 932 nor in UTF-8, so ending a line at one splits none.
+  kAnyBreak,
+};
+
+/// The lines of bytes already in memory, each without its line end; a last line without one
+/// is a line too, taken as it is. No bound on a line's length.
 class ByteLines {
  public:
   /// `cut` tells that `bytes` is only the front of the file: then a last line without a line
-  /// feed is not whole, and is not given.
-  explicit ByteLines(std::string_view bytes, bool cut = false) : bytes_(bytes), cut_(cut) {}
+  /// end is not whole, and is not given.
+  explicit ByteLines(std::string_view bytes, bool cut = false, LineEnds ends = LineEnds::kLineFeed)
+      : bytes_(bytes), cut_(cut), ends_(ends) {}
+  ByteLines(std::string_view bytes, LineEnds ends) : ByteLines(bytes, false, ends) {}
 
   /// The next line, a view into the bytes; false when there is none.
   bool Next(std::string_view* line);
@@ -86,6 +99,7 @@ class ByteLines {
  private:
   std::string_view bytes_;
   bool cut_;
+  LineEnds ends_;
   std::size_t at_ = 0;
 };
 

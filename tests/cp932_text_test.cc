@@ -59,6 +59,25 @@ TEST(Cp932TextTest, SniffsAByteOrderMarkAtTheFrontOnly) {
   for (const auto& c : cases) EXPECT_EQ(SniffByteOrderMark(c.bytes), c.encoding) << c.bytes;
 }
 
+// The scan's reasons and the history's verdicts both give these bytes; `check` prints them.
+TEST(Cp932TextTest, WordsForAWrongEncodingAreOneSpellingWithOrWithoutNotShiftJis) {
+  using E = TextEncoding;
+  const struct {
+    TextEncoding encoding;
+    const char* plain;
+    const char* saying_not;
+  } cases[] = {
+      {E::kUtf8, "saved as UTF-8", "saved as UTF-8, not Shift-JIS"},
+      {E::kUtf16, "saved as UTF-16", "saved as UTF-16, not Shift-JIS"},
+      {E::kNotShiftJis, "not Shift-JIS text", "not Shift-JIS text"},
+      {E::kShiftJis, "not Shift-JIS text", "not Shift-JIS text"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(WrongEncodingWords(c.encoding, SayNotShiftJis::kNo), c.plain);
+    EXPECT_STREQ(WrongEncodingWords(c.encoding, SayNotShiftJis::kYes), c.saying_not);
+  }
+}
+
 TEST(Cp932TextTest, TrimsBlanksAndTellsACharacterOfItsOwnAtTheEnd) {
   EXPECT_EQ(TrimBlanks(" \t a b \t"), "a b");
   EXPECT_EQ(TrimBlanks(" \t "), "");

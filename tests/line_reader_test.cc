@@ -49,6 +49,38 @@ TEST(LineReaderTest, DeliversLinesAsATextModeFileDoes) {
   }
 }
 
+// Rovanta.ini's rule: CR alone ends a line too, and CR LF is one line end, not two.
+TEST(ByteLinesTest, EndsLinesAtAnyBreakWhenAsked) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    std::string_view bytes;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"\r\r\n\n\n\r", {"", "", "", "", ""}},
+      {"x\r", {"x"}},
+      {"\x82\xa0\r\x82\xa0\r\n", {"\x82\xa0", "\x82\xa0"}},
+  };
+  for (const auto& c : cases) {
+    ByteLines lines(c.bytes, LineEnds::kAnyBreak);
+    Lines split;
+    std::string_view line;
+    while (lines.Next(&line)) {
+      split.emplace_back(line);
+      EXPECT_EQ(c.bytes.substr(lines.OffsetOf(line), line.size()), line);
+    }
+    EXPECT_EQ(split, c.lines) << c.bytes;
+  }
+  // Cut, a last line without a line end is left out; one that ends in CR is whole.
+  ByteLines cut("a\rb\r\nc", true, LineEnds::kAnyBreak);
+  Lines split;
+  std::string_view line;
+  while (cut.Next(&line)) split.emplace_back(line);
+  EXPECT_EQ(split, (Lines{"a", "b"}));
+}
+
 // The front of a file: a last line without a line feed is not whole, and is not given.
 TEST(ByteLinesTest, LeavesOutALastLineThatIsCutOff) {
   using Lines = std::vector<std::string>;

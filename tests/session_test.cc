@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/plural_script.h"
 #include "generator/pick_random_scripts.h"
 #include "tests/catalogue_lists.h"
@@ -349,6 +351,41 @@ TEST_F(SessionDrawTest, AFilterThatLeavesNothingOffersNoCount) {
   EXPECT_NE(press.status.message().find("left by the filters"), std::string::npos);
   EXPECT_EQ(random.calls, 0);
   EXPECT_TRUE(fs_.PathsBelow("/game/script/random").empty());
+}
+
+// A name taken is told about the file that took it, whoever was first: an entry seen before
+// the write, a folder too, or one made between the look and the exclusive write.
+TEST(WriteUnderFreeNameTest, ATakenNameIsAFailureAboutThatPathAndLeavesTheEntry) {
+  using Op = MemoryFileSystem::Op;
+  const std::string name = "/game/script/random/2_7.txt";
+  const struct {
+    const char* taken_by;
+    std::function<void(MemoryFileSystem&)> take;
+  } cases[] = {
+      {"a file", [&](MemoryFileSystem& fs) { fs.AddFile(name, "mine\r\n"); }},
+      {"a folder", [&](MemoryFileSystem& fs) { fs.AddFolder(name); }},
+      {"a race",
+       [&](MemoryFileSystem& fs) {
+         fs.FailOn(Op::kRenameNoReplace, name, ErrorKind::kAlreadyExists);
+       }},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem fs;
+    fs.AddFolder("/game/script/random");
+    c.take(fs);
+    const bool file = fs.Exists(name) && !fs.IsFolder(name);
+    const Status status = WriteUnderFreeName(fs, name, "#ScriptPath[script\\a.txt]\r\n");
+    EXPECT_EQ(status.kind(), ErrorKind::kAlreadyExists) << c.taken_by;
+    EXPECT_EQ(status.path(), name) << c.taken_by;
+    EXPECT_NE(status.message().find(name), std::string::npos) << c.taken_by;
+    if (file) {
+      EXPECT_EQ(fs.Contents(name), "mine\r\n") << c.taken_by;
+    }
+  }
+  MemoryFileSystem fs;
+  fs.AddFolder("/game/script/random");
+  EXPECT_TRUE(WriteUnderFreeName(fs, name, "x\r\n").ok());
+  EXPECT_EQ(fs.Contents(name), "x\r\n");
 }
 
 }  // namespace

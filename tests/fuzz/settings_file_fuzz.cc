@@ -1,10 +1,11 @@
 // The settings reader on arbitrary file bytes. Whatever the bytes, what it gives is settings
 // that the file written back from them gives again, alike and with no problem, whether it is
-// written in code page 932 or in UTF-8 (its patterns converted by iconv, the characters it has
-// for them read back as the same characters); patterns are never empty, hold no ';', no line
-// end and no blank at either end; each problem names a line of the file (or 0, the file) and
-// says what is allowed. Read as a file, in pieces of a size the input picks, the bytes give
-// the same; settings the file does not touch stay as they were.
+// written in code page 932 or in UTF-8 (its patterns spelt in UTF-8 by iconv, and read back as
+// the program's own converter spells each of them in code page 932, the same characters);
+// patterns are never empty, hold no ';', no line end and no blank at either end; each problem
+// names a line of the file (or 0, the file) and says what is allowed. Read as a file, in
+// pieces of a size the input picks, the bytes give the same; settings the file does not touch
+// stay as they were.
 #include <iconv.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/settings_file.h"
+#include "platform/utf8_text.h"
 #include "tests/fuzz/fuzz_model.h"
 #include "tests/support/memory_file_system.h"
 
@@ -53,11 +55,23 @@ bool Convert(iconv_t cd, const std::string& in, std::string* out) {
 }
 
 // The patterns in UTF-8, each as iconv reads its code page 932; false when one has no reading.
+// The program never writes UTF-8, so this way has no converter of its own.
 bool ToUtf8(const std::vector<std::string>& patterns, std::vector<std::string>* utf8) {
   static const iconv_t cd = iconv_open("UTF-8", "CP932");
   utf8->clear();
   for (const std::string& p : patterns) {
     if (!Convert(cd, p, &utf8->emplace_back())) return false;
+  }
+  return true;
+}
+
+// The UTF-8 patterns in code page 932 as the settings reader spells them; false when the
+// reader's converter refuses one.
+bool ToCodePage932(const std::vector<std::string>& utf8, std::vector<std::string>* patterns) {
+  static rovanta::Utf8TextConverter converter;
+  patterns->clear();
+  for (const std::string& p : utf8) {
+    if (!converter.AppendCodePage932(p, &patterns->emplace_back())) return false;
   }
   return true;
 }
@@ -102,15 +116,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     as_utf8.only = only;
     as_utf8.exclude = exclude;
     const std::string utf8 = Write(as_utf8).substr(Write(DrawSettings{}).find('['));
+    // Each pattern as the converter gives it on its own: the file's lines, its comments and
+    // its byte order mark change none of them.
+    DrawSettings spelt = settings;
+    if (!ToCodePage932(only, &spelt.only) || !ToCodePage932(exclude, &spelt.exclude)) {
+      Fail("a pattern in UTF-8 has no code page 932 spelling", utf8);
+    }
     for (const std::string& file : {"\xEF\xBB\xBF" + utf8, utf8}) {
       DrawSettings read;
       std::vector<SettingsProblem> told;
       rovanta::ApplySettingsText(file, &read, &told);
-      // Compared in UTF-8: the patterns read must be the characters written.
+      if (!told.empty() || !(read == spelt)) Fail("written back in UTF-8, read otherwise", file);
+      // And in UTF-8 again, the characters read are the characters written.
       DrawSettings read_utf8 = read;
-      if (!told.empty() || !ToUtf8(read.only, &read_utf8.only) ||
-          !ToUtf8(read.exclude, &read_utf8.exclude) || !(read_utf8 == as_utf8)) {
-        Fail("written back in UTF-8, read otherwise", file);
+      if (!ToUtf8(read.only, &read_utf8.only) || !ToUtf8(read.exclude, &read_utf8.exclude) ||
+          !(read_utf8 == as_utf8)) {
+        Fail("written back in UTF-8, read as other characters", file);
       }
     }
   }
