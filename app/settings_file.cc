@@ -106,12 +106,16 @@ bool ApplySetting(std::string_view key, std::string_view value,
 
 // A line of a UTF-8 file as code page 932 text, each character the code page lacks (or byte
 // that is no UTF-8, after a byte order mark) made a '?', whose offset goes to `refused`.
+// `utf8_at` gives, for each byte of the text made and one past its end, where in `utf8` the
+// character it is part of starts, so that a part of it can be told as it was written.
 void LineToCodePage932(std::string_view utf8, Utf8TextConverter& converter, std::string* cp932,
-                       std::vector<std::size_t>* refused) {
+                       std::vector<std::size_t>* refused, std::vector<std::size_t>* utf8_at) {
   cp932->clear();
   refused->clear();
+  utf8_at->clear();
   for (std::size_t i = 0; i < utf8.size();) {
     if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      utf8_at->push_back(i);
       cp932->push_back(utf8[i++]);
       continue;
     }
@@ -120,8 +124,10 @@ void LineToCodePage932(std::string_view utf8, Utf8TextConverter& converter, std:
       refused->push_back(cp932->size());
       cp932->push_back('?');
     }
+    utf8_at->resize(cp932->size(), i);
     i += length;
   }
+  utf8_at->push_back(utf8.size());
 }
 
 }  // namespace
@@ -159,6 +165,15 @@ void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
   // section line's closing bracket is looked at as a character.
   std::string converted;
   std::vector<std::size_t> refused_at;
+  std::vector<std::size_t> utf8_at;
+  std::string_view written;  // The line as the file holds it, for a UTF-8 one.
+  // What a part of the converted line was, as written, for telling it.
+  const auto as_written = [&](std::string_view part) {
+    if (!utf8) return std::string();
+    const std::size_t from = static_cast<std::size_t>(part.data() - converted.data());
+    const std::size_t begin = utf8_at[from];
+    return std::string(written.substr(begin, utf8_at[from + part.size()] - begin));
+  };
   const auto refused = [&](std::string_view part, std::string* marked) {
     bool any = false;
     marked->assign(part);
@@ -180,7 +195,8 @@ void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
   while (lines.Next(&line)) {
     ++number;
     if (utf8) {
-      LineToCodePage932(line, *converter, &converted, &refused_at);
+      written = line;
+      LineToCodePage932(line, *converter, &converted, &refused_at, &utf8_at);
       line = converted;
     }
     line = TrimBlanks(line);
@@ -214,7 +230,7 @@ void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
     for (std::string_view pattern : left_out) {
       problems->push_back({number, std::string(key), std::string(pattern),
                            std::string(kRepresentable),
-                           SettingsProblemKind::kPatternNotRepresentable});
+                           SettingsProblemKind::kPatternNotRepresentable, as_written(pattern)});
     }
   }
 }

@@ -46,6 +46,9 @@ struct SettingsProblem {
   std::string value;
   std::string allowed;  ///< What the key, or the value of this key, may be.
   SettingsProblemKind kind = SettingsProblemKind::kBadValue;
+  /// For kPatternNotRepresentable in a UTF-8 file: the pattern as written there, in UTF-8,
+  /// every character it has; empty otherwise.
+  std::string shown_value = {};
 };
 
 /// Whether the bytes of a settings file are read as UTF-8: they start with its byte order

@@ -25,7 +25,9 @@ std::wstring Line(const SettingsProblem& problem) {
     case SettingsProblemKind::kBadSection:
       return at + L"「" + key + L"」はセクション名の書き方が正しくありません（例：[Rovanta]）";
     case SettingsProblemKind::kPatternNotRepresentable:
-      return at + key + L" のパターン「" + value +
+      // As the player wrote it, 〜 and all: the '?' of its code page 932 form is a wildcard.
+      return at + key + L" のパターン「" +
+             (problem.shown_value.empty() ? value : win::WideFromUtf8(problem.shown_value)) +
              L"」には\nShift-JIS で表せない文字があるため、\nどのスクリプトにも合いません";
     case SettingsProblemKind::kWrongEncoding:
       // UTF-16 is all a settings file is refused for; UTF-8 is read as Shift-JIS is.

@@ -195,6 +195,22 @@ TEST(ApplySettingsTextTest, APatternCodePage932CannotHoldMatchesNoPath) {
   EXPECT_EQ(FilterPool(catalogue, exclude.only, exclude.exclude), (std::vector<int>{0, 1}));
 }
 
+// Such a pattern is told as written, every character of it, for the dialog to show: its code
+// page 932 form holds a '?' for the wave dash, itself a wildcard.
+TEST(ApplySettingsTextTest, APatternCodePage932CannotHoldIsToldAsWritten) {
+  std::vector<SettingsProblem> problems;
+  Apply("[Rovanta]\nOnly= a ;  script\\\xE6\xB3\xA2\xE3\x80\x9C\\*  ; \xE3\x80\x9C\n", &problems);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[0].value, "script\\\x94\x67?\\*");
+  EXPECT_EQ(problems[0].shown_value, "script\\\xE6\xB3\xA2\xE3\x80\x9C\\*");
+  EXPECT_EQ(problems[1].shown_value, "\xE3\x80\x9C");
+  // A file of code page 932 holds only what the code page holds: nothing to tell otherwise.
+  problems.clear();
+  Apply("[Rovanta]\nOnly=\x94\x67\nFresh=maybe\n", &problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].shown_value, "");
+}
+
 TEST(ApplySettingsTextTest, ReadsUtf8AndCodePage932AndEveryLineEnd) {
   using K = SettingsProblemKind;
   const struct {

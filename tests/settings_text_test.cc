@@ -35,6 +35,10 @@ TEST(SettingsTextTest, TellsAUtf16FileAndAPatternShiftJisCannotHold) {
   EXPECT_EQ(kept.find(L"無視"), std::wstring::npos);
   EXPECT_EQ(kept.rfind(L"Rovanta.ini の次のパターンは、書かれたとおり使いました：\n", 0), 0u);
   EXPECT_EQ(DescribeSettingsProblems({}), L"");
+  // As the player wrote it in a UTF-8 file, the wave dash and all.
+  SettingsProblem written = problems[1];
+  written.shown_value = "script\\\xE6\xB3\xA2\xE3\x80\x9C\\*";
+  EXPECT_NE(DescribeSettingsProblems({written}).find(L"「script\\波〜\\*」"), std::wstring::npos);
 }
 
 // A bad Cache= value is told as a bad value of any other key is, with the words it takes.

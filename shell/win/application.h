@@ -55,4 +55,7 @@ int ShowMessageBox(HWND owner, const std::wstring& text, UINT type);
 /// the system's) as UTF-16 for the user interface.
 std::wstring WideFromCodePage932(const std::string& text);
 
+/// UTF-8 text (what a UTF-8 Rovanta.ini holds) as the dialog shows it.
+std::wstring WideFromUtf8(const std::string& text);
+
 }  // namespace rovanta::win
