@@ -1023,11 +1023,12 @@ void CheckSavedAs(const std::wstring& folder, int count) {
   if (Check(WriteBytes(settings, "[Rovanta]\r\nOnly=script\\\xE6\xB3\xA2\xE3\x80\x9C\\*\r\n"),
             L"a Rovanta.ini in UTF-8 whose Only= holds the wave dash is written")) {
     const Said kept{
-        L"says the pattern was used as written, that it left 0, and never 無視",
+        L"says the pattern, wave dash and all, was used as written, that it left 0, and never "
+        L"無視",
         [&](const std::wstring& t) {
           return Contains(t,
                           L"Rovanta.ini の次のパターンは、書かれたとおり使いました：\n2 行目：Only "
-                          L"のパターン") &&
+                          L"のパターン「script\\波〜\\*」") &&
                  Contains(t, L"Rovanta.ini の Only= で、\n" + left) && !Contains(t, L"無視");
         }};
     CheckStartupTells(folder, 0, kept, {L"Only"}, L"Only= with a character Shift-JIS cannot hold");
