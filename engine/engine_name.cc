@@ -22,11 +22,16 @@ const std::array<bool, 256> kForbiddenNameBytes = [] {
 }();
 
 // Code page 932 bytes as they are: a trail byte may be 0x5C or 0x7C without being '\\' or '|'.
-NameVerdict CodePage932Name(std::string_view native_name, std::string* engine_name) {
+// A lead byte with nothing after it is no character at all to the Win32 listing
+// (`lone_lead_refused`); the fake's names take it as one.
+NameVerdict CodePage932Name(std::string_view native_name, bool lone_lead_refused,
+                            std::string* engine_name) {
   const LeadByteTable& lead = LeadByteTable::CodePage932();
   for (std::size_t i = 0; i < native_name.size(); ++i) {
     if (lead.IsLead(native_name[i]) && i + 1 < native_name.size()) {
       ++i;
+    } else if (lead.IsLead(native_name[i]) && lone_lead_refused) {
+      return NameVerdict::kNotRepresentable;
     } else if (kForbiddenNameBytes[static_cast<unsigned char>(native_name[i])]) {
       return NameVerdict::kForbiddenCharacter;
     }
@@ -38,23 +43,12 @@ NameVerdict CodePage932Name(std::string_view native_name, std::string* engine_na
 
 // The names of the Win32 listing, converted from UTF-16, where each character the code page
 // lacks became a '?' (`marked`): told before it could pass for a character that Windows
-// forbids. A lead byte with nothing after it is no character at all.
+// forbids.
 NameVerdict Win32Name(std::string_view native_name, bool marked, std::string* engine_name) {
   if (marked && native_name.find('?') != std::string_view::npos) {
     return NameVerdict::kNotRepresentable;
   }
-  const LeadByteTable& lead = LeadByteTable::CodePage932();
-  for (std::size_t i = 0; i < native_name.size(); ++i) {
-    if (lead.IsLead(native_name[i])) {
-      if (i + 1 == native_name.size()) return NameVerdict::kNotRepresentable;
-      ++i;
-    } else if (kForbiddenNameBytes[static_cast<unsigned char>(native_name[i])]) {
-      return NameVerdict::kForbiddenCharacter;
-    }
-  }
-  const NameVerdict whole = WholeNameVerdict(native_name);
-  if (whole == NameVerdict::kOk) engine_name->assign(native_name);
-  return whole;
+  return CodePage932Name(native_name, /*lone_lead_refused=*/true, engine_name);
 }
 
 // Whether a name as the system spells it (UTF-8) holds a character Windows forbids in names,
@@ -123,7 +117,7 @@ NameVerdict EngineName(NameEncoding encoding, std::string_view native_name,
     case NameEncoding::kCodePage932:
       break;
   }
-  return CodePage932Name(native_name, engine_name);
+  return CodePage932Name(native_name, /*lone_lead_refused=*/false, engine_name);
 }
 
 NameVerdict EngineEntryName(NameEncoding encoding, const FolderEntry& entry,
