@@ -227,10 +227,11 @@ rovanta::MessageRoom CRovantaDlg::MessageRoomOnScreen() const {
   DeleteObject(font);
   const int line = std::max<int>(1, text.tmHeight + text.tmExternalLeading);
   // Besides its lines the box has its caption and frame, the margins around the text, and the
-  // row of its button: four lines' height covers those at any resolution.
+  // row of its button: four lines' height covers those at any resolution. Two more are kept
+  // free, since the lines are counted, not measured as the box will wrap them.
   const int frame = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFIXEDFRAME);
   rovanta::MessageRoom room;
-  room.lines = std::max(8, (height - frame) / line - 4);
+  room.lines = std::max(8, (height - frame) / line - 6);
   // A box grows as wide as half the screen at least before it wraps a line: as many columns
   // as fill it, a column as wide as half the font's widest character (a full-width one takes
   // two), and never narrower than its average one.
