@@ -110,6 +110,19 @@ prepare_links() {
   mkdir -p "$links/device/script"
   mkfifo "$links/device/script/fifo.txt"
   ln -s /dev/zero "$links/device/script/zero.txt"
+  # Files of one size and one last write that are other files: two engine folders whose names
+  # differ only in case, and a folder link that is switched to another folder of such files.
+  local header=$'\x93\x8C\x95\xFB\x92\x65\x96\x8B\x95\x97'
+  for twin in Game:Alpha game:Bravo; do
+    mkdir -p "$links/twins/${twin%%:*}/script"
+    printf '#%s\r\n#Title[%s]\r\n#ScriptVersion[2]\r\n' "$header" "${twin#*:}" \
+      >"$links/twins/${twin%%:*}/script/x.txt"
+  done
+  mkdir -p "$links/switch/script" "$links/switch/current" "$links/switch/other"
+  printf '#%s\r\n#Title[Alpha]\r\n#ScriptVersion[2]\r\n' "$header" >"$links/switch/current/x.txt"
+  printf '#%s\r\n#Title[Bravo]\r\n#ScriptVersion[2]\r\n' "$header" >"$links/switch/other/x.txt"
+  ln -s ../current "$links/switch/script/stage"
+  touch -d '2020-01-01 00:00:00' "$links"/twins/*/script/x.txt "$links"/switch/*/x.txt
   # Names Windows forbids, which a Unix folder may hold and Wine lists.
   mkdir -p "$links/names/script"
   : > "$links/names/script/a?b.txt"

@@ -15,6 +15,10 @@
 //   history\script\random\zero.txt               -> /dev/zero
 //   names\script\a?b.txt, names\script\a:b.txt    names Windows forbids
 //   device\script\fifo.txt                        a FIFO
+//   twins\Game, twins\game                       engine folders, one x.txt each, of one size
+//                                                  and time, titled Alpha and Bravo
+//   switch\script\stage                         -> switch\current; it and switch\other hold
+//                                                  such an x.txt each
 //   device\script\zero.txt                        -> /dev/zero
 #include <windows.h>
 
@@ -220,6 +224,73 @@ TEST_F(UnixLinksTest, ScriptsThatAreNoFilesAreToldAsSuch) {
     EXPECT_EQ(problem.reason, ScanReason::kNotRegularFile) << problem.path;
     EXPECT_EQ(problem.detail, "it is a FIFO, socket or device") << problem.path;
   }
+}
+
+// What a start with the cache in `cache` catalogues in the engine folder `engine`, and what
+// it did with the cache.
+struct CachedStart {
+  std::string seen;
+  StartCacheReport cache;
+};
+CachedStart StartWithCache(FileSystem& fs, const std::string& engine, const std::string& cache) {
+  MsvcRandom random(1);
+  Session session(fs, random);
+  StartRequest request{.program_folder = engine};
+  request.cache_folder = cache;
+  CachedStart run;
+  run.cache = session.Start(request).cache;
+  for (const CatalogueEntry& script : session.catalogue().entries) {
+    run.seen += script.path + " | " + script.title + "\n";
+  }
+  return run;
+}
+
+// What changed just before a start is read again at the next, whatever its facts: the files
+// made for a test are waited for until they are older than that.
+void WaitUntilOlderThanTheRacyWindow(FileSystem& fs, const std::vector<std::string>& paths) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const std::int64_t now_ns =
+      static_cast<std::int64_t>(((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime) -
+                                116444736000000000ull) *
+      100;
+  std::int64_t latest = 0;
+  for (const std::string& path : paths) {
+    FileFacts facts;
+    ASSERT_TRUE(fs.QueryFileFacts(path, &facts).ok()) << path;
+    latest = std::max({latest, facts.changed_ns, facts.last_write_ns});
+  }
+  const std::int64_t wait_ms = (latest + 4'500'000'000 - now_ns) / 1'000'000;
+  if (wait_ms > 0) Sleep(static_cast<DWORD>(wait_ms));
+}
+
+// Files of one size and one last write that are other files are never taken for each other:
+// the listing tells each one's id. Two engine folders whose names differ only in case share
+// a cache folder; a folder link is switched to another folder between two starts.
+TEST_F(UnixLinksTest, OtherFilesOfOneSizeAndTimeAreNeverTakenForEachOther) {
+  const std::string cache = links_ + "\\cache-of-twins";
+  const std::string game = links_ + "\\twins\\Game", twin = links_ + "\\twins\\game";
+  const std::string engine = links_ + "\\switch";
+  WaitUntilOlderThanTheRacyWindow(
+      fs_, {game + "\\script\\x.txt", twin + "\\script\\x.txt", links_ + "\\switch\\current\\x.txt",
+            links_ + "\\switch\\other\\x.txt"});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(StartWithCache(fs_, game, cache).seen, "script\\x.txt | Alpha\n");
+  EXPECT_EQ(StartWithCache(fs_, twin, cache).seen, "script\\x.txt | Bravo\n");
+  EXPECT_EQ(StartWithCache(fs_, game, cache).seen, "script\\x.txt | Alpha\n");
+
+  const CachedStart first = StartWithCache(fs_, engine, cache);
+  ASSERT_EQ(first.seen, "script\\stage\\x.txt | Alpha\n");
+  ASSERT_TRUE(first.cache.written) << first.cache.write_error.message();
+  // The link's own name stays: the folder it leads to is another.
+  const std::wstring current = testing::Wide932(engine + "\\current");
+  ASSERT_TRUE(MoveFileExW(current.c_str(), testing::Wide932(engine + "\\was").c_str(), 0))
+      << GetLastError();
+  ASSERT_TRUE(MoveFileExW(testing::Wide932(engine + "\\other").c_str(), current.c_str(), 0))
+      << GetLastError();
+  const CachedStart switched = StartWithCache(fs_, engine, cache);
+  EXPECT_EQ(switched.seen, "script\\stage\\x.txt | Bravo\n");
+  EXPECT_EQ(switched.cache.trusted, 0u);
 }
 
 // What Wine shows as a file in the cache's place, while it is a device or a pipe, is never
