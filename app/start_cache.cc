@@ -84,6 +84,10 @@ void StartCache::AfterWalk(const ScanReport& scan, const ProgramPaths& paths,
   }
   if (options_.check) {
     FindStale(scan, paths);
+    // A check writes no list.txt to stamp a time by the scripts' own clock: it keeps the
+    // time of the start that wrote the cache before, which was so stamped. What changed
+    // since is read again by the next start; what did not is believed as before.
+    next_->SetTime(std::min(next_->time_ns(), previous_.time_ns()));
     if (!report_.stale.empty()) Write();
     return;
   }

@@ -397,6 +397,9 @@ TEST(ScriptCacheRepairTest, ACheckMendsAStaleCache) {
   // Every candidate said to be a script titled "forged", and a.txt no longer to be opened,
   // its facts the same: a start would believe all of it.
   fs.AddFile(CachePath(), Forged(fs, "/game"));
+  ScriptCache forged;
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  ASSERT_TRUE(forged.Load(fs.Contents(CachePath()), "/game", &problem));
   fs.FailOn(Op::kOpenForReading, "/game/script/a.txt", ErrorKind::kAccessDenied);
   MemoryFileSystem plain = fs;
   const Outcome truth =
@@ -412,6 +415,11 @@ TEST(ScriptCacheRepairTest, ACheckMendsAStaleCache) {
   EXPECT_TRUE(stale.count("/game/script/notes.txt"));
   EXPECT_TRUE(checked.cache.written) << checked.cache.write_error.message();
   EXPECT_EQ(checked.cache.trusted, 0u);
+  // With the time of the start whose list.txt stamped it, not the check's own clock.
+  ScriptCache mended;
+  ASSERT_TRUE(mended.Load(fs.Contents(CachePath()), "/game", &problem));
+  EXPECT_EQ(mended.time_ns(), forged.time_ns());
+  EXPECT_LT(forged.time_ns(), fs.clock());
   AdvanceClock(fs);
   const Outcome after = StartAndPress(fs, true, ReaderPolicy::Never(), StartKind::kWrite, false);
   EXPECT_EQ(after.seen, truth.seen);
