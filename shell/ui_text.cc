@@ -735,9 +735,8 @@ std::wstring DescribePressFailure(const PressResult& press, int count, TextFromB
     return Say(Words::kNoFreeName, face, {std::to_wstring(count), text(status.path())});
   }
   const bool folder = status.kind() == ErrorKind::kNotAFolder;
-  std::wstring out =
-      Say(Words::kPressFailed, face) +
-      Explain(status, folder ? Words::kFolderLine : Words::kFileLine, text, face);
+  std::wstring out = Say(Words::kPressFailed, face) +
+                     Explain(status, folder ? Words::kFolderLine : Words::kFileLine, text, face);
   out.pop_back();  // The box adds no line after the last.
   return out;
 }

@@ -41,12 +41,11 @@ struct MessageRoom {
 std::wstring DescribeCreated(Face face = Face::kJapanese);
 
 /// What the dialog tells at start besides Rovanta.ini's lines (DescribeSettingsProblems), in
-/// the language of `face`: a start that could not be made, a folder that is no engine's, failures to
-/// write, an empty catalogue, and the scripts left out that the player can put right. Empty
-/// when there is nothing to tell. Where the scripts left out would take it over the lines of
-/// `room`, the most important kinds of them are told in full and the others by their
-/// count, and the message points to the companion's check for the whole list; the other
-/// parts are always told whole.
+/// the language of `face`: a start that could not be made, a folder that is no engine's, failures
+/// to write, an empty catalogue, and the scripts left out that the player can put right. Empty when
+/// there is nothing to tell. Where the scripts left out would take it over the lines of `room`, the
+/// most important kinds of them are told in full and the others by their count, and the message
+/// points to the companion's check for the whole list; the other parts are always told whole.
 std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text,
                                    MessageRoom room = {}, Face face = Face::kJapanese);
 

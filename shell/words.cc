@@ -31,8 +31,7 @@ constexpr Row kRows[] = {
     {Words::kReasonNameForbidden, L"名前に使えない文字があります",
      L"Its name has a character not allowed"},
     {Words::kReasonNameDevice, L"装置と同じ名前です", L"Its name is a device name"},
-    {Words::kReasonNameTrailing, L"名前の最後が点か空白です",
-     L"Its name ends in a dot or a space"},
+    {Words::kReasonNameTrailing, L"名前の最後が点か空白です", L"Its name ends in a dot or a space"},
     {Words::kReasonName, L"名前を扱えません", L"Its name cannot be used"},
     {Words::kReasonFolderLoop, L"フォルダーが循環しています", L"The folder loops back on itself"},
     {Words::kReasonFolderUnlistable, L"フォルダーを読み込めません", L"The folder cannot be read"},
@@ -59,8 +58,10 @@ constexpr Row kRows[] = {
      L"開いていないか確かめてください。\n",
      L"Check that it is not read-only and\n"
      L"not open in another program.\n"},
-    {Words::kDoDiskFull, L"ディスクの空きを増やしてください。\n", L"Free some space on the disk.\n"},
-    {Words::kDoNotAFolder, L"そのファイルの名前を変えるか移してから、\nもう一度起動してください。\n",
+    {Words::kDoDiskFull, L"ディスクの空きを増やしてください。\n",
+     L"Free some space on the disk.\n"},
+    {Words::kDoNotAFolder,
+     L"そのファイルの名前を変えるか移してから、\nもう一度起動してください。\n",
      L"Rename or move that file, then start\nRovanta again.\n"},
     {Words::kFolderLine, L"フォルダー：{0}\n", L"Folder: {0}\n"},
     {Words::kFileLine, L"ファイル：{0}\n", L"File: {0}\n"},
@@ -81,7 +82,8 @@ constexpr Row kRows[] = {
      L"エンジンのフォルダーのパスが長すぎます。\nフォルダー：{0}\nこのパスは {1} バイトですが、\n"
      L"{2} バイトまでしか使えません。\n"
      L"エンジンを、もっと短いパスの\nフォルダーに移してください。\n",
-     L"The path of the engine's folder is too\nlong.\nFolder: {0}\nThe path is {1} bytes, but only\n"
+     L"The path of the engine's folder is too\nlong.\nFolder: {0}\nThe path is {1} bytes, but "
+     L"only\n"
      L"{2} bytes can be used.\n"
      L"Move the engine to a folder with a\nshorter path.\n"},
     {Words::kRefusalFolderUnknown, L"Rovanta.exe の場所がわかりません。\n理由：{0}\n",
@@ -176,8 +178,7 @@ constexpr Row kRows[] = {
     {Words::kKindCountBelow, L"\u3000{0}：\n\u3000\u3000{1} 件\n", L"    {0}:\n        {1}\n"},
     {Words::kOtherKindsInOneLine, L"ほかに {0} 種類、{1} 件あります。\n",
      L"And {1} more, of {0} other kinds.\n"},
-    {Words::kOtherKindsHead, L"ほかに一覧に入っていないもの：\n",
-     L"Others not in the list:\n"},
+    {Words::kOtherKindsHead, L"ほかに一覧に入っていないもの：\n", L"Others not in the list:\n"},
     {Words::kFilterOnly, L"Only=", L"Only="},
     {Words::kFilterExclude, L"Exclude=", L"Exclude="},
     {Words::kFilterBoth, L"Only= と Exclude=", L"Only= and Exclude="},
@@ -255,8 +256,8 @@ std::wstring Say(Words key, Face face, std::initializer_list<std::wstring_view> 
   std::wstring out;
   out.reserve(words.size() + 32);
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i] == L'{' && i + 2 < words.size() && words[i + 2] == L'}' &&
-        words[i + 1] >= L'0' && words[i + 1] <= L'9') {
+    if (words[i] == L'{' && i + 2 < words.size() && words[i + 2] == L'}' && words[i + 1] >= L'0' &&
+        words[i + 1] <= L'9') {
       const std::size_t slot = static_cast<std::size_t>(words[i + 1] - L'0');
       if (slot < slots.size()) out += *(slots.begin() + slot);
       i += 2;
