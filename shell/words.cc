@@ -229,6 +229,30 @@ constexpr Row kRows[] = {
     {Words::kStartProgress,
      L"スクリプトを探しています…\n調べたファイル：{0}\n見つかったスクリプト：{1}",
      L"Looking for scripts…\nFiles looked at: {0}\nScripts found: {1}"},
+    {Words::kSettingUnknownKey, L"{0} 行目：キー「{1}」は使えません（使えるキー：{2}）",
+     L"Line {0}: There is no key \"{1}\"\n(keys: {2})"},
+    {Words::kSettingBadValue, L"{0} 行目：{1} の値「{2}」は使えません（使える値：{3}）",
+     L"Line {0}: {1} cannot be \"{2}\"\n(values: {3})"},
+    {Words::kSettingNotASetting, L"{0} 行目：「{1}」は キー=値 の形ではありません",
+     L"Line {0}: \"{1}\" is not key=value"},
+    {Words::kSettingBadSection,
+     L"{0} 行目：「{1}」はセクション名の書き方が正しくありません（例：[Rovanta]）",
+     L"Line {0}: \"{1}\" is not a section name\n(such as [Rovanta])"},
+    {Words::kSettingPatternNotRepresentable,
+     L"{0} 行目：{1} のパターン「{2}」には\nShift-JIS で表せない文字があるため、\n"
+     L"どのスクリプトにも合いません",
+     L"Line {0}: The {1} pattern \"{2}\"\nhas characters Shift-JIS cannot hold,\n"
+     L"so it matches no script"},
+    {Words::kSettingsUtf16,
+     L"UTF-16 で保存されているため読み込めません。\nShift-JIS か UTF-8 で保存してください",
+     L"It is saved as UTF-16 and cannot be read.\nSave it as Shift-JIS or UTF-8"},
+    {Words::kSettingsUnreadable, L"読み込めません（{0}）", L"It cannot be read ({0})"},
+    {Words::kSettingsTooLarge, L"大きすぎるため読み込めません（{0} バイトまで）",
+     L"It is too large to read (at most {0}\nbytes)"},
+    {Words::kSettingsIgnoredHead, L"Rovanta.ini の次の設定は使えないため無視しました：\n",
+     L"These lines of Rovanta.ini were not\nunderstood and were ignored:\n"},
+    {Words::kSettingsKeptHead, L"Rovanta.ini の次のパターンは、書かれたとおり使いました：\n",
+     L"These patterns of Rovanta.ini were used\nas written:\n"},
 };
 
 // A key without its row, or rows out of the keys' order, would make a lookup find the wrong

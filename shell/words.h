@@ -92,6 +92,16 @@ enum class Words {
   kPressFailed,
   kInvalidCount,
   kStartProgress,
+  kSettingUnknownKey,
+  kSettingBadValue,
+  kSettingNotASetting,
+  kSettingBadSection,
+  kSettingPatternNotRepresentable,
+  kSettingsUtf16,
+  kSettingsUnreadable,
+  kSettingsTooLarge,
+  kSettingsIgnoredHead,
+  kSettingsKeptHead,
   kCount,
 };
 

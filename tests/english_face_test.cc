@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/face.h"
 #include "shell/ui_text.h"
 #include "shell/words.h"
 
@@ -212,6 +213,27 @@ TEST(EnglishFaceTest, RefusalsPressesAndTheCountAreToldInEnglish) {
   EXPECT_EQ(DescribeStartProgress(52340, 12000, Face::kEnglish),
             L"Looking for scripts…\nFiles looked at: 52340\nScripts found: 12000");
   EXPECT_EQ(DescribeCreated(Face::kEnglish), L"Created.");
+}
+
+// Japanese for every Japanese interface, whatever its region; every other language English.
+TEST(EnglishFaceTest, TheFaceFollowsThePrimaryInterfaceLanguage) {
+  const struct {
+    std::uint16_t language_id;
+    Face face;
+  } cases[] = {
+      {0x0411, Face::kJapanese},  // Japanese (Japan)
+      {0x0011, Face::kJapanese},  // Japanese, no region
+      {0x0409, Face::kEnglish},   // English (United States)
+      {0x0809, Face::kEnglish},   // English (United Kingdom)
+      {0x0804, Face::kEnglish},   // Chinese (Simplified)
+      {0x0412, Face::kEnglish},   // Korean
+      {0x040C, Face::kEnglish},   // French
+      {0x0000, Face::kEnglish},   // Neutral: no language told
+      {0x0111, Face::kEnglish},   // A primary language past 0xFF whose low byte is Japanese's
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FaceForInterfaceLanguage(c.language_id), c.face) << std::hex << c.language_id;
+  }
 }
 
 }  // namespace
