@@ -381,7 +381,7 @@ std::wstring Remedy(ErrorKind kind, Face face) {
 std::wstring Explain(const Status& status, Words label, TextFromBytes text, Face face) {
   std::wstring out;
   if (!status.path().empty()) out += Say(label, face, {text(status.path())});
-  out += Say(Words::kReasonLine, face, {ReasonWords(status, text, face)});
+  out += Say(Words::kWhyLine, face, {ReasonWords(status, text, face)});
   return out + Remedy(status.kind(), face);
 }
 

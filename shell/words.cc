@@ -65,7 +65,7 @@ constexpr Row kRows[] = {
      L"Rename or move that file, then start\nRovanta again.\n"},
     {Words::kFolderLine, L"フォルダー：{0}\n", L"Folder: {0}\n"},
     {Words::kFileLine, L"ファイル：{0}\n", L"File: {0}\n"},
-    {Words::kReasonLine, L"理由：{0}\n", L"Reason: {0}\n"},
+    {Words::kWhyLine, L"理由：{0}\n", L"Reason: {0}\n"},
     {Words::kRefusalHead, L"起動時の準備ができませんでした。\n",
      L"Rovanta could not get ready to start.\n"},
     {Words::kRefusalNotSpellable,

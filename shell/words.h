@@ -49,7 +49,7 @@ enum class Words {
   kDoNotAFolder,
   kFolderLine,
   kFileLine,
-  kReasonLine,
+  kWhyLine,
   kRefusalHead,
   kRefusalNotSpellable,
   kRefusalFolderTooLong,
