@@ -290,5 +290,5 @@ void CRovantaDlg::OnBnClickedCreate() {
          MB_OK | MB_ICONWARNING);
     return;
   }
-  Tell(rovanta::kCreatedMessage, MB_OK);
+  Tell(rovanta::DescribeCreated(), MB_OK);
 }

@@ -243,53 +243,51 @@ std::vector<std::wstring> ShortenPaths(const std::vector<std::wstring>& paths, i
   return shown;
 }
 
-std::wstring ReasonInJapanese(const ScanProblem& problem) {
+Words ReasonOf(const ScanProblem& problem) {
   switch (problem.reason) {
     case ScanReason::kAccepted:
     case ScanReason::kNotCandidate:
       break;  // Never a problem: neither is reported.
     case ScanReason::kNoHeader:
-      return L"ヘッダーがありません";
+      return Words::kReasonNoHeader;
     case ScanReason::kPlural:
-      return L"連続再生用のスクリプトです";
+      return Words::kReasonPlural;
     case ScanReason::kNoVersionLine:
-      return L"2～11 行目に #ScriptVersion[2] がない";
+      return Words::kReasonNoVersionLine;
     case ScanReason::kCrOnlyLineEnds:
-      return L"改行が CR だけ";
+      return Words::kReasonCrOnlyLineEnds;
     case ScanReason::kWrongEncoding:
       // The scan tells UTF-8 and UTF-16 apart, and no other encoding.
-      return problem.encoding == TextEncoding::kUtf16 ? L"UTF-16 で保存されています"
-                                                      : L"UTF-8 で保存されています";
+      return problem.encoding == TextEncoding::kUtf16 ? Words::kReasonUtf16 : Words::kReasonUtf8;
     case ScanReason::kLineTooLong:
-      return L"長すぎる行があります";
+      return Words::kReasonLineTooLong;
     case ScanReason::kUnreadable:
-      return problem.error == ErrorKind::kInUse ? L"ほかのプログラムが使用中です"
-                                                : L"読み込めません";
+      return problem.error == ErrorKind::kInUse ? Words::kReasonInUse : Words::kReasonUnreadable;
     case ScanReason::kNotRegularFile:
-      return L"通常のファイルではありません";
+      return Words::kReasonNotRegularFile;
     case ScanReason::kNameNotRepresentable:
       switch (problem.name) {
         case NameVerdict::kNotRepresentable:
-          return L"名前を Shift-JIS で表せません";
+          return Words::kReasonNameCodePage;
         case NameVerdict::kForbiddenCharacter:
-          return L"名前に使えない文字があります";
+          return Words::kReasonNameForbidden;
         case NameVerdict::kReservedDeviceName:
-          return L"装置と同じ名前です";
+          return Words::kReasonNameDevice;
         case NameVerdict::kTrailingDotOrSpace:
-          return L"名前の最後が点か空白です";
+          return Words::kReasonNameTrailing;
         case NameVerdict::kOk:
           break;
       }
-      return L"名前を扱えません";
+      return Words::kReasonName;
     case ScanReason::kFolderLoop:
-      return L"フォルダーが循環しています";
+      return Words::kReasonFolderLoop;
     case ScanReason::kFolderUnlistable:
-      return L"フォルダーを読み込めません";
+      return Words::kReasonFolderUnlistable;
     case ScanReason::kPathTooLong:
-      return L"パスが長すぎてエンジンが開けません";
+      return Words::kReasonPathTooLong;
   }
   // A reason this text does not know yet.
-  return L"一覧に入れられません";
+  return Words::kReasonUnknown;
 }
 
 // The path as the player finds it from the program's own folder, where that is its start.
@@ -305,8 +303,8 @@ std::wstring ShownPath(const std::string& path, const std::string& folder, TextF
 // where it is too long so that the lines still tell the files apart.
 std::vector<std::wstring> ProblemLines(const std::vector<ScanProblem>& problems,
                                        const std::vector<std::size_t>& shown,
-                                       const std::string& folder, TextFromBytes text) {
-  const std::wstring indent = L"\u3000";
+                                       const std::string& folder, TextFromBytes text, Face face) {
+  const std::wstring indent(WordsOf(Words::kPathIndent, face));
   std::vector<std::wstring> paths;
   for (std::size_t i : shown) {
     const ScanProblem& problem = problems[i];
@@ -326,86 +324,80 @@ bool HasHighByte(const std::string& bytes) {
   return std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
 }
 
-// Why a file operation failed, in Japanese. The system's own reason is taken where it is in
-// the system's language (a Japanese system says it in Japanese); this program's own reasons
-// and a system's English ones give way to words of the kind.
-std::wstring ReasonWords(const Status& status, TextFromBytes text) {
+// Why a file operation failed. The system's own reason is taken where it is in the system's
+// language and the face is Japanese (a Japanese system says it in Japanese); this program's
+// own reasons and a system's English ones give way to words of the kind, and so does every
+// reason of the system for the English face, whose system may speak a third language.
+std::wstring ReasonWords(const Status& status, TextFromBytes text, Face face) {
   switch (status.kind()) {
     case ErrorKind::kReadOnly:
-      return L"読み取り専用になっています。";
+      return Say(Words::kWhyReadOnly, face);
     case ErrorKind::kInUse:
-      return L"ほかのプログラムが使用中です。";
+      return Say(Words::kWhyInUse, face);
     case ErrorKind::kNotAFolder:
-      return L"フォルダーではなくファイルです。";
+      return Say(Words::kWhyNotAFolder, face);
     default:
       break;
   }
-  if (HasHighByte(status.reason())) return text(status.reason());
+  if (face == Face::kJapanese && HasHighByte(status.reason())) return text(status.reason());
   switch (status.kind()) {
     case ErrorKind::kNotFound:
-      return L"ファイルかフォルダーがありません。";
+      return Say(Words::kWhyNotFound, face);
     case ErrorKind::kAlreadyExists:
-      return L"同じ名前のものがすでにあります。";
+      return Say(Words::kWhyAlreadyExists, face);
     case ErrorKind::kAccessDenied:
-      return L"アクセスが拒否されました。";
+      return Say(Words::kWhyAccessDenied, face);
     case ErrorKind::kDiskFull:
-      return L"ディスクがいっぱいです。";
+      return Say(Words::kWhyDiskFull, face);
     case ErrorKind::kInvalidArgument:
-      return L"名前かパスが正しくありません。";
+      return Say(Words::kWhyInvalidName, face);
     default:
-      return L"読み書きに失敗しました。";
+      return Say(Words::kWhyFailed, face);
   }
 }
 
 // What the player can do about a failure of this kind; empty when there is nothing.
-std::wstring Remedy(ErrorKind kind) {
+std::wstring Remedy(ErrorKind kind, Face face) {
   switch (kind) {
     case ErrorKind::kReadOnly:
-      return L"「読み取り専用」を外してください。\n";
+      return Say(Words::kDoReadOnly, face);
     case ErrorKind::kInUse:
-      return L"開いているプログラムを閉じてください。\n";
+      return Say(Words::kDoInUse, face);
     case ErrorKind::kAccessDenied:
       // The system does not say why: these are the causes a player can look for.
-      return L"読み取り専用か、ほかのプログラムで\n"
-             L"開いていないか確かめてください。\n";
+      return Say(Words::kDoAccessDenied, face);
     case ErrorKind::kDiskFull:
-      return L"ディスクの空きを増やしてください。\n";
+      return Say(Words::kDoDiskFull, face);
     case ErrorKind::kNotAFolder:
       // The start makes the folder once the name is free.
-      return L"そのファイルの名前を変えるか移してから、\nもう一度起動してください。\n";
+      return Say(Words::kDoNotAFolder, face);
     default:
       return L"";
   }
 }
 
-// A failure on a file as the player reads it: which file (`label`), why, and what to do.
-std::wstring Explain(const Status& status, const std::wstring& label, TextFromBytes text) {
+// A failure on a file as the player reads it: which file (`label`, a line with the path's
+// slot), why, and what to do.
+std::wstring Explain(const Status& status, Words label, TextFromBytes text, Face face) {
   std::wstring out;
-  if (!status.path().empty()) out += label + text(status.path()) + L"\n";
-  out += L"理由：" + ReasonWords(status, text) + L"\n";
-  return out + Remedy(status.kind());
+  if (!status.path().empty()) out += Say(label, face, {text(status.path())});
+  out += Say(Words::kWhyLine, face, {ReasonWords(status, text, face)});
+  return out + Remedy(status.kind(), face);
 }
 
 // A start that could not be made at all: why, and what to do.
-std::wstring DescribeRefusal(const StartReport& report, TextFromBytes text) {
-  std::wstring out = L"起動時の準備ができませんでした。\n";
+std::wstring DescribeRefusal(const StartReport& report, TextFromBytes text, Face face) {
+  std::wstring out = Say(Words::kRefusalHead, face);
   switch (report.outcome) {
     case StartOutcome::kNotSpellable:
-      return out +
-             L"Rovanta.exe の場所がわかりません。\n"
-             L"パスに Shift-JIS で表せない文字があり、\n"
-             L"エンジンもそのフォルダーを使えません。\n"
-             L"その文字のない名前に変えてください。\n";
+      return out + Say(Words::kRefusalNotSpellable, face);
     case StartOutcome::kFolderTooLong:
-      return out + L"エンジンのフォルダーのパスが長すぎます。\nフォルダー：" +
-             text(report.full_program_folder) + L"\nこのパスは " +
-             std::to_wstring(report.folder_bytes) + L" バイトですが、\n" +
-             std::to_wstring(report.folder_room) +
-             L" バイトまでしか使えません。\n"
-             L"エンジンを、もっと短いパスの\nフォルダーに移してください。\n";
+      return out + Say(Words::kRefusalFolderTooLong, face,
+                       {text(report.full_program_folder), std::to_wstring(report.folder_bytes),
+                        std::to_wstring(report.folder_room)});
     default:
-      return out + L"Rovanta.exe の場所がわかりません。\n理由：" +
-             ReasonWords(report.refusal, text) + L"\n";
+      return out +
+             Say(Words::kRefusalFolderUnknown, face, {ReasonWords(report.refusal, text, face)});
   }
 }
 
@@ -474,58 +466,38 @@ Fix FixFor(const ScanProblem& problem) {
   return Fix::kNone;
 }
 
-std::wstring FixWords(Fix fix) {
+std::wstring FixWords(Fix fix, Face face) {
   switch (fix) {
     case Fix::kSaveShiftJis:
-      return L"UTF-8 や UTF-16 のスクリプトは、\n"
-             L"エンジンも読めません。\n"
-             L"Shift-JIS で保存し直してください。\n";
+      return Say(Words::kFixSaveShiftJis, face);
     case Fix::kVersionLine:
-      return L"#ScriptVersion[2] の行を、\n2～11 行目に入れてください。\n";
+      return Say(Words::kFixVersionLine, face);
     case Fix::kCrLf:
-      return L"改行が CR だけのものは、エンジンには\n"
-             L"1 行に見えます。改行を CR LF にして\n"
-             L"保存し直してください。\n";
+      return Say(Words::kFixCrLf, face);
     case Fix::kCloseProgram:
-      return L"そのプログラムを閉じてから、\nもう一度起動してください。\n";
+      return Say(Words::kFixCloseProgram, face);
     case Fix::kRenameCodePage:
-      return L"名前に Shift-JIS で表せない文字が\n"
-             L"あるものは、エンジンも開けません。\n"
-             L"名前を変えてください。\n";
+      return Say(Words::kFixRenameCodePage, face);
     case Fix::kRenameForbidden:
-      return L"使えない文字のある名前は変えてください。\n";
+      return Say(Words::kFixRenameForbidden, face);
     case Fix::kRenameDevice:
-      return L"装置と同じ名前のものは、\n"
-             L"エンジンも開けません。\n"
-             L"名前を変えてください。\n";
+      return Say(Words::kFixRenameDevice, face);
     case Fix::kRenameTrailing:
-      return L"名前の最後が点か空白のものは、\n"
-             L"エンジンも開けません。\n"
-             L"名前を変えてください。\n";
+      return Say(Words::kFixRenameTrailing, face);
     case Fix::kRename:
-      return L"扱えない名前のものは、\n名前を変えてください。\n";
+      return Say(Words::kFixRename, face);
     case Fix::kCheckReading:
-      return L"読み込めないものは、読み取りの権限が\n"
-             L"あるか、リンク先があるか確かめて\n"
-             L"ください。\n";
+      return Say(Words::kFixCheckReading, face);
     case Fix::kNotAFile:
-      return L"ファイルではないもの（パイプなど）は\n"
-             L"エンジンも読めません。別の場所へ\n"
-             L"移してください。\n";
+      return Say(Words::kFixNotAFile, face);
     case Fix::kSplitLines:
-      return std::to_wstring(LineReader::kMaxLineBytes) +
-             L" バイトを超える行のあるものは、\n"
-             L"行を分けて保存し直してください。\n";
+      return Say(Words::kFixSplitLines, face, {std::to_wstring(LineReader::kMaxLineBytes)});
     case Fix::kRemoveLoop:
-      return L"循環しているフォルダーのリンクを\n"
-             L"削除してください。\n";
+      return Say(Words::kFixRemoveLoop, face);
     case Fix::kCheckFolder:
-      return L"読み込めないフォルダーは、読み取りの\n"
-             L"権限を確かめてください。\n";
+      return Say(Words::kFixCheckFolder, face);
     case Fix::kShortenPath:
-      return L"パスが長すぎるものは、エンジンの\n"
-             L"フォルダーをもっと短いパスに移すか、\n"
-             L"フォルダー名を短くしてください。\n";
+      return Say(Words::kFixShortenPath, face);
     case Fix::kNone:
     case Fix::kCount:
       break;
@@ -541,10 +513,10 @@ struct Kind {
   std::vector<std::size_t> members;
 };
 
-std::vector<Kind> KindsOf(const std::vector<ScanProblem>& problems) {
+std::vector<Kind> KindsOf(const std::vector<ScanProblem>& problems, Face face) {
   std::vector<Kind> kinds;
   for (std::size_t i = 0; i < problems.size(); ++i) {
-    std::wstring reason = ReasonInJapanese(problems[i]);
+    std::wstring reason = Say(ReasonOf(problems[i]), face);
     auto kind =
         std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.reason == reason; });
     if (kind == kinds.end()) {
@@ -557,40 +529,38 @@ std::vector<Kind> KindsOf(const std::vector<ScanProblem>& problems) {
 }
 
 // What to do, once for each kind the player can put right among those `told` marks.
-std::wstring FixesOf(const std::vector<Kind>& kinds, const std::vector<bool>& told) {
+std::wstring FixesOf(const std::vector<Kind>& kinds, const std::vector<bool>& told, Face face) {
   std::vector<bool> needed(static_cast<std::size_t>(Fix::kCount), false);
   for (std::size_t k = 0; k < kinds.size(); ++k) {
     if (told[k]) needed[static_cast<std::size_t>(kinds[k].fix)] = true;
   }
   std::wstring out;
   for (std::size_t fix = 1; fix < needed.size(); ++fix) {
-    if (needed[fix]) out += FixWords(static_cast<Fix>(fix));
+    if (needed[fix]) out += FixWords(static_cast<Fix>(fix), face);
   }
   return out;
 }
 
-const wchar_t kProblemsHead[] = L"次のスクリプトは一覧に入っていません：\n";
-const wchar_t kWholeList[] = L"全件は rovanta-cli check で見られます。\n";
-
 // The first problems the walk met, each under its reason, the reasons in the order they
 // first came, and what to do about every kind, the hidden ones included.
 std::wstring ListedInFull(const std::vector<ScanProblem>& problems, const std::vector<Kind>& kinds,
-                          const std::string& folder, TextFromBytes text) {
-  std::wstring out = kProblemsHead;
+                          const std::string& folder, TextFromBytes text, Face face) {
+  std::wstring out = Say(Words::kProblemsHead, face);
   std::vector<std::size_t> first(std::min(problems.size(), kMaxProblemsShown));
   for (std::size_t i = 0; i < first.size(); ++i) first[i] = i;
-  const std::vector<std::wstring> lines = ProblemLines(problems, first, folder, text);
+  const std::vector<std::wstring> lines = ProblemLines(problems, first, folder, text, face);
   for (const Kind& kind : kinds) {
     if (kind.members.front() >= first.size()) continue;
-    out += kind.reason + L"：\n";
+    out += Say(Words::kKindHead, face, {kind.reason});
     for (std::size_t i : kind.members) {
       if (i < first.size()) out += lines[i] + L"\n";
     }
   }
   if (problems.size() > kMaxProblemsShown) {
-    out += L"ほか " + std::to_wstring(problems.size() - kMaxProblemsShown) + L" 件\n";
+    out += Say(Words::kMoreProblems, face, {std::to_wstring(problems.size() - kMaxProblemsShown)});
   }
-  return out + FixesOf(kinds, std::vector<bool>(kinds.size(), true)) + kWholeList;
+  return out + FixesOf(kinds, std::vector<bool>(kinds.size(), true), face) +
+         Say(Words::kWholeList, face);
 }
 
 // The kinds `in_full` marks each under its reason with its first `per_kind` paths and what to
@@ -598,7 +568,7 @@ std::wstring ListedInFull(const std::vector<ScanProblem>& problems, const std::v
 // line.
 std::wstring Summarised(const std::vector<ScanProblem>& problems, const std::vector<Kind>& kinds,
                         const std::vector<bool>& in_full, std::size_t per_kind, bool collapsed,
-                        const std::string& folder, TextFromBytes text) {
+                        const std::string& folder, TextFromBytes text, Face face) {
   std::vector<std::size_t> shown;
   for (std::size_t k = 0; k < kinds.size(); ++k) {
     if (!in_full[k]) continue;
@@ -606,8 +576,8 @@ std::wstring Summarised(const std::vector<ScanProblem>& problems, const std::vec
     shown.insert(shown.end(), members.begin(),
                  members.begin() + static_cast<std::ptrdiff_t>(std::min(per_kind, members.size())));
   }
-  const std::vector<std::wstring> lines = ProblemLines(problems, shown, folder, text);
-  std::wstring out = kProblemsHead;
+  const std::vector<std::wstring> lines = ProblemLines(problems, shown, folder, text, face);
+  std::wstring out = Say(Words::kProblemsHead, face);
   std::size_t line = 0;
   std::size_t rest_kinds = 0, rest_problems = 0;
   std::wstring rest;
@@ -616,33 +586,33 @@ std::wstring Summarised(const std::vector<ScanProblem>& problems, const std::vec
     if (!in_full[k]) {
       ++rest_kinds;
       rest_problems += kind.members.size();
-      const std::wstring count = std::to_wstring(kind.members.size()) + L" 件\n";
-      const std::wstring one_line = L"\u3000" + kind.reason + L"：" + count;
+      const std::wstring count = std::to_wstring(kind.members.size());
+      const std::wstring one_line = Say(Words::kKindCount, face, {kind.reason, count});
       // A long reason and its count would not fit one line: the count goes under it.
       rest += TextColumns(one_line) - 1 <= kMessageLineColumns
                   ? one_line
-                  : L"\u3000" + kind.reason + L"：\n\u3000\u3000" + count;
+                  : Say(Words::kKindCountBelow, face, {kind.reason, count});
       continue;
     }
-    out += kind.reason + L"：\n";
+    out += Say(Words::kKindHead, face, {kind.reason});
     const std::size_t listed = std::min(per_kind, kind.members.size());
     for (std::size_t i = 0; i < listed; ++i) out += lines[line++] + L"\n";
     if (kind.members.size() > listed) {
-      out += L"\u3000ほか " + std::to_wstring(kind.members.size() - listed) + L" 件\n";
+      out += Say(Words::kMoreOfKind, face, {std::to_wstring(kind.members.size() - listed)});
     }
   }
   if (rest_kinds > 0) {
-    out += collapsed ? L"ほかに " + std::to_wstring(rest_kinds) + L" 種類、" +
-                           std::to_wstring(rest_problems) + L" 件あります。\n"
-                     : L"ほかに一覧に入っていないもの：\n" + rest;
+    out += collapsed ? Say(Words::kOtherKindsInOneLine, face,
+                           {std::to_wstring(rest_kinds), std::to_wstring(rest_problems)})
+                     : Say(Words::kOtherKindsHead, face) + rest;
   }
-  return out + FixesOf(kinds, in_full) + kWholeList;
+  return out + FixesOf(kinds, in_full, face) + Say(Words::kWholeList, face);
 }
 
 std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const std::string& folder,
-                              TextFromBytes text, MessageRoom room) {
-  const std::vector<Kind> kinds = KindsOf(problems);
-  std::wstring full = ListedInFull(problems, kinds, folder, text);
+                              TextFromBytes text, MessageRoom room, Face face) {
+  const std::vector<Kind> kinds = KindsOf(problems, face);
+  std::wstring full = ListedInFull(problems, kinds, folder, text, face);
   if (MessageLines(full, room.columns) <= room.lines) return full;
   // Too long for the screen: the kinds told in full are the most important that fit, in the
   // order of what to do about them (the scripts saved wrongly first, a reason of no known fix
@@ -662,28 +632,30 @@ std::wstring DescribeProblems(const std::vector<ScanProblem>& problems, const st
       // A kind left by its count leaves the less important ones so too.
       for (std::size_t k : order) {
         in_full[k] = true;
-        if (MessageLines(Summarised(problems, kinds, in_full, per_kind, collapsed, folder, text),
-                         room.columns) > room.lines) {
+        if (MessageLines(
+                Summarised(problems, kinds, in_full, per_kind, collapsed, folder, text, face),
+                room.columns) > room.lines) {
           in_full[k] = false;
           break;
         }
         any = true;
       }
-      if (any) return Summarised(problems, kinds, in_full, per_kind, collapsed, folder, text);
+      if (any) return Summarised(problems, kinds, in_full, per_kind, collapsed, folder, text, face);
     }
   }
-  return Summarised(problems, kinds, std::vector<bool>(kinds.size(), false), 1, true, folder, text);
+  return Summarised(problems, kinds, std::vector<bool>(kinds.size(), false), 1, true, folder, text,
+                    face);
 }
 
 // Rovanta.ini's filters left no script to draw: which of them, and how few they left.
-std::wstring DescribeEmptyPool(const StartReport& report) {
+std::wstring DescribeEmptyPool(const StartReport& report, Face face) {
   const bool only = !report.settings.only.empty(), exclude = !report.settings.exclude.empty();
-  const std::wstring names = only && exclude ? L"Only= と Exclude=" : only ? L"Only=" : L"Exclude=";
-  return L"Rovanta.ini の " + names + L" で、\n一覧の " + std::to_wstring(report.catalogue_size) +
-         L" 件のスクリプトのうち、\n残ったのは " + std::to_wstring(report.pool.size()) +
-         L" 件です。\n"
-         L"このままでは作成できません。\n" +
-         names + L" を見直してください。\n";
+  const std::wstring names = Say(only && exclude ? Words::kFilterBoth
+                                 : only          ? Words::kFilterOnly
+                                                 : Words::kFilterExclude,
+                                 face);
+  return Say(Words::kEmptyPool, face,
+             {names, std::to_wstring(report.catalogue_size), std::to_wstring(report.pool.size())});
 }
 
 }  // namespace
@@ -706,10 +678,10 @@ int MessageLines(const std::wstring& text, int columns) {
   }
 }
 
-const wchar_t kCreatedMessage[] = L"作成しますた。";
+std::wstring DescribeCreated(Face face) { return Say(Words::kCreated, face); }
 
-std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text,
-                                   MessageRoom room) {
+std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text, MessageRoom room,
+                                   Face face) {
   std::vector<std::wstring> parts;
   switch (report.outcome) {
     case StartOutcome::kStarted:
@@ -717,44 +689,32 @@ std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text
     case StartOutcome::kProgramFolderUnknown:
     case StartOutcome::kNotSpellable:
     case StartOutcome::kFolderTooLong:
-      parts.push_back(DescribeRefusal(report, text));
+      parts.push_back(DescribeRefusal(report, text, face));
       break;
     case StartOutcome::kNoScriptFolder:
-      parts.push_back(
-          L"script フォルダーが見つかりません。\n"
-          L"Rovanta.exe は、script フォルダーのある\n"
-          L"エンジンのフォルダーに置いてください。\n"
-          L"探したフォルダー：" +
-          text(report.program_folder) + L"\n");
+      parts.push_back(Say(Words::kNoScriptFolder, face, {text(report.program_folder)}));
       break;
   }
   const Status& output = report.output_folder_error;
   // Without a script folder the output folder below it cannot be made: that is told above.
   if (!output.ok() &&
       !(report.outcome == StartOutcome::kNoScriptFolder && output.kind() == ErrorKind::kNotFound)) {
-    parts.push_back(L"出力フォルダーを作成できませんでした。\n" +
-                    Explain(output, L"フォルダー：", text));
+    parts.push_back(Say(Words::kOutputFolderFailed, face) +
+                    Explain(output, Words::kFolderLine, text, face));
   }
   if (!report.list_file_error.ok()) {
-    parts.push_back(L"list.txt を書き込めませんでした。\n" +
-                    Explain(report.list_file_error, L"ファイル：", text));
+    parts.push_back(Say(Words::kListFileFailed, face) +
+                    Explain(report.list_file_error, Words::kFileLine, text, face));
   }
   if (report.outcome == StartOutcome::kStarted && report.catalogue_size == 0) {
     parts.push_back(
-        L"script フォルダーに使えるスクリプトが\nありません。\n"
-        L"調べた .txt と .c のファイル：" +
-        std::to_wstring(report.scan.candidates_seen) +
-        L" 件\n"
-        L"使えるのは、Shift-JIS で保存された\n"
-        L".txt か .c のファイルで、\n"
-        L"1 行目に #東方弾幕風、2～11 行目に\n"
-        L"#ScriptVersion[2] のあるものです。\n");
+        Say(Words::kEmptyCatalogue, face, {std::to_wstring(report.scan.candidates_seen)}));
   }
   // Without filters the pool is the whole catalogue, and an empty one is told above.
   const DrawSettings& settings = report.settings;
   if (report.outcome == StartOutcome::kStarted && report.catalogue_size > 0 &&
       report.pool.empty() && !(settings.only.empty() && settings.exclude.empty())) {
-    parts.push_back(DescribeEmptyPool(report));
+    parts.push_back(DescribeEmptyPool(report, face));
   }
   std::wstring out;
   for (const std::wstring& part : parts) out += (out.empty() ? L"" : L"\n") + part;
@@ -763,34 +723,30 @@ std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text
     if (!out.empty()) out += L"\n";
     MessageRoom left = room;
     if (!out.empty()) left.lines -= MessageLines(out, room.columns) - 1;
-    out += DescribeProblems(report.scan.problems, report.program_folder, text, left);
+    out += DescribeProblems(report.scan.problems, report.program_folder, text, left, face);
   }
   return out;
 }
 
-std::wstring DescribePressFailure(const PressResult& press, int count, TextFromBytes text) {
+std::wstring DescribePressFailure(const PressResult& press, int count, TextFromBytes text,
+                                  Face face) {
   const Status& status = press.status;
   if (press.outcome == PressOutcome::kNoFreeName) {
-    const std::wstring n = std::to_wstring(count);
-    return L"作成できませんでした。\n" + n + L"_0.txt から " + n +
-           L"_32767.txt までの\n名前がすべて使われています。\nいくつか削除してください。\n"
-           L"フォルダー：" +
-           text(status.path());
+    return Say(Words::kNoFreeName, face, {std::to_wstring(count), text(status.path())});
   }
   const bool folder = status.kind() == ErrorKind::kNotAFolder;
-  std::wstring out =
-      L"作成できませんでした。\n" + Explain(status, folder ? L"フォルダー：" : L"ファイル：", text);
+  std::wstring out = Say(Words::kPressFailed, face) +
+                     Explain(status, folder ? Words::kFolderLine : Words::kFileLine, text, face);
   out.pop_back();  // The box adds no line after the last.
   return out;
 }
 
-std::wstring DescribeInvalidCount(int max_count) {
-  return L"ファイル数は 0 から " + std::to_wstring(max_count) + L" までの整数で入力してください。";
+std::wstring DescribeInvalidCount(int max_count, Face face) {
+  return Say(Words::kInvalidCount, face, {std::to_wstring(max_count)});
 }
 
-std::wstring DescribeStartProgress(std::size_t files, std::size_t scripts) {
-  return L"スクリプトを探しています…\n調べたファイル：" + std::to_wstring(files) +
-         L"\n見つかったスクリプト：" + std::to_wstring(scripts);
+std::wstring DescribeStartProgress(std::size_t files, std::size_t scripts, Face face) {
+  return Say(Words::kStartProgress, face, {std::to_wstring(files), std::to_wstring(scripts)});
 }
 
 }  // namespace rovanta

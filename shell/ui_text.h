@@ -5,6 +5,7 @@
 
 #include "app/press.h"
 #include "app/session.h"
+#include "shell/words.h"
 
 namespace rovanta {
 
@@ -37,26 +38,27 @@ struct MessageRoom {
 };
 
 /// The completion message of a press.
-extern const wchar_t kCreatedMessage[];
+std::wstring DescribeCreated(Face face = Face::kJapanese);
 
-/// What the dialog tells at start besides Rovanta.ini's lines (DescribeSettingsProblems), all
-/// in Japanese: a start that could not be made, a folder that is no engine's, failures to
-/// write, an empty catalogue, and the scripts left out that the player can put right. Empty
-/// when there is nothing to tell. Where the scripts left out would take it over the lines of
-/// `room`, the most important kinds of them are told in full and the others by their
-/// count, and the message points to the companion's check for the whole list; the other
-/// parts are always told whole.
+/// What the dialog tells at start besides Rovanta.ini's lines (DescribeSettingsProblems), in
+/// the language of `face`: a start that could not be made, a folder that is no engine's, failures
+/// to write, an empty catalogue, and the scripts left out that the player can put right. Empty when
+/// there is nothing to tell. Where the scripts left out would take it over the lines of `room`, the
+/// most important kinds of them are told in full and the others by their count, and the message
+/// points to the companion's check for the whole list; the other parts are always told whole.
 std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text,
-                                   MessageRoom room = {});
+                                   MessageRoom room = {}, Face face = Face::kJapanese);
 
 /// What the dialog tells when a press for `count` scripts could not write its file.
-std::wstring DescribePressFailure(const PressResult& press, int count, TextFromBytes text);
+std::wstring DescribePressFailure(const PressResult& press, int count, TextFromBytes text,
+                                  Face face = Face::kJapanese);
 
 /// What the dialog tells when the number box holds no valid count.
-std::wstring DescribeInvalidCount(int max_count);
+std::wstring DescribeInvalidCount(int max_count, Face face = Face::kJapanese);
 
 /// What the window over a long start tells while the scripts are looked for: the files looked
 /// at and the usable scripts found so far, on lines of their own.
-std::wstring DescribeStartProgress(std::size_t files, std::size_t scripts);
+std::wstring DescribeStartProgress(std::size_t files, std::size_t scripts,
+                                   Face face = Face::kJapanese);
 
 }  // namespace rovanta

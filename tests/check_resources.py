@@ -414,11 +414,11 @@ REASONS_NEVER_TOLD = ("ヘッダーがありません", "連続再生用のス�
 
 
 def dialog_reasons():
-    """The words the dialog gives each reason a script is left out for, from its source."""
-    source = (Path(__file__).resolve().parent.parent / "shell" / "ui_text.cc").read_text("utf-8")
-    body = source[source.index("std::wstring ReasonInJapanese("):]
-    body = body[:body.index("\n}\n")]
-    return [w for w in re.findall(r'L"([^"]*)"', body) if w not in REASONS_NEVER_TOLD]
+    """The Japanese words the dialog gives each reason a script is left out for, from the table
+    of its words: the first of each reason's row."""
+    source = (Path(__file__).resolve().parent.parent / "shell" / "words.cc").read_text("utf-8")
+    return [w for w in re.findall(r'\{Words::kReason\w+,\s*L"([^"]*)"', source)
+            if w not in REASONS_NEVER_TOLD]
 
 
 def check_kinds_told(name, text, kinds):

@@ -53,6 +53,41 @@ TEST(SettingsTextTest, TellsABadCacheValue) {
             L"2 行目：Cache の値「maybe」は使えません（使える値：on, off）\n");
 }
 
+// The English face tells each kind of line as the Japanese one does, with the same key, value,
+// line number and what the key takes.
+TEST(SettingsTextTest, TellsEachKindOfLineInEnglish) {
+  DrawSettings settings;
+  std::vector<SettingsProblem> problems;
+  ApplySettingsText("[Rovanta]\r\nCache=maybe\r\nColour=red\r\nplain\r\n[Oops\r\n", &settings,
+                    &problems, nullptr);
+  problems.push_back(
+      {7, "Only", "script\\\x94\x67?\\*", "", SettingsProblemKind::kPatternNotRepresentable});
+  EXPECT_EQ(DescribeSettingsProblems(problems, {}, Face::kEnglish),
+            L"These lines of Rovanta.ini were not\nunderstood and were ignored:\n"
+            L"Line 2: Cache cannot be \"maybe\"\n(values: on, off)\n"
+            L"Line 3: There is no key \"Colour\"\n"
+            L"(keys: Fresh, EvenBy, Spread, Only, Exclude, Cache)\n"
+            L"Line 4: \"plain\" is not key=value\n"
+            L"Line 5: \"[Oops\" is not a section name\n(such as [Rovanta])\n"
+            L"\n"
+            L"These patterns of Rovanta.ini were used\nas written:\n"
+            L"Line 7: The Only pattern \"script\\波?\\*\"\nhas characters Shift-JIS cannot "
+            L"hold,\nso it matches no script\n");
+  for (const SettingsProblem& whole :
+       std::vector<SettingsProblem>{{0, "", "", "", SettingsProblemKind::kWrongEncoding},
+                                    {0, "", "", "", SettingsProblemKind::kTooLarge},
+                                    {0, "", "", "cannot open C:\\g\\Rovanta.ini: Access is denied.",
+                                     SettingsProblemKind::kUnreadable}}) {
+    const std::wstring text = DescribeSettingsProblems({whole}, {}, Face::kEnglish);
+    for (wchar_t ch : text) EXPECT_LT(ch, 0x80) << static_cast<int>(whole.kind);
+  }
+  EXPECT_NE(DescribeSettingsProblems(
+                {{0, "", "", "cannot open x: Access is denied.", SettingsProblemKind::kUnreadable}},
+                {}, Face::kEnglish)
+                .find(L"It cannot be read (Access is denied.)"),
+            std::wstring::npos);
+}
+
 // A file gone wrong throughout, told in the room given: its first lines, and how many more
 // there are, never over the lines of the room; its first line and the count whatever the room.
 TEST(SettingsTextTest, TellsNoMoreLinesThanTheRoomHolds) {
