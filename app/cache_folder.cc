@@ -16,8 +16,8 @@ bool IsCacheTemporary(std::string_view name, const LeadByteTable&) {
   return IsTemporaryName(name, &target) && IsScriptCacheFileName(target);
 }
 
-bool IsCacheFile(std::string_view name, const LeadByteTable&) {
-  return IsScriptCacheFileName(name);
+bool IsCacheFileOrTemporary(std::string_view name, const LeadByteTable& lead) {
+  return IsScriptCacheFileName(name) || IsCacheTemporary(name, lead);
 }
 
 // A player's file may bear such a name too; a cache file starts as every cache file does.
@@ -47,21 +47,25 @@ void MakeCacheFolder(FileSystem& fs, const std::string& folder) {
 void TidyCacheFolder(FileSystem& fs, const std::string& folder, std::string_view own) {
   std::string prefix = folder;
   if (!prefix.empty() && !fs.EndsInSeparator(prefix)) prefix.push_back(fs.Separator());
-  RemoveStaleTemporaryFilesIn(fs, prefix, IsCacheTemporary);
-
+  // One listing for both kinds of this program's files there.
   std::vector<FolderEntry> entries;
   std::size_t left_out = 0;
-  fs.ListFolderFiltered(prefix, IsCacheFile, &entries, &left_out);
+  fs.ListFolderFiltered(prefix, IsCacheFileOrTemporary, &entries, &left_out);
   struct Kept {
     std::string path;
     std::int64_t age;
   };
   std::vector<Kept> others;
   std::string path;
+  const LeadByteTable& lead = NameLeadBytes(fs.NativeNameEncoding());
   for (const FolderEntry& entry : entries) {
+    path.assign(prefix).append(entry.name);
+    if (IsCacheTemporary(entry.name, lead)) {
+      RemoveIfStale(fs, entry, path);
+      continue;
+    }
     // The listing keeps every folder; a link is the player's, whatever it leads to.
     if (entry.kind != EntryKind::kRegularFile || entry.via_link || entry.name == own) continue;
-    path.assign(prefix).append(entry.name);
     std::int64_t age = 0;
     if (!fs.FileAge(path, &age).ok()) continue;
     others.push_back({path, age});

@@ -23,7 +23,7 @@ inline constexpr std::int64_t kCacheRefreshNs = std::int64_t{24} * 60 * 60 * 1'0
 /// Makes `folder` and the one it is in, where missing: the user's cache folder may be new.
 void MakeCacheFolder(FileSystem& fs, const std::string& folder);
 
-/// Keeps the cache folder small, for a start that has just written (or kept) the cache file
+/// Keeps the cache folder small, for a start that has just written the cache file
 /// named `own`: removes this program's temporary files there that were last written more than
 /// an hour ago, the cache files of other engine folders not started for kUnusedCacheSeconds,
 /// and then, beyond kMostCacheFiles, the least recently started. Only this program's own

@@ -98,10 +98,13 @@ void StartCache::AfterWalk(const ScanReport& scan, const ProgramPaths& paths,
       next_->size() == previous_.size() &&
       next_->time_ns() - previous_.time_ns() < kCacheRefreshNs) {
     report_.unchanged = true;
-  } else {
-    Write();
+    return;
   }
-  TidyCacheFolder(fs_, options_.folder, ScriptCacheFileName(full_program_folder_));
+  Write();
+  // Only with a cache file written, at least once a day of use: a start that changes nothing
+  // there asks nothing of the folder.
+  if (report_.written)
+    TidyCacheFolder(fs_, options_.folder, ScriptCacheFileName(full_program_folder_));
 }
 
 void StartCache::FindStale(const ScanReport& scan, const ProgramPaths& paths) {

@@ -301,13 +301,10 @@ class Scan final : public WalkVisitor {
     if (done.verdict == ScanReason::kLineTooLong) {
       AddProblem(*done.path, ScanReason::kLineTooLong,
                  "a line is longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes");
-    } else if (done.verdict == ScanReason::kUnreadable &&
-               done.error.kind() == ErrorKind::kNotRegularFile) {
-      // Wine lists a FIFO or a link to a device as a file: only the open tells it, and it is
-      // told as the listing tells it where the system lists it for what it is.
-      EntryAccess device;
-      device.refusal = EngineRefusal::kNotRegularFile;
-      AddProblem(*done.path, ScanReason::kNotRegularFile, EntryAccessDetail(device));
+    } else if (const EntryAccess opened = OpenedAccess(done.error);
+               done.verdict == ScanReason::kUnreadable && !opened.ok()) {
+      // Wine lists a FIFO or a link to a device as a file: only the open tells it.
+      AddProblem(*done.path, EntryAccessReason(opened), EntryAccessDetail(opened));
     } else {
       AddProblem(*done.path, done.verdict, done.error.message(), done.encoding, done.error.kind());
     }

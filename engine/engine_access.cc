@@ -17,6 +17,11 @@ EntryAccess Refused(EngineRefusal refusal) {
 
 }  // namespace
 
+EntryAccess OpenedAccess(const Status& opened) {
+  return opened.kind() == ErrorKind::kNotRegularFile ? Refused(EngineRefusal::kNotRegularFile)
+                                                     : EntryAccess();
+}
+
 EngineAccess::EngineAccess(const FileSystem& fs, EnginePathLimit limit)
     : encoding_(fs.NativeNameEncoding()), limit_(limit) {}
 

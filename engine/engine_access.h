@@ -44,6 +44,12 @@ struct EntryAccess {
   bool ok() const { return refusal == EngineRefusal::kNone; }
 };
 
+/// What a failed open of an entry the listing took for a regular file says of it: one that
+/// opened as no file (Wine lists a FIFO or a link to a device as a file) is one the engine
+/// could not open, as the listing tells it where the system lists it for what it is; any other
+/// failure (kNone) is a failure to read.
+EntryAccess OpenedAccess(const Status& opened);
+
 /// What the engine can open, decided in this one place for every part of the program that
 /// looks at files the engine reads (the walk of the script folder, the history in the output
 /// folder): the entry's kind, its name and the length of its path. Made once per start; it

@@ -168,10 +168,8 @@ PlayHistory ReadPlayHistory(FileSystem& fs, const EngineAccess& engine,
       return;
     }
     // Wine lists a FIFO or a link to a device as a file: only the open tells it.
-    if (file.status.kind() == ErrorKind::kNotRegularFile) {
-      EntryAccess device;
-      device.refusal = EngineRefusal::kNotRegularFile;
-      history.notes.push_back(RefusedNote(file.path, device, {}, 0));
+    if (const EntryAccess opened = OpenedAccess(file.status); !opened.ok()) {
+      history.notes.push_back(RefusedNote(file.path, opened, {}, 0));
       return;
     }
     if (!file.status.ok()) {
