@@ -34,9 +34,10 @@ bool ReadSettings(FileSystem& fs, const StartRequest& request, const ProgramPath
     report->settings_file = SettingsFilePath(paths);
     bool present = false;
     LoadSettingsFile(fs, report->settings_file, settings, &report->settings_problems, &present,
-                     &cache_on);
+                     &cache_on, &report->language);
   }
   request.overrides.ApplyTo(settings);
+  if (request.settings_read) request.settings_read(report->language);
   return cache_on;
 }
 

@@ -54,6 +54,11 @@ struct StartRequest {
   /// Reads every file whatever the cache says, and where the cache held what a start would
   /// have believed and the files no longer say, writes it anew (StartCacheReport::stale).
   bool check_cache = false;
+  /// Called on the start's thread once Rovanta.ini is read (or found missing, or not asked
+  /// for), before the catalogue is built, with the language it asks for: a front end that
+  /// shows the start's progress speaks the right language from its first word. Not called
+  /// where the engine folder could not be found.
+  std::function<void(LanguageChoice)> settings_read{};
 };
 
 /// How a start ended.
@@ -90,6 +95,8 @@ struct StartReport {
   /// Where Rovanta.ini was looked for, and what in it was not understood.
   std::string settings_file;
   std::vector<SettingsProblem> settings_problems;
+  /// The language Rovanta.ini asks for.
+  LanguageChoice language = LanguageChoice::kInterface;
 
   ScanReport scan;
   /// Scripts catalogued (every one, whatever the filters leave).

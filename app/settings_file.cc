@@ -14,9 +14,10 @@ namespace rovanta {
 namespace {
 
 constexpr std::string_view kSection = "Rovanta";
-constexpr std::string_view kKeys = "Fresh, EvenBy, Spread, Only, Exclude, Cache";
+constexpr std::string_view kKeys = "Fresh, EvenBy, Spread, Only, Exclude, Cache, Language";
 constexpr std::string_view kOnOff = "on, off";
 constexpr std::string_view kEvenBy = "off, folder, parent";
+constexpr std::string_view kLanguages = "ja, en";
 constexpr std::string_view kRepresentable =
     "a pattern whose characters code page 932 can hold (no script's path can match this one)";
 
@@ -58,8 +59,8 @@ void AddPatterns(std::string_view value,
 // Applies one `key=value` of the section; false when it is not understood.
 bool ApplySetting(std::string_view key, std::string_view value,
                   const std::function<bool(std::string_view, std::string*)>& refused,
-                  DrawSettings* settings, bool* cache, std::string_view* allowed,
-                  std::vector<std::string_view>* left_out) {
+                  DrawSettings* settings, bool* cache, LanguageChoice* language,
+                  std::string_view* allowed, std::vector<std::string_view>* left_out) {
   auto on_off = [&](bool* setting) {
     *allowed = kOnOff;
     if (EqualsAsciiCaseBlind(value, "on")) {
@@ -76,6 +77,19 @@ bool ApplySetting(std::string_view key, std::string_view value,
   if (EqualsAsciiCaseBlind(key, "Cache")) {
     bool ignored = true;
     return on_off(cache != nullptr ? cache : &ignored);
+  }
+  if (EqualsAsciiCaseBlind(key, "Language")) {
+    *allowed = kLanguages;
+    LanguageChoice chosen;
+    if (EqualsAsciiCaseBlind(value, "ja")) {
+      chosen = LanguageChoice::kJapanese;
+    } else if (EqualsAsciiCaseBlind(value, "en")) {
+      chosen = LanguageChoice::kEnglish;
+    } else {
+      return false;
+    }
+    if (language != nullptr) *language = chosen;
+    return true;
   }
   if (EqualsAsciiCaseBlind(key, "EvenBy")) {
     *allowed = kEvenBy;
@@ -149,7 +163,8 @@ bool ReadsAsUtf8(std::string_view bytes) {
 }
 
 void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
-                       std::vector<SettingsProblem>* problems, bool* cache) {
+                       std::vector<SettingsProblem>* problems, bool* cache,
+                       LanguageChoice* language) {
   if (SniffByteOrderMark(bytes) == TextEncoding::kUtf16) {
     problems->push_back({0, "", "", "code page 932 or UTF-8 text, not UTF-16",
                          SettingsProblemKind::kWrongEncoding});
@@ -222,7 +237,7 @@ void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
     const std::string_view value = TrimBlanks(line.substr(equals + 1));
     std::string_view allowed;
     left_out.clear();
-    if (!ApplySetting(key, value, refused, settings, cache, &allowed, &left_out)) {
+    if (!ApplySetting(key, value, refused, settings, cache, language, &allowed, &left_out)) {
       problems->push_back(
           {number, std::string(key), std::string(value), std::string(allowed),
            allowed == kKeys ? SettingsProblemKind::kUnknownKey : SettingsProblemKind::kBadValue});
@@ -236,7 +251,8 @@ void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
 }
 
 void LoadSettingsFile(FileSystem& fs, const std::string& path, DrawSettings* settings,
-                      std::vector<SettingsProblem>* problems, bool* present, bool* cache) {
+                      std::vector<SettingsProblem>* problems, bool* present, bool* cache,
+                      LanguageChoice* language) {
   std::string bytes;
   bool cut = false;
   const Status status = ReadFileFront(fs, path, kMaxSettingsFileBytes + 1, &bytes, &cut);
@@ -254,7 +270,7 @@ void LoadSettingsFile(FileSystem& fs, const std::string& path, DrawSettings* set
                          SettingsProblemKind::kTooLarge});
     return;
   }
-  ApplySettingsText(bytes, settings, problems, cache);
+  ApplySettingsText(bytes, settings, problems, cache, language);
 }
 
 }  // namespace rovanta

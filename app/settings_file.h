@@ -51,6 +51,10 @@ struct SettingsProblem {
   std::string shown_value = {};
 };
 
+/// The language Rovanta.ini asks the dialog to speak in: `Language=ja` or `Language=en`; where
+/// the file gives none, the user's interface language decides.
+enum class LanguageChoice : std::uint8_t { kInterface, kJapanese, kEnglish };
+
 /// Whether the bytes of a settings file are read as UTF-8: they start with its byte order
 /// mark, or they are well-formed UTF-8 holding a byte that is no ASCII. Anything else is code
 /// page 932 text, whose Japanese is next to never well-formed UTF-8 (every lead byte of C2-EF
@@ -70,14 +74,17 @@ bool ReadsAsUtf8(std::string_view bytes);
 /// except that `Only` and `Exclude` lines add their patterns up. Only the keys the file gives
 /// change `settings`; each line not understood is told in `problems` and ignored. A file saved
 /// as UTF-16 is told and changes nothing. `Cache=on|off` goes to `*cache` when given (it is
-/// no draw setting: whether the start keeps what it learned of the scripts for the next).
+/// no draw setting: whether the start keeps what it learned of the scripts for the next), and
+/// `Language=ja|en` to `*language`.
 void ApplySettingsText(std::string_view bytes, DrawSettings* settings,
-                       std::vector<SettingsProblem>* problems, bool* cache = nullptr);
+                       std::vector<SettingsProblem>* problems, bool* cache = nullptr,
+                       LanguageChoice* language = nullptr);
 
 /// Reads the settings file at `path` and applies it as ApplySettingsText does. `*present`
 /// tells whether there is one; a missing file is no problem, one that cannot be read or is
 /// longer than kMaxSettingsFileBytes is, and then changes nothing.
 void LoadSettingsFile(FileSystem& fs, const std::string& path, DrawSettings* settings,
-                      std::vector<SettingsProblem>* problems, bool* present, bool* cache = nullptr);
+                      std::vector<SettingsProblem>* problems, bool* present, bool* cache = nullptr,
+                      LanguageChoice* language = nullptr);
 
 }  // namespace rovanta

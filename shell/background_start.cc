@@ -9,6 +9,8 @@ BackgroundStart::~BackgroundStart() { Join(); }
 void BackgroundStart::Begin(std::function<void()> start) {
   start_ = std::move(start);
   running_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // Without it, AwaitReady waits for the start's end: later, but never wrong.
+  ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (running_ != nullptr) {
     thread_ = CreateThread(nullptr, 0, &BackgroundStart::Run, this, 0, nullptr);
   }
@@ -31,7 +33,18 @@ DWORD WINAPI BackgroundStart::Run(void* param) {
   } catch (...) {
     self->failure_ = std::current_exception();
   }
+  self->Ready();
   return 0;
+}
+
+void BackgroundStart::Ready() {
+  if (ready_ != nullptr) SetEvent(ready_);
+}
+
+void BackgroundStart::AwaitReady() {
+  if (thread_ == nullptr) return;
+  const HANDLE either[] = {thread_, ready_};
+  WaitForMultipleObjects(ready_ != nullptr ? 2 : 1, either, FALSE, INFINITE);
 }
 
 void BackgroundStart::Finish(StartProgressWindow& progress) {
@@ -61,6 +74,8 @@ void BackgroundStart::Join() {
   }
   if (running_ != nullptr) CloseHandle(running_);
   running_ = nullptr;
+  if (ready_ != nullptr) CloseHandle(ready_);
+  ready_ = nullptr;
 }
 
 }  // namespace rovanta

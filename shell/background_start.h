@@ -23,6 +23,13 @@ class BackgroundStart {
   /// made, runs it here and now. Once per object.
   void Begin(std::function<void()> start);
 
+  /// Tells, from the start's thread, that what the windows to come depend on is known (the
+  /// language Rovanta.ini asks for): AwaitReady returns.
+  void Ready();
+
+  /// Waits until the start has called Ready, or has ended.
+  void AwaitReady();
+
   /// Waits for the start to end, showing `progress` when it is due and handling meanwhile
   /// what is sent to this thread's windows; closes `progress`, then throws what the start
   /// threw, if anything.
@@ -36,6 +43,7 @@ class BackgroundStart {
   std::exception_ptr failure_;
   HANDLE thread_ = nullptr;
   HANDLE running_ = nullptr;
+  HANDLE ready_ = nullptr;
 };
 
 }  // namespace rovanta

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/settings_file.h"
 #include "shell/words.h"
 
 namespace rovanta {
@@ -13,6 +14,20 @@ namespace rovanta {
 constexpr Face FaceForInterfaceLanguage(std::uint16_t language_id) {
   constexpr std::uint16_t kPrimaryLanguageMask = 0x3FF, kJapanese = 0x11;
   return (language_id & kPrimaryLanguageMask) == kJapanese ? Face::kJapanese : Face::kEnglish;
+}
+
+/// The face the dialog speaks in: the one Rovanta.ini's Language= asks for, else the one of
+/// the interface language.
+constexpr Face ChosenFace(LanguageChoice choice, Face of_interface) {
+  switch (choice) {
+    case LanguageChoice::kJapanese:
+      return Face::kJapanese;
+    case LanguageChoice::kEnglish:
+      return Face::kEnglish;
+    case LanguageChoice::kInterface:
+      break;
+  }
+  return of_interface;
 }
 
 }  // namespace rovanta

@@ -122,13 +122,13 @@ void StartProgressWindow::Redraw() {
   if (files == drawn_files_ && scripts == drawn_scripts_) return;
   drawn_files_ = files;
   drawn_scripts_ = scripts;
-  if (text_ != nullptr) SetWindowTextW(text_, DescribeStartProgress(files, scripts).c_str());
+  if (text_ != nullptr) SetWindowTextW(text_, DescribeStartProgress(files, scripts, face_).c_str());
 }
 
 bool StartProgressWindow::Create() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!RegisterWindowClass(instance)) return false;
-  // The font of message boxes, which the player's system chose for its Japanese.
+  // The font of message boxes, which the player's system chose for its own language.
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
@@ -137,7 +137,7 @@ bool StartProgressWindow::Create() {
   HGDIOBJ font = font_ != nullptr ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT);
 
   // Sized once, for the widest counts, so that the window does not change as they grow.
-  const std::wstring widest = DescribeStartProgress(kWidestCount, kWidestCount);
+  const std::wstring widest = DescribeStartProgress(kWidestCount, kWidestCount, face_);
   RECT text{};
   TEXTMETRICW font_metrics{};
   HDC dc = GetDC(nullptr);
@@ -166,7 +166,8 @@ bool StartProgressWindow::Create() {
   if (window_ == nullptr) return false;
   drawn_files_ = files_.load(std::memory_order_relaxed);
   drawn_scripts_ = scripts_.load(std::memory_order_relaxed);
-  text_ = CreateWindowExW(0, L"STATIC", DescribeStartProgress(drawn_files_, drawn_scripts_).c_str(),
+  text_ = CreateWindowExW(0, L"STATIC",
+                          DescribeStartProgress(drawn_files_, drawn_scripts_, face_).c_str(),
                           WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin_x, margin_y,
                           text.right, text.bottom, window_, nullptr, instance, nullptr);
   if (text_ != nullptr) SendMessageW(text_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstddef>
 
+#include "shell/words.h"
+
 namespace rovanta {
 
 /// The small window that tells how far a long start has come: none at all for a quick one.
@@ -24,6 +26,9 @@ class StartProgressWindow {
   ~StartProgressWindow();
   StartProgressWindow(const StartProgressWindow&) = delete;
   StartProgressWindow& operator=(const StartProgressWindow&) = delete;
+
+  /// The language the window speaks in; before ShowWhenDue.
+  void SetFace(Face face) { face_ = face; }
 
   /// How far the start has come: the files looked at and the usable scripts found so far.
   /// Called from any thread; the window shows the last counts told at its next redraw.
@@ -48,6 +53,7 @@ class StartProgressWindow {
   std::chrono::steady_clock::time_point started_;
   std::atomic<std::size_t> files_{0};
   std::atomic<std::size_t> scripts_{0};
+  Face face_ = Face::kJapanese;
   bool shown_ = false;
   HANDLE thread_ = nullptr;
   HANDLE quit_ = nullptr;

@@ -27,6 +27,7 @@ bool CRovantaApp::InitInstance() {
   dlg.BeginStart();
   // The up-down control's window class must exist before the dialog is made.
   LoadCommonControls();
+  dlg.AwaitLanguage();
   SetMainDialog(&dlg);
   dlg.DoModal();
   SetMainDialog(nullptr);

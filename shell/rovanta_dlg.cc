@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "resources/resource.h"
 #include "shell/dialog_fit.h"
+#include "shell/face.h"
 #include "shell/icon_position.h"
 #include "shell/settings_text.h"
 #include "shell/ui_text.h"
@@ -124,7 +125,24 @@ void CRovantaDlg::BeginStart() {
   request.scan.progress = [this](std::size_t, std::size_t files, std::size_t scripts) {
     progress_.Tell(files, scripts);
   };
+  // The interface language is the user's, not the system's code page: players outside Japan
+  // often run programs that are not Unicode with code page 932 and their own language.
+  const rovanta::Face of_interface = rovanta::FaceForInterfaceLanguage(GetUserDefaultUILanguage());
+  face_ = of_interface;
+  request.settings_read = [this, of_interface](rovanta::LanguageChoice language) {
+    face_ = rovanta::ChosenFace(language, of_interface);
+    start_.Ready();
+  };
   start_.Begin([this, request] { start_report_ = session_.Start(request); });
+}
+
+void CRovantaDlg::AwaitLanguage() {
+  // Rovanta.ini is read first of all, so this wait is short; then no text is ever shown in one
+  // language and changed to the other.
+  start_.AwaitReady();
+  set_face(face_);
+  set_template_id(face_ == rovanta::Face::kEnglish ? IDD_MAIN_DIALOG_ENGLISH : IDD_MAIN_DIALOG);
+  progress_.SetFace(face_);
 }
 
 BOOL CRovantaDlg::OnInitDialog() {
@@ -144,12 +162,12 @@ BOOL CRovantaDlg::OnInitDialog() {
   // Rovanta.ini's lines take at most a third of what fits on the screen, what the start met
   // the rest: a box taller than the screen would hide its first lines and its button.
   const rovanta::MessageRoom room = MessageRoomOnScreen();
-  start_problems_ =
-      rovanta::DescribeSettingsProblems(report.settings_problems, {room.lines / 3, room.columns});
+  start_problems_ = rovanta::DescribeSettingsProblems(report.settings_problems,
+                                                      {room.lines / 3, room.columns}, face_);
   rovanta::MessageRoom left = room;
   if (!start_problems_.empty()) left.lines -= rovanta::MessageLines(start_problems_, room.columns);
   const std::wstring found =
-      rovanta::DescribeStartProblems(report, rovanta::win::WideFromCodePage932, left);
+      rovanta::DescribeStartProblems(report, rovanta::win::WideFromCodePage932, left, face_);
   if (!start_problems_.empty() && !found.empty()) start_problems_ += L"\n";
   start_problems_ += found;
   if (!start_problems_.empty()) PostMessageW(hwnd(), kShowStartProblems, 0, 0);
@@ -279,16 +297,16 @@ void CRovantaDlg::OnBnClickedCreate() {
   // Text in the box that is no valid count: the control keeps its last position, which is
   // not what the player typed, so nothing is written.
   if (HIWORD(position) != 0) {
-    Tell(rovanta::DescribeInvalidCount(session_.MaxCount()), MB_OK | MB_ICONWARNING);
+    Tell(rovanta::DescribeInvalidCount(session_.MaxCount(), face_), MB_OK | MB_ICONWARNING);
     return;
   }
   const int count = LOWORD(position);
   const rovanta::PressResult press = session_.Press(count);
   if (press.outcome == rovanta::PressOutcome::kNothingAsked) return;
   if (press.outcome != rovanta::PressOutcome::kWritten) {
-    Tell(rovanta::DescribePressFailure(press, count, rovanta::win::WideFromCodePage932),
+    Tell(rovanta::DescribePressFailure(press, count, rovanta::win::WideFromCodePage932, face_),
          MB_OK | MB_ICONWARNING);
     return;
   }
-  Tell(rovanta::DescribeCreated(), MB_OK);
+  Tell(rovanta::DescribeCreated(face_), MB_OK);
 }

@@ -11,7 +11,7 @@
 #include "shell/ui_text.h"
 #include "shell/win/dialog.h"
 
-/// The main dialog: the number box and the button "作成".
+/// The main dialog: the number box and the button "作成" ("Create" in the English face).
 class CRovantaDlg : public rovanta::win::ModalDialog {
  public:
   explicit CRovantaDlg(HWND parent = nullptr);
@@ -20,6 +20,10 @@ class CRovantaDlg : public rovanta::win::ModalDialog {
   /// Begins the start (the catalogue, list.txt) on a thread of its own, to be made while the
   /// dialog is; the dialog waits for it before it shows. Before DoModal, once.
   void BeginStart();
+
+  /// Waits until the start has read Rovanta.ini, and takes the template and the words of the
+  /// language it chose, or the user's interface language's. After BeginStart, before DoModal.
+  void AwaitLanguage();
 
  protected:
   const rovanta::win::MessageMapEntry* GetMessageMap() const override;
@@ -62,4 +66,7 @@ class CRovantaDlg : public rovanta::win::ModalDialog {
   /// Last, so that the start has ended before anything it uses goes.
   rovanta::BackgroundStart start_;
   std::wstring start_problems_;
+  /// The interface language's face, until the start has read Rovanta.ini; written by the
+  /// start's thread before it tells that it is ready.
+  rovanta::Face face_ = rovanta::Face::kJapanese;
 };

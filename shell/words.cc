@@ -253,6 +253,8 @@ constexpr Row kRows[] = {
      L"These lines of Rovanta.ini were not\nunderstood and were ignored:\n"},
     {Words::kSettingsKeptHead, L"Rovanta.ini の次のパターンは、書かれたとおり使いました：\n",
      L"These patterns of Rovanta.ini were used\nas written:\n"},
+    {Words::kCannotGoOn, L"処理を続けられませんでした：\n{0}", L"Rovanta could not go on:\n{0}"},
+    {Words::kCannotGoOnAtAll, L"処理を続けられませんでした。", L"Rovanta could not go on."},
 };
 
 // A key without its row, or rows out of the keys' order, would make a lookup find the wrong

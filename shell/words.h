@@ -102,6 +102,8 @@ enum class Words {
   kSettingsTooLarge,
   kSettingsIgnoredHead,
   kSettingsKeptHead,
+  kCannotGoOn,
+  kCannotGoOnAtAll,
   kCount,
 };
 

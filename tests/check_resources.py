@@ -33,6 +33,7 @@ except ImportError:
 
 RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 14, 16, 24
 JAPANESE = 0x0411
+ENGLISH = 0x0409
 
 DIALOG_ID = 102
 DIALOG = dict(dlgVer=1, signature=0xFFFF, helpID=0, exStyle=0x00040000, style=0x90CA08C0,
@@ -50,6 +51,21 @@ CONTROLS = [
          windowClass=0x82, title="\u9023\u7d9a\u518d\u751f\u3055\u305b\u308b\u30d5\u30a1"
                                  "\u30a4\u30eb\u6570\uff1a", extraCount=0),
 ]
+
+# The English face's: the same controls, ids and styles in the shell dialog font
+# (DS_SHELLFONT, "MS Shell Dlg", any character set), sized for its texts.
+ENGLISH_DIALOG_ID = 103
+ENGLISH_DIALOG = dict(DIALOG, style=0x90CA08C8, cx=154, pointsize=8, charset=1,
+                      typeface="MS Shell Dlg")
+ENGLISH_CONTROLS = [
+    dict(CONTROLS[0], x=110),
+    dict(CONTROLS[1], x=130),
+    dict(CONTROLS[2], x=100, title="Create"),
+    dict(CONTROLS[3], x=12, cx=94, title="Files to play in a row:"),
+]
+# Each dialog, its language, its header and its controls; no other dialog may be there.
+DIALOGS = [(DIALOG_ID, JAPANESE, DIALOG, CONTROLS),
+           (ENGLISH_DIALOG_ID, ENGLISH, ENGLISH_DIALOG, ENGLISH_CONTROLS)]
 
 ICON_GROUP_ID = 128
 ICON_IMAGES = [(size, bits) for size in (48, 32, 16) for bits in (4, 8, 24)]
@@ -152,20 +168,29 @@ def resource_entries(pe, type_id, name_id):
     return found
 
 
-def only_resource(pe, type_id, name_id, what):
-    """The one copy of a resource, which must be in Japanese: a second copy in another
-    language would leave it to the system's language fallback which one is used."""
+def only_resource(pe, type_id, name_id, what, language=JAPANESE):
+    """The one copy of a resource, which must be in `language`: a second copy in another
+    language would leave it to the system's language fallback which one is used (the program
+    picks the English face's dialog by its id, never by a language)."""
     found = resource_entries(pe, type_id, name_id)
     if not found:
         raise Mismatch(f"{what} (type {type_id}, id {name_id}) is missing")
     languages = [f"0x{language:04X}" for language, _ in found]
-    expect(f"{what}: languages", languages, [f"0x{JAPANESE:04X}"])
+    expect(f"{what}: languages", languages, [f"0x{language:04X}"])
     return found[0][1]
 
 
-def check_dialog(pe):
-    reader = Reader(only_resource(pe, RT_DIALOG, DIALOG_ID, f"dialog {DIALOG_ID}"),
-                    f"dialog {DIALOG_ID}")
+def check_dialogs(pe):
+    ids = sorted(name_entry.id for type_entry in pe.DIRECTORY_ENTRY_RESOURCE.entries
+                 if type_entry.id == RT_DIALOG for name_entry in type_entry.directory.entries)
+    expect("dialogs: ids", ids, sorted(dialog_id for dialog_id, _, _, _ in DIALOGS))
+    for dialog_id, language, dialog, controls in DIALOGS:
+        check_dialog(pe, dialog_id, language, dialog, controls)
+
+
+def check_dialog(pe, dialog_id, language, DIALOG, CONTROLS):
+    reader = Reader(only_resource(pe, RT_DIALOG, dialog_id, f"dialog {dialog_id}", language),
+                    f"dialog {dialog_id}")
     header = {}
     header["dlgVer"], header["signature"] = reader.take("<HH")
     # The rest only means what it seems to if this is the extended template.
@@ -184,7 +209,7 @@ def check_dialog(pe):
         header["typeface"] = reader.string()
     for field, expected in DIALOG.items():
         expect(f"dialog: {field}", header.get(field), expected)
-    print(f"dialog {DIALOG_ID}, language 0x{JAPANESE:04X}: "
+    print(f"dialog {dialog_id}, language 0x{language:04X}: "
           + ", ".join(f"{field} {show(field, header[field])}" for field in DIALOG))
 
     for index, expected_control in enumerate(CONTROLS, 1):
@@ -526,7 +551,7 @@ def main(argv):
         return 1
     print(f"Resources of {exe}:")
     try:
-        check_dialog(pe)
+        check_dialogs(pe)
         check_icon(pe, ico)
         check_manifest(pe)
         check_version(pe)

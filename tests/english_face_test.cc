@@ -236,5 +236,15 @@ TEST(EnglishFaceTest, TheFaceFollowsThePrimaryInterfaceLanguage) {
   }
 }
 
+// Rovanta.ini's Language= wins over the interface language either way; without it the
+// interface language decides.
+TEST(EnglishFaceTest, LanguageOfRovantaIniWinsOverTheInterfaceLanguage) {
+  for (const Face of_interface : {Face::kJapanese, Face::kEnglish}) {
+    EXPECT_EQ(ChosenFace(LanguageChoice::kJapanese, of_interface), Face::kJapanese);
+    EXPECT_EQ(ChosenFace(LanguageChoice::kEnglish, of_interface), Face::kEnglish);
+    EXPECT_EQ(ChosenFace(LanguageChoice::kInterface, of_interface), of_interface);
+  }
+}
+
 }  // namespace
 }  // namespace rovanta

@@ -143,7 +143,7 @@ TEST(ApplySettingsTextTest, TellsWhatItDoesNotUnderstandAndIgnoresIt) {
   } want[] = {
       {2, "Fresh", "yes", "on, off", SettingsProblemKind::kBadValue},
       {3, "EvenBy", "drive", "off, folder, parent", SettingsProblemKind::kBadValue},
-      {4, "Spred", "on", "Fresh, EvenBy, Spread, Only, Exclude, Cache",
+      {4, "Spred", "on", "Fresh, EvenBy, Spread, Only, Exclude, Cache, Language",
        SettingsProblemKind::kUnknownKey},
       {5, "Spread", "", "Key=Value", SettingsProblemKind::kNotASetting},
       {6, "[Rovanta", "", "[Rovanta]", SettingsProblemKind::kBadSection},
@@ -158,6 +158,45 @@ TEST(ApplySettingsTextTest, TellsWhatItDoesNotUnderstandAndIgnoresIt) {
     EXPECT_EQ(problems[k].value, want[k].value) << k;
     EXPECT_NE(problems[k].allowed.find(want[k].allowed_part), std::string::npos) << k;
     EXPECT_EQ(problems[k].kind, want[k].kind) << k;
+  }
+}
+
+// Language= chooses either face over the interface language's, the last line given winning;
+// a value it does not take is told with the two it does and leaves the choice as it was.
+TEST(ApplySettingsTextTest, LanguageChoosesEitherFaceAndTellsAnUnknownOne) {
+  struct Case {
+    const char* text;
+    LanguageChoice start, want;
+    int problem_line;  // 0: none told.
+  } cases[] = {
+      {"[Rovanta]\r\nLanguage=en\r\n", LanguageChoice::kInterface, LanguageChoice::kEnglish, 0},
+      {"[Rovanta]\r\nLanguage=ja\r\n", LanguageChoice::kInterface, LanguageChoice::kJapanese, 0},
+      {"[Rovanta]\r\n language = JA \r\n", LanguageChoice::kEnglish, LanguageChoice::kJapanese, 0},
+      {"[Rovanta]\r\nLanguage=ja\r\nLanguage=en\r\n", LanguageChoice::kInterface,
+       LanguageChoice::kEnglish, 0},
+      {"[Rovanta]\r\nLanguage=en\r\nLanguage=jp\r\n", LanguageChoice::kInterface,
+       LanguageChoice::kEnglish, 3},
+      {"[Rovanta]\r\nLanguage=english\r\n", LanguageChoice::kJapanese, LanguageChoice::kJapanese,
+       2},
+      {"[Rovanta]\r\nLanguage=\r\n", LanguageChoice::kInterface, LanguageChoice::kInterface, 2},
+      {"[Other]\r\nLanguage=en\r\n", LanguageChoice::kInterface, LanguageChoice::kInterface, 0},
+  };
+  for (const Case& c : cases) {
+    DrawSettings settings;
+    std::vector<SettingsProblem> problems;
+    LanguageChoice language = c.start;
+    ApplySettingsText(c.text, &settings, &problems, nullptr, &language);
+    EXPECT_EQ(language, c.want) << c.text;
+    EXPECT_EQ(settings, DrawSettings()) << c.text;
+    if (c.problem_line == 0) {
+      EXPECT_TRUE(problems.empty()) << c.text;
+    } else {
+      ASSERT_EQ(problems.size(), 1u) << c.text;
+      EXPECT_EQ(problems[0].line, c.problem_line) << c.text;
+      EXPECT_EQ(problems[0].key, "Language") << c.text;
+      EXPECT_EQ(problems[0].allowed, "ja, en") << c.text;
+      EXPECT_EQ(problems[0].kind, SettingsProblemKind::kBadValue) << c.text;
+    }
   }
 }
 

@@ -66,7 +66,7 @@ TEST(SettingsTextTest, TellsEachKindOfLineInEnglish) {
             L"These lines of Rovanta.ini were not\nunderstood and were ignored:\n"
             L"Line 2: Cache cannot be \"maybe\"\n(values: on, off)\n"
             L"Line 3: There is no key \"Colour\"\n"
-            L"(keys: Fresh, EvenBy, Spread, Only, Exclude, Cache)\n"
+            L"(keys: Fresh, EvenBy, Spread, Only, Exclude, Cache, Language)\n"
             L"Line 4: \"plain\" is not key=value\n"
             L"Line 5: \"[Oops\" is not a section name\n(such as [Rovanta])\n"
             L"\n"

@@ -96,10 +96,10 @@ INT_PTR CALLBACK ModalDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam,
     INT_PTR result = 0;
     return dialog->Dispatch(message, wparam, lparam, &result) ? (result ? result : TRUE) : FALSE;
   } catch (const std::exception& e) {
-    ShowMessageBox(hwnd, L"処理を続けられませんでした：\n" + WideFromCodePage932(e.what()),
+    ShowMessageBox(hwnd, Say(Words::kCannotGoOn, dialog->face_, {WideFromCodePage932(e.what())}),
                    MB_OK | MB_ICONERROR);
   } catch (...) {
-    ShowMessageBox(hwnd, L"処理を続けられませんでした。", MB_OK | MB_ICONERROR);
+    ShowMessageBox(hwnd, Say(Words::kCannotGoOnAtAll, dialog->face_), MB_OK | MB_ICONERROR);
   }
   return message == WM_INITDIALOG ? TRUE : FALSE;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "shell/win/application.h"
+#include "shell/words.h"
 
 namespace rovanta::win {
 
@@ -67,6 +68,12 @@ class ModalDialog : public Window {
   HWND hwnd() const override { return hwnd_; }
 
  protected:
+  /// The template the dialog is made from, and the language its failures are told in; before
+  /// DoModal.
+  void set_template_id(int template_id) { template_id_ = template_id; }
+  void set_face(Face face) { face_ = face; }
+  Face face() const { return face_; }
+
   virtual void DoDataExchange(DataExchange& dx);
   /// Runs the data exchange. A true result gives the focus to the first tab stop.
   virtual BOOL OnInitDialog();
@@ -80,6 +87,7 @@ class ModalDialog : public Window {
   bool Dispatch(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result);
 
   int template_id_;
+  Face face_ = Face::kJapanese;
   HWND parent_;
   HWND hwnd_ = nullptr;
 };
