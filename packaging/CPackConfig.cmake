@@ -20,7 +20,7 @@ string(ASCII 239 187 191 ROVANTA_BYTE_ORDER_MARK)
 file(CONFIGURE OUTPUT ${ROVANTA_TEXTS_DIR}/README-ja.txt
      CONTENT "${ROVANTA_BYTE_ORDER_MARK}${ROVANTA_README_JA}" @ONLY NEWLINE_STYLE CRLF)
 
-# The example settings file, commented in Japanese and so in code page 932 like every text the
+# The Japanese example settings file, commented in Japanese and so in code page 932 like every text the
 # Windows program reads; under a name the program does not read, so that unpacking changes
 # nothing. iconv refuses a character that code page 932 cannot hold, so such a slip stops the
 # build instead of reaching the players as a question mark.
@@ -35,13 +35,21 @@ add_custom_command(
   VERBATIM)
 add_custom_target(rovanta_settings_example ALL DEPENDS ${ROVANTA_TEXTS_DIR}/Rovanta.ini.example)
 
+# The English example, in UTF-8 with a byte-order mark: Notepad on any Windows reads it so, and
+# so does the program (a mark makes Rovanta.ini UTF-8 whatever its bytes).
+file(READ ${CMAKE_CURRENT_LIST_DIR}/Rovanta.ini.example.en.utf8 ROVANTA_EXAMPLE_EN)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/Rovanta.ini.example.en.utf8)
+file(CONFIGURE OUTPUT ${ROVANTA_TEXTS_DIR}/Rovanta.ini.example.en
+     CONTENT "${ROVANTA_BYTE_ORDER_MARK}${ROVANTA_EXAMPLE_EN}" @ONLY NEWLINE_STYLE CRLF)
+
 # The font mapping for players under Wine, with CR LF like every text the players open.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/rovanta-wine-fonts.reg
                ${ROVANTA_TEXTS_DIR}/rovanta-wine-fonts.reg @ONLY NEWLINE_STYLE CRLF)
 
 install(FILES ${ROVANTA_TEXTS_DIR}/README-en.txt ${ROVANTA_TEXTS_DIR}/README-ja.txt
         ${ROVANTA_TEXTS_DIR}/rovanta-wine-fonts.reg ${ROVANTA_TEXTS_DIR}/Rovanta.ini.example
-        DESTINATION .)
+        ${ROVANTA_TEXTS_DIR}/Rovanta.ini.example.en DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Rovanta)

@@ -254,7 +254,12 @@ rovanta::MessageRoom CRovantaDlg::MessageRoomOnScreen() const {
   // as fill it, a column as wide as half the font's widest character (a full-width one takes
   // two), and never narrower than its average one.
   const int column = std::max<int>({1, text.tmAveCharWidth, text.tmMaxCharWidth / 2});
-  room.columns = std::max(rovanta::kMessageLineColumns, width / 2 / column);
+  // Wine's box wraps at about a third of the screen. The Japanese face keeps the half its
+  // words were fitted to (its widest character counts two columns, which leaves room enough);
+  // a Latin font's widest is no wider than a few of its average ones, so the English face
+  // counts a column of a third of the screen.
+  const int share = face_ == rovanta::Face::kEnglish ? 3 : 2;
+  room.columns = std::max(rovanta::kMessageLineColumns, width / share / column);
   return room;
 }
 

@@ -402,7 +402,7 @@ def check_version(pe):
 
 
 ZIP_FILES = ["README-en.txt", "README-ja.txt", "Rovanta.exe", "Rovanta.ini.example",
-             "rovanta-cli.exe", "rovanta-wine-fonts.reg"]
+             "Rovanta.ini.example.en", "rovanta-cli.exe", "rovanta-wine-fonts.reg"]
 # What the example settings file sets: every key, each to what the program does without it,
 # so that even copied to Rovanta.ini unchanged it changes nothing.
 SETTINGS_EXAMPLE_LINES = ["[Rovanta]", "Fresh=off", "EvenBy=off", "Spread=off", "Only=",
@@ -410,7 +410,11 @@ SETTINGS_EXAMPLE_LINES = ["[Rovanta]", "Fresh=off", "EvenBy=off", "Spread=off", 
 # The usage texts: how each is encoded, and the words each must hold for the settings file.
 UTF8_MARK = b"\xEF\xBB\xBF"
 README_SETTINGS_WORDS = ("Rovanta.ini", "Rovanta.ini.example", "Fresh=on", "EvenBy=folder",
-                         "Spread=on", "Only=", "Exclude=", "Cache=off", "--no-settings")
+                         "Spread=on", "Only=", "Exclude=", "Cache=off", "Language=en",
+                         "Language=ja", "--no-settings")
+# What README-en.txt says before anything else: the English face, and the key that chooses.
+README_EN_FIRST = ("Rovanta shows English on a Windows whose display language is not Japanese",
+                   "Language=en")
 # Words both usage texts hold beyond the settings: how Linux players start it and read the
 # companion, the record of the last start and how to start afresh, the settings file's size.
 README_MORE_WORDS = ("LANG=ja_JP.UTF-8 wine Rovanta.exe", "iconv -f cp932",
@@ -479,10 +483,17 @@ def check_zip(path):
         reg = archive.read("rovanta-wine-fonts.reg")
         exe = archive.read("Rovanta.exe")
         example = archive.read("Rovanta.ini.example")
+        example_en = archive.read("Rovanta.ini.example.en")
         readme_en = archive.read("README-en.txt")
         readme_ja = archive.read("README-ja.txt")
-    check_kinds_told("README-en.txt", check_usage_text("README-en.txt", readme_en, "ascii"),
-                     START_KINDS_EN)
+    text_en = check_usage_text("README-en.txt", readme_en, "ascii")
+    check_kinds_told("README-en.txt", text_en, START_KINDS_EN)
+    # Before anything else: ahead of what the program does, after the title.
+    first_paragraph = re.sub(r"\s+", " ", text_en.split("Rovanta writes")[0].split("=\r\n", 1)[-1])
+    for words in README_EN_FIRST:
+        if words not in first_paragraph:
+            raise Mismatch(f"zip: README-en.txt does not start by telling {words!r}: "
+                           f"{first_paragraph!r}")
     # UTF-8 with its mark, which Notepad on every Windows and a Linux terminal read alike.
     if not readme_ja.startswith(UTF8_MARK):
         raise Mismatch("zip: README-ja.txt does not start with the UTF-8 byte-order mark")
@@ -499,6 +510,20 @@ def check_zip(path):
     settings = [line.strip() for line in example.decode("cp932").split("\r\n")
                 if line.strip() and not line.lstrip().startswith((";", "#"))]
     expect("zip: Rovanta.ini.example: its settings", settings, SETTINGS_EXAMPLE_LINES)
+    # The English one in UTF-8 with its mark, which the program reads as UTF-8; the same
+    # settings, in CR LF lines, in ASCII past the mark.
+    if not example_en.startswith(UTF8_MARK):
+        raise Mismatch("zip: Rovanta.ini.example.en does not start with the UTF-8 byte-order mark")
+    if b"\n" in example_en.replace(b"\r\n", b""):
+        raise Mismatch("zip: Rovanta.ini.example.en has a line end other than CR LF")
+    text = example_en[len(UTF8_MARK):].decode("ascii")
+    settings_en = [line.strip() for line in text.split("\r\n")
+                   if line.strip() and not line.lstrip().startswith((";", "#"))]
+    expect("zip: Rovanta.ini.example.en: its settings", settings_en, SETTINGS_EXAMPLE_LINES)
+    for example_name, example_text in (("Rovanta.ini.example", example.decode("cp932")),
+                                       ("Rovanta.ini.example.en", text)):
+        if "Language=" not in example_text:
+            raise Mismatch(f"zip: {example_name} does not tell of Language=")
     # regedit reads either line end, Notepad only CR LF; the players open it in both.
     if b"\n" in reg.replace(b"\r\n", b""):
         raise Mismatch("zip: rovanta-wine-fonts.reg has a line end other than CR LF")
@@ -509,7 +534,8 @@ def check_zip(path):
     expect("zip: rovanta-wine-fonts.reg: the mapping", lines[lines.index(WINE_FONT_KEY) + 1],
            WINE_FONT_VALUE)
     print(f"{path}: {', '.join(ZIP_FILES)}; the mapping {WINE_FONT_VALUE} in CR LF lines; "
-          f"the example settings {', '.join(SETTINGS_EXAMPLE_LINES)} in code page 932; "
+          f"the example settings {', '.join(SETTINGS_EXAMPLE_LINES)} in code page 932 and in "
+          f"UTF-8 with its mark; "
           f"README-en.txt in ASCII and README-ja.txt in UTF-8 with its mark, in CR LF lines, "
           f"both telling of {', '.join(README_SETTINGS_WORDS + README_MORE_WORDS)} and of "
           f"every kind of problem the start tells ({len(START_KINDS_EN)} in English, "

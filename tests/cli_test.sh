@@ -279,14 +279,23 @@ out=$("$cli" --root "$draws" list 2>"$work/err" | cut -f2)
 [ "$out" = "$(printf 'script\\stage1\\\xE6\x98\x9F.txt')" ] || fail "list under a UTF-8 Only= shows: $out"
 [ "$(cat "$work/err")" = "$(printf 'rovanta-cli: warning: %s line 3: Only=script\\\xE6\xB3\xA2?*: ignored; expected a pattern whose characters code page 932 can hold (no script'"'"'s path can match this one)' "$draws/Rovanta.ini")" ] ||
   fail "the UTF-8 Only= says: $(cat "$work/err")"
-# The example the ZIP ships, in code page 932 with CR LF as CPack makes it, and as it is kept
-# here in UTF-8 with LF: every setting off, nothing told, the draws those of no file at all.
+# The examples the ZIP ships: the Japanese one in code page 932 with CR LF as CPack makes it,
+# and as it is kept here in UTF-8 with LF; the English one in UTF-8 with the byte-order mark
+# and CR LF as CPack makes it, also with its Language= line taken in: every setting off,
+# nothing told, the draws those of no file at all.
 example=$(dirname "$0")/../packaging/Rovanta.ini.example.utf8
+example_en=$(dirname "$0")/../packaging/Rovanta.ini.example.en.utf8
 rm -rf "$draws/script/random"
 "$cli" --root "$draws" --no-settings create 3 --seed 5 --repeat 2 > "$work/no-file" 2>&1
-for form in cp932 utf8; do
-  if [ $form = cp932 ]; then sed 's/$/\r/' "$example" | iconv -f UTF-8 -t CP932 > "$draws/Rovanta.ini"
-  else cp "$example" "$draws/Rovanta.ini"; fi
+for form in cp932 utf8 en en-language; do
+  case $form in
+    cp932) sed 's/$/\r/' "$example" | iconv -f UTF-8 -t CP932 > "$draws/Rovanta.ini" ;;
+    utf8) cp "$example" "$draws/Rovanta.ini" ;;
+    en) { printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$example_en"; } > "$draws/Rovanta.ini" ;;
+    en-language)
+      grep -q '^; Language=en$' "$example_en" || fail "the English example has no Language=en line"
+      { printf '\xEF\xBB\xBF'; sed 's/^; Language=en$/Language=en/; s/$/\r/' "$example_en"; } > "$draws/Rovanta.ini" ;;
+  esac
   rm -rf "$draws/script/random"
   "$cli" --root "$draws" create 3 --seed 5 --repeat 2 > "$work/with-file" 2>&1
   cmp -s "$work/no-file" "$work/with-file" ||

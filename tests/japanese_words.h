@@ -3,6 +3,7 @@
 // Whether a message for the player is Japanese throughout, shared by the tests of the words and
 // the GUI test that reads them off the screen.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,34 @@ inline std::vector<std::wstring> StrayAsciiWords(std::wstring text,
   }
   flush(false);
   return stray;
+}
+
+/// The lines of an English message that hold what no English font may show: a character past
+/// ASCII outside `paths` (the full paths it names), the engine's header keyword, the "…" of a
+/// path shortened, and the lines of paths below a kind (indented), which show as the player
+/// sees them.
+inline std::vector<std::wstring> NotEnglishLines(std::wstring text,
+                                                 const std::vector<std::wstring>& paths) {
+  auto blank = [&text](const std::wstring& part) {
+    for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part)) {
+      text.replace(at, part.size(), L" ");
+    }
+  };
+  for (const std::wstring& path : paths) blank(path);
+  blank(L"#\u6771\u65B9\u5F3E\u5E55\u98A8");
+  blank(L"\u2026");
+  std::vector<std::wstring> lines;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t end = text.find(L'\n', from);
+    if (end == std::wstring::npos) end = text.size();
+    const std::wstring line = text.substr(from, end - from);
+    const bool path_line = line.starts_with(L"    ");
+    const bool ascii = std::all_of(line.begin(), line.end(), [](wchar_t c) { return c < 0x80; });
+    if (!ascii && !path_line) lines.push_back(line);
+    from = end + 1;
+  }
+  return lines;
 }
 
 inline std::wstring Joined(const std::vector<std::wstring>& words) {

@@ -180,6 +180,9 @@ TEST(ApplySettingsTextTest, LanguageChoosesEitherFaceAndTellsAnUnknownOne) {
        2},
       {"[Rovanta]\r\nLanguage=\r\n", LanguageChoice::kInterface, LanguageChoice::kInterface, 2},
       {"[Other]\r\nLanguage=en\r\n", LanguageChoice::kInterface, LanguageChoice::kInterface, 0},
+      // As the English example ships: UTF-8 with its mark, the mark before the section line.
+      {"\xEF\xBB\xBF[Rovanta]\r\nLanguage=en\r\n", LanguageChoice::kInterface,
+       LanguageChoice::kEnglish, 0},
   };
   for (const Case& c : cases) {
     DrawSettings settings;

@@ -21,6 +21,21 @@ constexpr int kStepTimeoutMs = 8000;
 inline int g_checks = 0;
 inline int g_failures = 0;
 
+/// Whether the run expects the dialog's English face: each driver takes the face as its last
+/// argument ("ja" or "en"), since the prefix's locale, or Rovanta.ini, decides it.
+inline bool g_english = false;
+
+/// The words of the run's face: the Japanese ones exactly as they ever were, or the English.
+inline std::wstring In(const std::wstring& japanese, const std::wstring& english) {
+  return g_english ? english : japanese;
+}
+
+/// Takes the face from a driver's argument; false for one that is neither.
+inline bool TakeFace(const std::wstring& argument) {
+  g_english = argument == L"en";
+  return g_english || argument == L"ja";
+}
+
 inline std::string Utf8(const std::wstring& text) {
   if (text.empty()) return std::string();
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),

@@ -3,10 +3,11 @@
 // text and button, and that it says where the whole list is; then that it is dismissed, the
 // keyboard back in the number box, and Esc ends the program.
 //
-// Usage: fit_driver FOLDER WIDTH HEIGHT DPI
+// Usage: fit_driver FOLDER WIDTH HEIGHT DPI ja|en
 //   FOLDER  holds Rovanta.exe and the engine folder of every problem
 //   WIDTH, HEIGHT, DPI  the screen the prefix was set up for: checked first, so that a
 //           setting that did not take is no pass
+//   ja|en   the face the run's locale gives the dialog
 //
 // Prints one PASS or FAIL line per check; exits 1 when any check failed.
 
@@ -91,13 +92,16 @@ void CheckFits(const std::wstring& folder, int width, int height, int dpi) {
     }
     Check(text != nullptr && Inside(area, window), L"its text lies inside the box", Describe(area));
     const std::wstring said = text != nullptr ? TextOf(text) : L"";
-    auto has = [&](const wchar_t* part) { return said.find(part) != std::wstring::npos; };
-    Check(has(L"Rovanta.ini の") && has(L"list.txt を書き込めませんでした") &&
-              has(L"次のスクリプトは一覧に入っていません") &&
-              has(L"全件は rovanta-cli check で見られます"),
-          L"it tells Rovanta.ini's lines, list.txt, the scripts left out and where the whole "
-          L"list is",
-          Quoted(said));
+    auto has = [&](const std::wstring& part) { return said.find(part) != std::wstring::npos; };
+    Check(
+        has(In(L"Rovanta.ini の", L"of Rovanta.ini")) &&
+            has(In(L"list.txt を書き込めませんでした", L"list.txt could not be written.")) &&
+            has(In(L"次のスクリプトは一覧に入っていません",
+                   L"These scripts are not in the list:")) &&
+            has(In(L"全件は rovanta-cli check で見られます", L"rovanta-cli check lists them all.")),
+        L"it tells Rovanta.ini's lines, list.txt, the scripts left out and where the whole "
+        L"list is",
+        Quoted(said));
     Print(L"the message box reads:\n" + said);
     Tap(VK_RETURN);
     HWND edit = GetDlgItem(dialog, IDC_EDIT_COUNT);
@@ -116,8 +120,8 @@ void CheckFits(const std::wstring& folder, int width, int height, int dpi) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 5) {
-    Print(L"usage: fit_driver FOLDER WIDTH HEIGHT DPI");
+  if (argc != 6 || !TakeFace(argv[5])) {
+    Print(L"usage: fit_driver FOLDER WIDTH HEIGHT DPI ja|en");
     return 2;
   }
   // Measured in the screen's own pixels, whatever the system would scale for an older program.

@@ -6,7 +6,7 @@
 // Usage: gui_driver ENGINE_FOLDER COUNT EXPECTED_LIST PRESS_LOG SCREENSHOT_BMP LAYOUT
 //                   LARGE_FOLDER LARGE_COUNT LONG_LIST_FOLDER LONG_LIST_PROBLEMS
 //                   NO_SCRIPT_FOLDER EMPTY_FOLDER EMPTY_CANDIDATES ENCODINGS_FOLDER
-//                   ENCODINGS_COUNT
+//                   ENCODINGS_COUNT SETTINGS_FOLDER SETTINGS_COUNT ja|en
 //   ENGINE_FOLDER  holds Rovanta.exe and the scripts
 //   COUNT          how many usable scripts the folder holds
 //   EXPECTED_LIST  the bytes list.txt must hold
@@ -23,6 +23,9 @@
 //                  files
 //   ENCODINGS_FOLDER  an engine folder of ENCODINGS_COUNT usable scripts and two saved as
 //                  UTF-8 and UTF-16
+//   SETTINGS_FOLDER   an engine folder of SETTINGS_COUNT usable scripts and a Rovanta.ini
+//                  with an unknown key and a bad value
+//   ja|en          the face the dialog must show, as the prefix's locale gives it
 //
 // Prints one PASS or FAIL line per check; exits 1 when any check failed.
 
@@ -51,9 +54,14 @@ namespace {
 using namespace rovanta::gui_test;
 
 const wchar_t kCaption[] = L"Rovanta";
-const wchar_t kLabel[] = L"連続再生させるファイル数：";
-const wchar_t kButton[] = L"作成";
-const wchar_t kCreated[] = L"作成しますた。";
+// The texts of each face; the other face's, for a Rovanta.ini that asks for it.
+const wchar_t kJapaneseLabel[] = L"連続再生させるファイル数：";
+const wchar_t kEnglishLabel[] = L"Files to play in a row:";
+const wchar_t kJapaneseButton[] = L"作成";
+const wchar_t kEnglishButton[] = L"Create";
+std::wstring Label() { return In(kJapaneseLabel, kEnglishLabel); }
+std::wstring Button() { return In(kJapaneseButton, kEnglishButton); }
+std::wstring Created() { return In(L"作成しますた。", L"Created."); }
 
 bool ReadBytes(const std::wstring& path, std::string* bytes) {
   std::ifstream in(path.c_str(), std::ios::binary);
@@ -318,13 +326,13 @@ void CheckDialogAtStart(const Rovanta& app, int count, const Capture* capture) {
       statics.push_back(child);
     }
   }
-  if (Check(statics.size() == 1 && labels == Quoted(kLabel) + L" ",
-            L"the one label reads " + Quoted(kLabel), labels) &&
+  if (Check(statics.size() == 1 && labels == Quoted(Label()) + L" ",
+            L"the one label reads " + Quoted(Label()), labels) &&
       capture != nullptr) {
     CheckLabelFits(*capture, statics[0]);
   }
-  Check(app.button() != nullptr && TextOf(app.button()) == kButton,
-        L"button 1003 reads " + Quoted(kButton),
+  Check(app.button() != nullptr && TextOf(app.button()) == Button(),
+        L"button 1003 reads " + Quoted(Button()),
         app.button() ? Quoted(TextOf(app.button())) : L"no control 1003");
   Check(
       app.edit() != nullptr && ClassName(app.edit()) == L"Edit" && TextOf(app.edit()) == L"0",
@@ -479,10 +487,17 @@ bool NamesPluralScript(const std::wstring& text, const std::wstring& folder, int
   return false;
 }
 
-// A message's words are Japanese: ASCII only in `paths` (the full paths it names) and what
-// StrayAsciiWords allows.
-void CheckJapanese(const std::wstring& text, const std::vector<std::wstring>& paths,
-                   const std::wstring& why) {
+// A message's words are in the run's face. Japanese: ASCII only in `paths` (the full paths it
+// names) and what StrayAsciiWords allows. English: nothing past ASCII but in paths, so that it
+// reads without a Japanese font.
+void CheckFace(const std::wstring& text, const std::vector<std::wstring>& paths,
+               const std::wstring& why) {
+  if (g_english) {
+    const std::vector<std::wstring> lines = rovanta::testing::NotEnglishLines(text, paths);
+    Check(!text.empty() && lines.empty(), why + L": the message is English throughout",
+          L"lines " + rovanta::testing::Joined(lines) + L" in " + Quoted(text));
+    return;
+  }
   const std::vector<std::wstring> stray = rovanta::testing::StrayAsciiWords(text, paths);
   Check(stray.empty(), why + L": the message is Japanese throughout",
         L"ASCII words " + rovanta::testing::Joined(stray) + L" in " + Quoted(text));
@@ -549,7 +564,7 @@ void PressWrites(const Rovanta& app, int n, std::ofstream& press_log, Way way = 
   const std::vector<std::wstring> before = ListFolder(random);
   const std::wstring typed = std::to_wstring(n);
   if (!(over ? TypeOver(app, typed) : Enter(app, typed)) || !Press(app, way)) return;
-  ExpectMessageBox(app, Exactly(kCreated), what, dismiss);
+  ExpectMessageBox(app, Exactly(Created()), what, dismiss);
   std::vector<std::wstring> added;
   for (const auto& name : ListFolder(random)) {
     if (!std::binary_search(before.begin(), before.end(), name)) added.push_back(name);
@@ -636,14 +651,14 @@ class DialogFont {
  public:
   explicit DialogFont(HWND button) {
     HDC screen = GetDC(nullptr);
-    const int pixels = MulDiv(12, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    const int pixels = MulDiv(g_english ? 8 : 12, GetDeviceCaps(screen, LOGPIXELSY), 72);
     ReleaseDC(nullptr, screen);
     RECT actual{};
     if (button != nullptr) GetWindowRect(button, &actual);
     for (BYTE charset : {BYTE{DEFAULT_CHARSET}, BYTE{SHIFTJIS_CHARSET}}) {
       if (font_ != nullptr) DeleteObject(font_);
       font_ = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, 0, 0,
-                          PROOF_QUALITY, FF_DONTCARE, L"MS UI Gothic");
+                          PROOF_QUALITY, FF_DONTCARE, In(L"MS UI Gothic", L"MS Shell Dlg").c_str());
       const SIZE letters = Extent(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
       base_x_ = (letters.cx / 26 + 1) / 2;
       base_y_ = height_;
@@ -721,7 +736,7 @@ void CheckTextsFit(const Rovanta& app, DialogFont& font, const std::wstring& whe
   HWND label = GetDlgItem(app.dialog(), 0xFFFF);
   RECT client{};
   GetClientRect(label, &client);
-  const int label_width = font.Extent(kLabel).cx;
+  const int label_width = font.Extent(Label()).cx;
   Check(label != nullptr && label_width + 2 <= client.right,
         when + L": the label's text fits its box with a pixel each side",
         std::to_wstring(label_width) + L" px of text in " + std::to_wstring(client.right) + L" px");
@@ -765,10 +780,11 @@ void CheckTemplateLayout(const Rovanta& app, const DialogFont& font) {
   struct Expected {
     HWND control;
     int x, y, cx, cy;
-  } controls[] = {{app.edit(), 102, 19, 20, 14},
-                  {app.spin(), 122, 19, 9, 14},
-                  {app.button(), 92, 45, 40, 16},
-                  {GetDlgItem(app.dialog(), 0xFFFF), 20, 18, 78, 13}};
+  } controls[] = {
+      {app.edit(), g_english ? 110 : 102, 19, 20, 14},
+      {app.spin(), g_english ? 130 : 122, 19, 9, 14},
+      {app.button(), g_english ? 100 : 92, 45, 40, 16},
+      {GetDlgItem(app.dialog(), 0xFFFF), g_english ? 12 : 20, 18, g_english ? 94 : 78, 13}};
   std::wstring moved;
   for (const Expected& e : controls) {
     RECT r = ClientRectOn(app.dialog(), e.control);
@@ -784,9 +800,10 @@ void CheckTemplateLayout(const Rovanta& app, const DialogFont& font) {
   }
   RECT client{};
   GetClientRect(app.dialog(), &client);
-  if (client.right != font.ToPixelsX(148)) {
+  const int width = g_english ? 154 : 148;
+  if (client.right != font.ToPixelsX(width)) {
     moved += L"the dialog is " + std::to_wstring(client.right) + L" px wide, not " +
-             std::to_wstring(font.ToPixelsX(148));
+             std::to_wstring(font.ToPixelsX(width));
   }
   Check(moved.empty(), L"where everything fits, nothing has moved from the template", moved);
 }
@@ -870,13 +887,16 @@ void CheckLongListBox(const Rovanta& app, int problems) {
             button.right <= screen_x,
         L"the message box's button lies on the screen", Describe(button));
   const std::wstring said = text != nullptr ? TextOf(text) : L"";
-  const std::wstring more = L"ほか " + std::to_wstring(problems - 10) + L" 件";
+  const std::wstring more = In(L"ほか " + std::to_wstring(problems - 10) + L" 件",
+                               std::to_wstring(problems - 10) + L" more");
   Check(Contains(said, more) && Contains(said, L"rovanta-cli check"),
         L"the message box says " + Quoted(more) + L" and where the whole list is seen",
         Quoted(said));
-  CheckJapanese(said, {}, L"long names");
+  CheckFace(said, {}, L"long names");
   // A Korean syllable is a character code page 932 lacks, not one no name may hold.
-  Check(Contains(said, L"名前を Shift-JIS で表せません") && Contains(said, L"名前を変えてください"),
+  Check(Contains(said, In(L"名前を Shift-JIS で表せません",
+                          L"Its name cannot be written in Shift-JIS")) &&
+            Contains(said, In(L"名前を変えてください", L"Rename them.")),
         L"the message box says the names cannot be held in Shift-JIS and to rename them",
         Quoted(said));
   int line_height = 0;
@@ -935,8 +955,9 @@ void CheckLongList(const std::wstring& folder, int problems) {
   Rovanta app(folder);
   if (!app.Start(true)) return;
   CheckLongListBox(app, problems);
-  const Said listed{L"lists the problems",
-                    [](const std::wstring& t) { return Contains(t, L"一覧に入っていません"); }};
+  const Said listed{L"lists the problems", [](const std::wstring& t) {
+                      return Contains(t, In(L"一覧に入っていません", L"not in the list"));
+                    }};
   ExpectMessageBox(app, listed, L"start-up");
   Tap(VK_ESCAPE);
   DWORD exit_code = 1;
@@ -952,7 +973,7 @@ void CheckStartupTells(const std::wstring& folder, int count, const Said& expect
                        std::ofstream* press_log = nullptr) {
   Rovanta app(folder);
   if (!app.Start(true)) return;
-  CheckJapanese(AwaitMessageBoxText(app), paths, why);
+  CheckFace(AwaitMessageBoxText(app), paths, why);
   ExpectMessageBox(app, expected, why, press_log != nullptr ? Way::kMouse : Way::kKey);
   CheckRange(app, count);
   if (press_log != nullptr && count > 0) PressWrites(app, 1, *press_log, Way::kKey, true);
@@ -963,13 +984,16 @@ void CheckStartupTells(const std::wstring& folder, int count, const Said& expect
 
 void CheckNoScriptFolder(const std::wstring& folder) {
   const std::wstring program_folder = folder + L"\\";
-  const Said said{L"says the script folder is missing, where Rovanta.exe belongs, where it looked",
-                  [&](const std::wstring& t) {
-                    return Contains(t, L"script フォルダーが見つかりません") &&
-                           Contains(t, L"Rovanta.exe は、script フォルダーのある") &&
-                           Contains(t, L"探したフォルダー：" + program_folder) &&
-                           !Contains(t, L"random");
-                  }};
+  const Said said{
+      L"says the script folder is missing, where Rovanta.exe belongs, where it looked",
+      [&](const std::wstring& t) {
+        return Contains(t, In(L"script フォルダーが見つかりません",
+                              L"The script folder was not found.")) &&
+               Contains(t, In(L"Rovanta.exe は、script フォルダーのある",
+                              L"Put Rovanta.exe in the engine's folder,")) &&
+               Contains(t, In(L"探したフォルダー：", L"Folder searched: ") + program_folder) &&
+               !Contains(t, L"random");
+      }};
   CheckStartupTells(folder, 0, said, {program_folder}, L"no script folder");
   // Otherwise the start is what it always is: an empty list, nothing else.
   std::string list;
@@ -979,10 +1003,13 @@ void CheckNoScriptFolder(const std::wstring& folder) {
 
 void CheckEmptyCatalogue(const std::wstring& folder, int candidates) {
   const std::wstring looked_at =
-      L"調べた .txt と .c のファイル：" + std::to_wstring(candidates) + L" 件";
+      In(L"調べた .txt と .c のファイル：" + std::to_wstring(candidates) + L" 件",
+         L".txt and .c files looked at: " + std::to_wstring(candidates));
   const Said said{L"says no usable script was found and " + Quoted(looked_at),
                   [&](const std::wstring& t) {
-                    return Contains(t, L"使えるスクリプトが\nありません") && Contains(t, looked_at);
+                    return Contains(t, In(L"使えるスクリプトが\nありません",
+                                          L"The script folder has no usable scripts.")) &&
+                           Contains(t, looked_at);
                   }};
   CheckStartupTells(folder, 0, said, {}, L"no usable script");
 }
@@ -992,11 +1019,17 @@ void CheckSavedAs(const std::wstring& folder, int count) {
       L"tells the scripts saved as UTF-8 and UTF-16 and to save them in Shift-JIS, and those "
       L"with the version line too late or lines ending in CR alone",
       [](const std::wstring& t) {
-        return Contains(t, L"UTF-8 で保存されています：\n\u3000script\\extra\\utf8.txt") &&
-               Contains(t, L"UTF-16 で保存されています：\n\u3000script\\extra\\utf16.txt") &&
-               Contains(t, L"Shift-JIS で保存し直してください") &&
-               Contains(t, L"#ScriptVersion[2] がない：\n\u3000script\\extra\\late.txt") &&
-               Contains(t, L"改行が CR だけ：\n\u3000script\\extra\\cr.txt");
+        return Contains(t, In(L"UTF-8 で保存されています：\n\u3000script\\extra\\utf8.txt",
+                              L"It is saved as UTF-8:\n    script\\extra\\utf8.txt")) &&
+               Contains(t, In(L"UTF-16 で保存されています：\n\u3000script\\extra\\utf16.txt",
+                              L"It is saved as UTF-16:\n    script\\extra\\utf16.txt")) &&
+               Contains(
+                   t, In(L"Shift-JIS で保存し直してください", L"Save them again\nas Shift-JIS.")) &&
+               Contains(t, In(L"#ScriptVersion[2] がない：\n\u3000script\\extra\\late.txt",
+                              L"No #ScriptVersion[2] on lines 2 to 11:\n"
+                              L"    script\\extra\\late.txt")) &&
+               Contains(t, In(L"改行が CR だけ：\n\u3000script\\extra\\cr.txt",
+                              L"Its lines end in CR only:\n    script\\extra\\cr.txt"));
       }};
   // Beside the folder, for the checks of its plural script on the other side; each prefix's
   // run adds its own.
@@ -1009,12 +1042,14 @@ void CheckSavedAs(const std::wstring& folder, int count) {
              L"a Rovanta.ini whose Only= matches no script is written")) {
     return;
   }
-  const std::wstring left =
-      L"一覧の " + std::to_wstring(count) + L" 件のスクリプトのうち、\n残ったのは 0 件です。";
+  const std::wstring left = In(
+      L"Rovanta.ini の Only= で、\n一覧の " + std::to_wstring(count) +
+          L" 件のスクリプトのうち、\n残ったのは 0 件です。",
+      L"Rovanta.ini's Only= left\n0 of the " + std::to_wstring(count) + L" scripts in the list.");
   const Said filtered{L"names Only= and says it left 0 of the " + std::to_wstring(count),
                       [&](const std::wstring& t) {
-                        return Contains(t, L"Rovanta.ini の Only= で、\n" + left) &&
-                               Contains(t, L"Only= を見直してください");
+                        return Contains(t, left) &&
+                               Contains(t, In(L"Only= を見直してください", L"Check Only=."));
                       }};
   CheckStartupTells(folder, 0, filtered, {}, L"Only= that matches nothing");
 
@@ -1027,11 +1062,14 @@ void CheckSavedAs(const std::wstring& folder, int count) {
         L"無視",
         [&](const std::wstring& t) {
           return Contains(t,
-                          L"Rovanta.ini の次のパターンは、書かれたとおり使いました：\n2 行目：Only "
-                          L"のパターン「script\\波〜\\*」") &&
-                 Contains(t, L"Rovanta.ini の Only= で、\n" + left) && !Contains(t, L"無視");
+                          In(L"Rovanta.ini の次のパターンは、書かれたとおり使いました：\n2 行目："
+                             L"Only のパターン「script\\波〜\\*」",
+                             L"These patterns of Rovanta.ini were used\nas written:\nLine 2: "
+                             L"The Only pattern \"script\\波〜\\*\"")) &&
+                 Contains(t, left) && !Contains(t, In(L"無視", L"ignored"));
         }};
-    CheckStartupTells(folder, 0, kept, {L"Only"}, L"Only= with a character Shift-JIS cannot hold");
+    CheckStartupTells(folder, 0, kept, {In(L"Only", L"script\\波〜\\*")},
+                      L"Only= with a character Shift-JIS cannot hold");
   }
   DeleteFileW(settings.c_str());
 }
@@ -1040,18 +1078,76 @@ void CheckSavedAs(const std::wstring& folder, int count) {
 // each with its line and what may stand there, and the start goes on without them.
 void CheckBadSettings(const std::wstring& folder, int count) {
   const std::wstring unknown_key =
-      L"2 行目：キー「Colour」は使えません（使えるキー：Fresh, EvenBy, Spread, Only, Exclude, "
-      L"Cache）";
-  const std::wstring bad_value = L"3 行目：Fresh の値「maybe」は使えません（使える値：on, off）";
+      In(L"2 行目：キー「Colour」は使えません（使えるキー：Fresh, EvenBy, Spread, Only, Exclude, "
+         L"Cache, Language）",
+         L"Line 2: There is no key \"Colour\"\n"
+         L"(keys: Fresh, EvenBy, Spread, Only, Exclude, Cache, Language)");
+  const std::wstring bad_value = In(L"3 行目：Fresh の値「maybe」は使えません（使える値：on, off）",
+                                    L"Line 3: Fresh cannot be \"maybe\"\n(values: on, off)");
   const Said said{L"tells " + Quoted(unknown_key) + L" and " + Quoted(bad_value),
                   [&](const std::wstring& t) {
-                    return Contains(t, L"Rovanta.ini の次の設定は使えないため無視しました：\n" +
+                    return Contains(t, In(L"Rovanta.ini の次の設定は使えないため無視しました：\n",
+                                          L"These lines of Rovanta.ini were not\n"
+                                          L"understood and were ignored:\n") +
                                            unknown_key + L"\n" + bad_value + L"\n");
                   }};
-  CheckStartupTells(folder, count, said,
-                    {L"Rovanta.ini", L"Colour", L"maybe",
-                     L"Fresh, EvenBy, Spread, Only, Exclude, Cache", L"Fresh", L"on, off"},
-                    L"a Rovanta.ini with an unknown key and a bad value");
+  CheckStartupTells(
+      folder, count, said,
+      {L"Rovanta.ini", L"Colour", L"maybe",
+       L"Fresh, EvenBy, Spread, Only, Exclude, Cache, Language", L"Fresh", L"on, off"},
+      L"a Rovanta.ini with an unknown key and a bad value");
+}
+
+// Rovanta.ini's Language= over the interface language: the other face's label and button for
+// the one it names, and a value it does not take told in the run's face, which then stays. The
+// folder's own Rovanta.ini is put back after, for the next prefix's run.
+void CheckLanguageSetting(const std::wstring& folder, int count) {
+  const std::wstring settings = folder + L"\\Rovanta.ini";
+  std::string kept;
+  if (!Check(ReadBytes(settings, &kept), L"the folder's Rovanta.ini is read, to be put back")) {
+    return;
+  }
+  const char* other = g_english ? "ja" : "en";
+  if (Check(WriteBytes(settings, std::string("[Rovanta]\r\nLanguage=") + other + "\r\n"),
+            L"a Rovanta.ini with Language=" + std::wstring(g_english ? L"ja" : L"en") +
+                L" is written")) {
+    Rovanta app(folder);
+    if (app.Start()) {
+      const std::wstring label = g_english ? kJapaneseLabel : kEnglishLabel;
+      const std::wstring button = g_english ? kJapaneseButton : kEnglishButton;
+      std::wstring shown;
+      HWND static_label = GetDlgItem(app.dialog(), 0xFFFF);
+      if (static_label != nullptr) shown = TextOf(static_label);
+      Check(shown == label && app.button() != nullptr && TextOf(app.button()) == button,
+            L"Language= names the other face: the label reads " + Quoted(label) +
+                L" and the button " + Quoted(button),
+            Quoted(shown) + L", " + (app.button() ? Quoted(TextOf(app.button())) : L"no button"));
+      CheckRange(app, count);
+      Tap(VK_ESCAPE);
+      DWORD exit_code = 1;
+      Check(app.WaitForExit(&exit_code) && exit_code == 0, L"Language=: Esc ends Rovanta.exe");
+    }
+  }
+  if (Check(WriteBytes(settings, "[Rovanta]\r\nLanguage=fr\r\n"),
+            L"a Rovanta.ini with Language=fr is written")) {
+    const std::wstring told = In(L"2 行目：Language の値「fr」は使えません（使える値：ja, en）",
+                                 L"Line 2: Language cannot be \"fr\"\n(values: ja, en)");
+    const Said said{L"tells " + Quoted(told),
+                    [&](const std::wstring& t) { return Contains(t, told); }};
+    Rovanta app(folder);
+    if (app.Start(true)) {
+      CheckFace(AwaitMessageBoxText(app), {L"Rovanta.ini", L"Language", L"fr", L"ja, en"},
+                L"Language=fr");
+      ExpectMessageBox(app, said, L"Language=fr");
+      HWND static_label = GetDlgItem(app.dialog(), 0xFFFF);
+      Check(static_label != nullptr && TextOf(static_label) == Label(),
+            L"Language=fr is ignored: the label reads " + Quoted(Label()));
+      Tap(VK_ESCAPE);
+      DWORD exit_code = 1;
+      Check(app.WaitForExit(&exit_code) && exit_code == 0, L"Language=fr: Esc ends Rovanta.exe");
+    }
+  }
+  Check(WriteBytes(settings, kept), L"the folder's Rovanta.ini is put back");
 }
 
 // A click on the close box, as the player makes it. The pointer waits at the desktop's corner
@@ -1103,12 +1199,12 @@ void CheckCloseBoxEnds(const std::wstring& folder, const std::string& expected_l
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 18) {
+  if (argc != 19 || !TakeFace(argv[18])) {
     Print(
         L"usage: gui_driver ENGINE_FOLDER COUNT EXPECTED_LIST PRESS_LOG SCREENSHOT_BMP "
         L"LAYOUT LARGE_FOLDER LARGE_COUNT LONG_LIST_FOLDER LONG_LIST_PROBLEMS "
         L"NO_SCRIPT_FOLDER EMPTY_FOLDER EMPTY_CANDIDATES ENCODINGS_FOLDER ENCODINGS_COUNT "
-        L"SETTINGS_FOLDER SETTINGS_COUNT");
+        L"SETTINGS_FOLDER SETTINGS_COUNT ja|en");
     return 2;
   }
   const bool template_layout = std::wstring(argv[6]) == L"template";
@@ -1147,7 +1243,8 @@ int wmain(int argc, wchar_t** argv) {
       PressWritesNothing(app, L"", L"", L"0");
       PressWritesNothing(app, L"0", L"", L"abc");
       const std::wstring invalid =
-          L"ファイル数は 0 から " + std::to_wstring(count) + L" までの整数で入力してください。";
+          In(L"ファイル数は 0 から " + std::to_wstring(count) + L" までの整数で入力してください。",
+             L"Enter a whole number of files from 0 to " + std::to_wstring(count) + L".");
       PressWritesNothing(app, L"abc", invalid, L"");
       CheckTextSelected(app, L"abc", L"the refusal");
       PressWritesNothing(app, std::to_wstring(count + 1), invalid, L"");
@@ -1183,12 +1280,13 @@ int wmain(int argc, wchar_t** argv) {
     const Tree before_start = TreeOf(folder);
     Rovanta app(folder);
     if (spoilt && app.Start(true)) {
-      const Said cannot_write{L"says 書き込めませんでした and names " + list,
-                              [&](const std::wstring& t) {
-                                return Contains(t, L"書き込めませんでした") && NamesPath(t, list);
-                              }};
+      const std::wstring not_written =
+          In(L"書き込めませんでした", L"list.txt could not be written.");
+      const Said cannot_write{
+          L"says " + not_written + L" and names " + list,
+          [&](const std::wstring& t) { return Contains(t, not_written) && NamesPath(t, list); }};
       const std::wstring said = AwaitMessageBoxText(app);
-      CheckJapanese(said, {list}, L"list.txt a folder");
+      CheckFace(said, {list}, L"list.txt a folder");
       Check(rovanta::testing::Occurrences(said, list) == 1,
             L"list.txt a folder: its path is told once", Quoted(said));
       ExpectMessageBox(app, cannot_write, L"start-up");
@@ -1209,14 +1307,18 @@ int wmain(int argc, wchar_t** argv) {
         const int n = count > 2 ? 3 : 1;
         const std::wstring what = L"count " + std::to_wstring(n) + L" with no output folder";
         // The cause, not the new file the system only says it could not find the path of.
-        const Said cannot_create{L"says 作成できませんでした and that " + random +
-                                     L" is a file, not a folder, and names no new file",
-                                 [&](const std::wstring& t) {
-                                   return Contains(t, L"作成できませんでした") &&
-                                          Contains(t, L"フォルダー：" + random + L"\n") &&
-                                          Contains(t, L"フォルダーではなくファイルです") &&
-                                          !NamesPluralScript(t, random, n);
-                                 }};
+        const std::wstring not_created =
+            In(L"作成できませんでした", L"The file could not be created.");
+        const Said cannot_create{
+            L"says " + not_created + L" and that " + random +
+                L" is a file, not a folder, and names no new file",
+            [&](const std::wstring& t) {
+              return Contains(t, not_created) &&
+                     Contains(t, In(L"フォルダー：", L"Folder: ") + random + L"\n") &&
+                     Contains(t, In(L"フォルダーではなくファイルです",
+                                    L"It is a file, not a folder.")) &&
+                     !NamesPluralScript(t, random, n);
+            }};
         const Tree before_press = TreeOf(folder);
         if (Enter(app, std::to_wstring(n))) {
           Tap(VK_RETURN);
@@ -1252,6 +1354,8 @@ int wmain(int argc, wchar_t** argv) {
   CheckSavedAs(argv[14], std::stoi(argv[15]));
   Print(L"== a Rovanta.ini with an unknown key and a bad value");
   CheckBadSettings(argv[16], std::stoi(argv[17]));
+  Print(L"== Rovanta.ini's Language= over the interface language");
+  CheckLanguageSetting(argv[16], std::stoi(argv[17]));
   Print(L"gui_driver: " + std::to_wstring(g_checks) + L" checks, " + std::to_wstring(g_failures) +
         L" failed");
   return g_failures == 0 ? 0 : 1;

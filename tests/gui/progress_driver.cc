@@ -4,9 +4,10 @@
 // shows none. The top-level windows of the process are looked at every few milliseconds
 // from the moment it is started.
 //
-// Usage: progress_driver SLOW_FOLDER SLOW_COUNT FAST_FOLDER
+// Usage: progress_driver SLOW_FOLDER SLOW_COUNT FAST_FOLDER ja|en
 //   SLOW_FOLDER  holds Rovanta.exe and SLOW_COUNT usable scripts, enough for a slow start
 //   FAST_FOLDER  holds Rovanta.exe and a few scripts
+//   ja|en        the face the run's locale gives the dialog
 //
 // Prints one PASS or FAIL line per check, and the times it saw; exits 1 when any check failed.
 
@@ -26,8 +27,11 @@ using namespace rovanta::gui_test;
 
 const wchar_t kProgressClass[] = L"RovantaProgress";
 const wchar_t kCaption[] = L"Rovanta";
-const wchar_t kLooking[] = L"スクリプトを探しています…\n調べたファイル：";
-const wchar_t kFound[] = L"\n見つかったスクリプト：";
+std::wstring Looking() {
+  return In(L"スクリプトを探しています…\n調べたファイル：",
+            L"Looking for scripts…\nFiles looked at: ");
+}
+std::wstring Found() { return In(L"\n見つかったスクリプト：", L"\nScripts found: "); }
 
 struct ProgressSearch {
   DWORD process_id;
@@ -67,7 +71,7 @@ std::optional<std::wstring> TextNow(HWND window) {
 
 // The counts the window's text tells, when it is the text it must be.
 bool ParseCounts(const std::wstring& text, unsigned long* files, unsigned long* scripts) {
-  const std::wstring looking = kLooking, found = kFound;
+  const std::wstring looking = Looking(), found = Found();
   if (text.compare(0, looking.size(), looking) != 0) return false;
   const std::size_t split = text.find(found, looking.size());
   if (split == std::wstring::npos) return false;
@@ -257,8 +261,8 @@ void CheckFastStart(const std::wstring& folder) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 4) {
-    Print(L"usage: progress_driver SLOW_FOLDER SLOW_COUNT FAST_FOLDER");
+  if (argc != 5 || !TakeFace(argv[4])) {
+    Print(L"usage: progress_driver SLOW_FOLDER SLOW_COUNT FAST_FOLDER ja|en");
     return 2;
   }
   CheckFastStart(argv[3]);

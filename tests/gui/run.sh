@@ -3,12 +3,14 @@
 # a click under Wine on a display of its own, then what it wrote checked byte for byte. It runs
 # in two fresh Wine prefixes: one set up only with the font mapping the players get
 # (packaging/rovanta-wine-fonts.reg), where every text fits the template's layout, and one
-# with no mapping at all, where Wine's fallback font is wider and the dialog must make room.
-# Then the first prefix runs the draws that remember what was played, one process a run; the
-# second, given the mapping, starts in a folder of every problem at once on three screens,
-# 1024 x 768, 800 x 600 and 1024 x 768 at 144 DPI, where the message box must fit the work
-# area; and last the first runs the starts whose progress is shown, or not, on its virtual
-# desktop and then straight on the bare display.
+# with no mapping at all, where Wine's fallback font is wider and the dialog must make room;
+# and a third under an English locale, without the mapping, where every text must be the
+# English face's. Then the first prefix runs the draws that remember what was played, one
+# process a run; the second, given the mapping, starts in a folder of every problem at once on
+# three screens, 1024 x 768, 800 x 600 and 1024 x 768 at 144 DPI, in each face, where the
+# message box must fit the work area; and last the first runs the starts whose progress is
+# shown, or not, on its virtual desktop and then straight on the bare display, and the third
+# the same on its desktop in English.
 #
 # Usage: tests/gui/run.sh BUILD_DIR [SCREENSHOT_PNG]
 #        ROVANTA_GUI_DISPLAY=N takes display :N rather than the first free one; the prefixes
@@ -92,8 +94,20 @@ DISPLAY=:$(head -n1 "$work/display")
 export DISPLAY
 
 export WINEDEBUG=-all
-# Japanese Windows: Wine's ANSI code page is then 932, the one the engine's names use.
-export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+# use_locale ja|en: the locale of the Wine processes started next. Japanese Windows: Wine's ANSI
+# code page is then 932, the one the engine's names use, and its interface language Japanese.
+# An English one: Wine takes the interface language from LANG; LC_CTYPE keeps the file names
+# UTF-8, which without a generated en_US.UTF-8 Wine would read as ASCII.
+use_locale() {
+  if [[ $1 == en ]]; then
+    unset LC_ALL
+    export LANG=en_US.UTF-8 LC_CTYPE=C.UTF-8
+  else
+    unset LC_CTYPE
+    export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+  fi
+}
+use_locale ja
 # Without these Wine offers to download Mono and Gecko, and waits for an answer.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -122,12 +136,14 @@ for folder in large long no-script empty encodings settings; do cp "$rovanta" "$
 cp "$driver" "$work/gui_driver.exe"
 
 status=0
-# run_in_prefix NAME LAYOUT SCREENSHOT [REG_FILE]: a fresh prefix with the desktop settings
-# and, when given, REG_FILE imported the way the README tells the players; then the driver.
+# run_in_prefix NAME FACE LAYOUT SCREENSHOT [REG_FILE]: a fresh prefix in the locale of FACE
+# (ja or en) with the desktop settings and, when given, REG_FILE imported the way the README
+# tells the players; then the driver, which expects FACE.
 run_in_prefix() {
-  local name=$1 layout=$2 shot=$3 reg=${4:-}
+  local name=$1 face=$2 layout=$3 shot=$4 reg=${5:-}
   local dir=$work/$name
   mkdir -p "$dir"
+  use_locale "$face"
   export WINEPREFIX=$dir/prefix
   echo "gui test: [$name] preparing the Wine prefix on display $DISPLAY"
   timeout 120 wineboot -i </dev/null >/dev/null 2>&1 || fail "[$name] wineboot could not prepare the prefix"
@@ -165,7 +181,7 @@ run_in_prefix() {
     "$(windows "$dir/dialog.bmp")" "$layout" "$(windows "$work/large")" "$large_count" \
     "$(windows "$work/long")" "$long_problems" "$(windows "$work/no-script")" \
     "$(windows "$work/empty")" "$empty_candidates" "$(windows "$work/encodings")" \
-    "$encodings_count" "$(windows "$work/settings")" "$settings_count" </dev/null \
+    "$encodings_count" "$(windows "$work/settings")" "$settings_count" "$face" </dev/null \
     >"$dir/driver.log" 2>&1 ||
     driver_status=$?
   sed "s/^/[$name] /" "$dir/driver.log"
@@ -202,10 +218,13 @@ run_in_prefix() {
     status=1
   fi
   timeout 60 wineserver -k >/dev/null 2>&1 || true
+  use_locale ja
 }
 
-run_in_prefix shipped-mapping template "$screenshot" "$mapping"
-run_in_prefix no-mapping fitted "${screenshot%.png}-nomapping.png"
+run_in_prefix shipped-mapping ja template "$screenshot" "$mapping"
+run_in_prefix no-mapping ja fitted "${screenshot%.png}-nomapping.png"
+# The shell dialog font every Windows has holds the English template's texts as they are.
+run_in_prefix english en template "${screenshot%.png}-english.png"
 
 # Least played first, as Rovanta.ini beside the program sets it: ten runs of 10 from 97,
 # each a new process that finds the history in the files of the runs before, then two presses
@@ -248,9 +267,9 @@ cp "$fit_driver" "$work/fit_driver.exe"
 export WINEPREFIX=$work/no-mapping/prefix
 timeout 60 wine regedit "$(windows "$mapping")" </dev/null >/dev/null 2>&1 ||
   fail "[fit] $mapping could not be imported"
-# run_fit TAG WIDTH HEIGHT DPI: the desktop and the resolution set, then the driver.
+# run_fit TAG WIDTH HEIGHT DPI: the desktop and the resolution set, then the driver in each face.
 run_fit() {
-  local tag=$1 width=$2 height=$3 dpi=$4 fit_status=0
+  local tag=$1 width=$2 height=$3 dpi=$4 face
   printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' \
     "\"Default\"=\"${width}x${height}\"" '' '[HKEY_CURRENT_USER\Control Panel\Desktop]' \
     "\"LogPixels\"=dword:$(printf '%08x' "$dpi")" '' \
@@ -259,15 +278,20 @@ run_fit() {
   timeout 60 wine regedit /S "$(windows "$work/$tag.reg")" </dev/null >/dev/null 2>&1 ||
     fail "[$tag] the screen settings could not be imported"
   timeout 60 wineserver -w || fail "[$tag] the Wine processes of the setting did not end"
-  echo "gui test: [$tag] every kind of problem at once, on ${width} x ${height} at $dpi DPI"
-  timeout --kill-after=5 60 wine "$work/fit_driver.exe" "$(windows "$work/worst")" "$width" \
-    "$height" "$dpi" </dev/null >"$work/$tag.log" 2>&1 || fit_status=$?
-  sed "s/^/[$tag] /" "$work/$tag.log"
-  if [[ $fit_status -eq 124 || $fit_status -eq 137 ]]; then
-    echo "FAIL: [$tag] the driver did not finish within 60 s"
-  fi
-  [[ $fit_status -eq 0 ]] || status=1
-  timeout 60 wineserver -k >/dev/null 2>&1 || true
+  for face in ja en; do
+    local fit_status=0
+    use_locale "$face"
+    echo "gui test: [$tag-$face] every kind of problem at once, on ${width} x ${height} at $dpi DPI"
+    timeout --kill-after=5 60 wine "$work/fit_driver.exe" "$(windows "$work/worst")" "$width" \
+      "$height" "$dpi" "$face" </dev/null >"$work/$tag-$face.log" 2>&1 || fit_status=$?
+    sed "s/^/[$tag-$face] /" "$work/$tag-$face.log"
+    if [[ $fit_status -eq 124 || $fit_status -eq 137 ]]; then
+      echo "FAIL: [$tag-$face] the driver did not finish within 60 s"
+    fi
+    [[ $fit_status -eq 0 ]] || status=1
+    timeout 60 wineserver -k >/dev/null 2>&1 || true
+  done
+  use_locale ja
 }
 run_fit fit-1024 1024 768 96
 run_fit fit-800 800 600 96
@@ -285,12 +309,14 @@ python3 "$here/fixture.py" many "$work/progress-slow" "$progress_slow" >/dev/nul
 python3 "$here/fixture.py" many "$work/progress-fast" 20 >/dev/null
 for folder in progress-slow progress-fast; do cp "$rovanta" "$work/$folder/Rovanta.exe"; done
 cp "$progress_driver" "$work/progress_driver.exe"
-# run_progress TAG: the progress driver on both folders, its lines tagged.
+# run_progress TAG [FACE]: the progress driver on both folders in the locale of FACE (default
+# ja), its lines tagged.
 run_progress() {
-  local tag=$1 progress_status=0
+  local tag=$1 face=${2:-ja} progress_status=0
+  use_locale "$face"
   echo "gui test: [$tag] a start of $progress_slow scripts, then one of 20"
   timeout --kill-after=5 120 wine "$work/progress_driver.exe" "$(windows "$work/progress-slow")" \
-    "$progress_slow" "$(windows "$work/progress-fast")" </dev/null >"$work/$tag.log" 2>&1 ||
+    "$progress_slow" "$(windows "$work/progress-fast")" "$face" </dev/null >"$work/$tag.log" 2>&1 ||
     progress_status=$?
   sed "s/^/[$tag] /" "$work/$tag.log"
   if [[ $progress_status -eq 124 || $progress_status -eq 137 ]]; then
@@ -298,8 +324,13 @@ run_progress() {
   fi
   [[ $progress_status -eq 0 ]] || status=1
   timeout 60 wineserver -k >/dev/null 2>&1 || true
+  use_locale ja
 }
 run_progress progress
+# The English face's window, on the English prefix's desktop.
+export WINEPREFIX=$work/english/prefix
+run_progress progress-english en
+export WINEPREFIX=$work/shipped-mapping/prefix
 # Again straight on the display, which has no window manager: no virtual desktop, so that Wine
 # leaves the windows to a manager that is not there, as on a bare X server. The prefix is the
 # last run's, its desktop setting taken out.
