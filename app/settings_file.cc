@@ -259,8 +259,8 @@ void LoadSettingsFile(FileSystem& fs, const std::string& path, DrawSettings* set
   *present = status.kind() != ErrorKind::kNotFound;
   if (!status.ok()) {
     if (*present) {
-      problems->push_back(
-          {0, "", "", "a readable file: " + status.message(), SettingsProblemKind::kUnreadable});
+      problems->push_back({0, "", "", "a readable file: " + status.message(),
+                           SettingsProblemKind::kUnreadable, "", status});
     }
     return;
   }

@@ -33,7 +33,8 @@ enum class SettingsProblemKind : std::uint8_t {
   kPatternNotRepresentable,  ///< A pattern with a character code page 932 lacks: it matches no
                              ///< path.
   kWrongEncoding,            ///< The whole file: saved as UTF-16, so it is ignored.
-  kUnreadable,               ///< The whole file: `allowed` holds the failure; it is ignored.
+  kUnreadable,               ///< The whole file: `failure` says why (and `allowed` in words for
+                             ///< the companion); it is ignored.
   kTooLarge,                 ///< The whole file: it is ignored.
 };
 
@@ -49,6 +50,9 @@ struct SettingsProblem {
   /// For kPatternNotRepresentable in a UTF-8 file: the pattern as written there, in UTF-8,
   /// every character it has; empty otherwise.
   std::string shown_value = {};
+  /// For kUnreadable: the failure to read the file, its kind and the system's own reason
+  /// apart, for a front end to tell in its own words.
+  Status failure = {};
 };
 
 /// The language Rovanta.ini asks the dialog to speak in: `Language=ja` or `Language=en`; where

@@ -32,12 +32,9 @@ std::wstring Line(const SettingsProblem& problem, Face face) {
     case SettingsProblemKind::kWrongEncoding:
       // UTF-16 is all a settings file is refused for; UTF-8 is read as Shift-JIS is.
       return Say(Words::kSettingsUtf16, face);
-    case SettingsProblemKind::kUnreadable: {
-      // The system's own reason, after the words of the core.
-      const std::size_t reason = allowed.find(L": ");
+    case SettingsProblemKind::kUnreadable:
       return Say(Words::kSettingsUnreadable, face,
-                 {reason == std::wstring::npos ? allowed : allowed.substr(reason + 2)});
-    }
+                 {DescribeReason(problem.failure, win::WideFromCodePage932, face)});
     case SettingsProblemKind::kTooLarge:
       return Say(Words::kSettingsTooLarge, face, {std::to_wstring(kMaxSettingsFileBytes)});
   }

@@ -660,6 +660,10 @@ std::wstring DescribeEmptyPool(const StartReport& report, Face face) {
 
 }  // namespace
 
+std::wstring DescribeReason(const Status& failure, TextFromBytes text, Face face) {
+  return ReasonWords(failure, text, face);
+}
+
 int TextColumns(const std::wstring& text) {
   int columns = 0;
   for (wchar_t ch : text) columns += Columns(ch);

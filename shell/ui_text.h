@@ -53,6 +53,10 @@ std::wstring DescribeStartProblems(const StartReport& report, TextFromBytes text
 std::wstring DescribePressFailure(const PressResult& press, int count, TextFromBytes text,
                                   Face face = Face::kJapanese);
 
+/// Why a file operation failed, in the words of `face`: the system's own reason where it speaks
+/// the face's language, else the words of the failure's kind.
+std::wstring DescribeReason(const Status& failure, TextFromBytes text, Face face = Face::kJapanese);
+
 /// What the dialog tells when the number box holds no valid count.
 std::wstring DescribeInvalidCount(int max_count, Face face = Face::kJapanese);
 

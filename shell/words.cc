@@ -13,28 +13,30 @@ struct Row {
 };
 
 // Each English line keeps within the columns of a Japanese one (kMessageLineColumns), so that
-// a message fits the screen in either language.
+// a message fits the screen in either language. Where the dialog and rovanta-cli tell the same
+// fact, the English words are the companion's (its reasons a script is left out for, "has no
+// script folder"), made sentences.
 constexpr Row kRows[] = {
-    {Words::kReasonNoHeader, L"ヘッダーがありません", L"It has no header"},
-    {Words::kReasonPlural, L"連続再生用のスクリプトです", L"It is a plural script"},
+    {Words::kReasonNoHeader, L"ヘッダーがありません", L"No header"},
+    {Words::kReasonPlural, L"連続再生用のスクリプトです", L"A plural script"},
     {Words::kReasonNoVersionLine, L"2～11 行目に #ScriptVersion[2] がない",
-     L"No #ScriptVersion[2] on lines 2 to 11"},
-    {Words::kReasonCrOnlyLineEnds, L"改行が CR だけ", L"Its lines end in CR only"},
-    {Words::kReasonUtf16, L"UTF-16 で保存されています", L"It is saved as UTF-16"},
-    {Words::kReasonUtf8, L"UTF-8 で保存されています", L"It is saved as UTF-8"},
-    {Words::kReasonLineTooLong, L"長すぎる行があります", L"It has a line that is too long"},
+     L"No version line among lines 2 to 11"},
+    {Words::kReasonCrOnlyLineEnds, L"改行が CR だけ", L"Line ends are CR only"},
+    {Words::kReasonUtf16, L"UTF-16 で保存されています", L"Saved as UTF-16"},
+    {Words::kReasonUtf8, L"UTF-8 で保存されています", L"Saved as UTF-8"},
+    {Words::kReasonLineTooLong, L"長すぎる行があります", L"A line is too long"},
     {Words::kReasonInUse, L"ほかのプログラムが使用中です", L"Another program is using it"},
-    {Words::kReasonUnreadable, L"読み込めません", L"It cannot be read"},
-    {Words::kReasonNotRegularFile, L"通常のファイルではありません", L"It is not a regular file"},
+    {Words::kReasonUnreadable, L"読み込めません", L"Cannot be read"},
+    {Words::kReasonNotRegularFile, L"通常のファイルではありません", L"Not a regular file"},
     {Words::kReasonNameCodePage, L"名前を Shift-JIS で表せません",
      L"Its name cannot be written in Shift-JIS"},
     {Words::kReasonNameForbidden, L"名前に使えない文字があります",
-     L"Its name has a character not allowed"},
-    {Words::kReasonNameDevice, L"装置と同じ名前です", L"Its name is a device name"},
-    {Words::kReasonNameTrailing, L"名前の最後が点か空白です", L"Its name ends in a dot or a space"},
+     L"The name has a character not allowed"},
+    {Words::kReasonNameDevice, L"装置と同じ名前です", L"The name is a device name"},
+    {Words::kReasonNameTrailing, L"名前の最後が点か空白です", L"The name ends in a dot or a space"},
     {Words::kReasonName, L"名前を扱えません", L"Its name cannot be used"},
     {Words::kReasonFolderLoop, L"フォルダーが循環しています", L"The folder loops back on itself"},
-    {Words::kReasonFolderUnlistable, L"フォルダーを読み込めません", L"The folder cannot be read"},
+    {Words::kReasonFolderUnlistable, L"フォルダーを読み込めません", L"The folder cannot be listed"},
     {Words::kReasonPathTooLong, L"パスが長すぎてエンジンが開けません",
      L"The path is too long for the engine"},
     {Words::kReasonUnknown, L"一覧に入れられません", L"It cannot be listed"},
@@ -194,7 +196,7 @@ constexpr Row kRows[] = {
      L"Rovanta.exe は、script フォルダーのある\n"
      L"エンジンのフォルダーに置いてください。\n"
      L"探したフォルダー：{0}\n",
-     L"The script folder was not found.\n"
+     L"The folder has no script folder.\n"
      L"Put Rovanta.exe in the engine's folder,\n"
      L"the one that holds the script folder.\n"
      L"Folder searched: {0}\n"},

@@ -158,9 +158,8 @@ TEST(EnglishFaceTest, AStartOfEveryKindIsToldInEnglish) {
         "Reason: It is a file, not a folder.\nRename or move that file, then start\n",
         "list.txt could not be written.\nFile: C:\\game\\list.txt\nReason: It is read-only.\n"
         "Clear its Read-only attribute.\n",
-        "These scripts are not in the list:\n", "It is saved as UTF-8:\n    script\\u8.txt\n",
-        "7 more\n", "Split lines longer than 65536 bytes\n",
-        "rovanta-cli check lists them all.\n"}) {
+        "These scripts are not in the list:\n", "Saved as UTF-8:\n    script\\u8.txt\n", "7 more\n",
+        "Split lines longer than 65536 bytes\n", "rovanta-cli check lists them all.\n"}) {
     EXPECT_NE(text.find(Ascii(said)), std::wstring::npos) << said << "\n" << Narrow(text);
   }
 

@@ -403,6 +403,10 @@ TEST(LoadSettingsFileTest, AbsentUnreadableTooLongOrRead) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].allowed.find("Rovanta.ini"), std::string::npos);
   EXPECT_EQ(problems[0].kind, SettingsProblemKind::kUnreadable);
+  // The failure itself, for the dialog to word: its kind and the file, apart from the reason.
+  EXPECT_EQ(problems[0].failure.kind(), ErrorKind::kAccessDenied);
+  EXPECT_EQ(problems[0].failure.path(), path);
+  EXPECT_FALSE(problems[0].failure.reason().empty());
   EXPECT_EQ(settings, DrawSettings{});
 
   MemoryFileSystem readable;

@@ -73,19 +73,50 @@ TEST(SettingsTextTest, TellsEachKindOfLineInEnglish) {
             L"These patterns of Rovanta.ini were used\nas written:\n"
             L"Line 7: The Only pattern \"script\\波?\\*\"\nhas characters Shift-JIS cannot "
             L"hold,\nso it matches no script\n");
-  for (const SettingsProblem& whole :
-       std::vector<SettingsProblem>{{0, "", "", "", SettingsProblemKind::kWrongEncoding},
-                                    {0, "", "", "", SettingsProblemKind::kTooLarge},
-                                    {0, "", "", "cannot open C:\\g\\Rovanta.ini: Access is denied.",
-                                     SettingsProblemKind::kUnreadable}}) {
+  for (const SettingsProblem& whole : std::vector<SettingsProblem>{
+           {0, "", "", "", SettingsProblemKind::kWrongEncoding},
+           {0, "", "", "", SettingsProblemKind::kTooLarge},
+           {0, "", "", "", SettingsProblemKind::kUnreadable, "",
+            Status(ErrorKind::kAccessDenied, "open", "C:\\g\\Rovanta.ini", "Access is denied.")}}) {
     const std::wstring text = DescribeSettingsProblems({whole}, {}, Face::kEnglish);
     for (wchar_t ch : text) EXPECT_LT(ch, 0x80) << static_cast<int>(whole.kind);
   }
-  EXPECT_NE(DescribeSettingsProblems(
-                {{0, "", "", "cannot open x: Access is denied.", SettingsProblemKind::kUnreadable}},
-                {}, Face::kEnglish)
+  EXPECT_NE(DescribeSettingsProblems({{0, "", "", "", SettingsProblemKind::kUnreadable, "",
+                                       Status(ErrorKind::kAccessDenied, "open", "x", "Denied.")}},
+                                     {}, Face::kEnglish)
                 .find(L"It cannot be read (Access is denied.)"),
             std::wstring::npos);
+}
+
+// An unreadable Rovanta.ini is told by the failure the core gives, never by cutting its words:
+// the system's own reason where it speaks Japanese (code page 932 bytes) for the Japanese face,
+// else the words of the failure's kind in the face's language; a path holding ": " cuts nothing.
+TEST(SettingsTextTest, TellsWhyRovantaIniCannotBeReadInEachFace) {
+  const struct {
+    Status failure;
+    Face face;
+    const wchar_t* said;
+  } cases[] = {
+      {Status(ErrorKind::kAccessDenied, "open", "C:\\a: b\\Rovanta.ini",
+              "\x83\x41\x83\x4E\x83\x5A\x83\x58"),
+       Face::kJapanese, L"読み込めません（アクセス）"},
+      {Status(ErrorKind::kAccessDenied, "open", "C:\\a: b\\Rovanta.ini", "Access is denied."),
+       Face::kJapanese, L"読み込めません（アクセスが拒否されました。）"},
+      {Status(ErrorKind::kInUse, "open", "C:\\a: b\\Rovanta.ini", "\x83\x41\x83\x4E"),
+       Face::kJapanese, L"読み込めません（ほかのプログラムが使用中です。）"},
+      {Status(ErrorKind::kAccessDenied, "open", "C:\\a: b\\Rovanta.ini", "\x83\x41\x83\x4E"),
+       Face::kEnglish, L"It cannot be read (Access is denied.)"},
+      {Status(ErrorKind::kOther, "read", "C:\\a: b\\Rovanta.ini", "Sector not found."),
+       Face::kEnglish, L"It cannot be read (Reading or writing failed.)"},
+  };
+  for (const auto& c : cases) {
+    SettingsProblem problem{0, "", "", "a readable file: " + c.failure.message(),
+                            SettingsProblemKind::kUnreadable};
+    problem.failure = c.failure;
+    EXPECT_EQ(DescribeSettingsProblems({problem}, {}, c.face),
+              Say(Words::kSettingsIgnoredHead, c.face) + c.said + L"\n")
+        << c.failure.message();
+  }
 }
 
 // A file gone wrong throughout, told in the room given: its first lines, and how many more

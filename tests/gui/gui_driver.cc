@@ -988,7 +988,7 @@ void CheckNoScriptFolder(const std::wstring& folder) {
       L"says the script folder is missing, where Rovanta.exe belongs, where it looked",
       [&](const std::wstring& t) {
         return Contains(t, In(L"script フォルダーが見つかりません",
-                              L"The script folder was not found.")) &&
+                              L"The folder has no script folder.")) &&
                Contains(t, In(L"Rovanta.exe は、script フォルダーのある",
                               L"Put Rovanta.exe in the engine's folder,")) &&
                Contains(t, In(L"探したフォルダー：", L"Folder searched: ") + program_folder) &&
@@ -1020,16 +1020,16 @@ void CheckSavedAs(const std::wstring& folder, int count) {
       L"with the version line too late or lines ending in CR alone",
       [](const std::wstring& t) {
         return Contains(t, In(L"UTF-8 で保存されています：\n\u3000script\\extra\\utf8.txt",
-                              L"It is saved as UTF-8:\n    script\\extra\\utf8.txt")) &&
+                              L"Saved as UTF-8:\n    script\\extra\\utf8.txt")) &&
                Contains(t, In(L"UTF-16 で保存されています：\n\u3000script\\extra\\utf16.txt",
-                              L"It is saved as UTF-16:\n    script\\extra\\utf16.txt")) &&
+                              L"Saved as UTF-16:\n    script\\extra\\utf16.txt")) &&
                Contains(
                    t, In(L"Shift-JIS で保存し直してください", L"Save them again\nas Shift-JIS.")) &&
                Contains(t, In(L"#ScriptVersion[2] がない：\n\u3000script\\extra\\late.txt",
-                              L"No #ScriptVersion[2] on lines 2 to 11:\n"
+                              L"No version line among lines 2 to 11:\n"
                               L"    script\\extra\\late.txt")) &&
                Contains(t, In(L"改行が CR だけ：\n\u3000script\\extra\\cr.txt",
-                              L"Its lines end in CR only:\n    script\\extra\\cr.txt"));
+                              L"Line ends are CR only:\n    script\\extra\\cr.txt"));
       }};
   // Beside the folder, for the checks of its plural script on the other side; each prefix's
   // run adds its own.
