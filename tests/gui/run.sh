@@ -100,8 +100,9 @@ export WINEDEBUG=-all
 # UTF-8, which without a generated en_US.UTF-8 Wine would read as ASCII.
 use_locale() {
   if [[ $1 == en ]]; then
+    # LC_CTYPE first: bash itself would warn of the missing locale for the one between.
     unset LC_ALL
-    export LANG=en_US.UTF-8 LC_CTYPE=C.UTF-8
+    export LC_CTYPE=C.UTF-8 LANG=en_US.UTF-8
   else
     unset LC_CTYPE
     export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
