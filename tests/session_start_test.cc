@@ -86,6 +86,56 @@ TEST(StartTest, WritesTheRelativePathsToTheListFile) {
   EXPECT_TRUE(built.report.list_file_error.ok());
 }
 
+// The start tells what language Rovanta.ini asks for as soon as the file is read, before a
+// single file of the scan is looked at, once; and not at all where there is no folder to read
+// it in. The report keeps the same.
+TEST(StartTest, TellsTheLanguageOfRovantaIniBeforeTheScan) {
+  const struct {
+    const char* settings;  // Null: no Rovanta.ini.
+    bool use_settings_file;
+    LanguageChoice told;
+  } cases[] = {
+      {"[Rovanta]\r\nLanguage=en\r\n", true, LanguageChoice::kEnglish},
+      {"[Rovanta]\r\nLanguage=ja\r\n", true, LanguageChoice::kJapanese},
+      {"[Rovanta]\r\nLanguage=fr\r\n", true, LanguageChoice::kInterface},
+      {nullptr, true, LanguageChoice::kInterface},
+      {"[Rovanta]\r\nLanguage=en\r\n", false, LanguageChoice::kInterface},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings != nullptr ? c.settings : "no file");
+    MemoryFileSystem fs;
+    fs.AddFile("/game/script/a.txt", TitledScript("A"));
+    if (c.settings != nullptr) fs.AddFile("/game/Rovanta.ini", c.settings);
+    MsvcRandom random;
+    Session session(fs, random);
+    std::vector<LanguageChoice> told;
+    std::size_t files_seen_when_told = 0, files_seen = 0;
+    StartRequest request{.program_folder = "/game/", .use_settings_file = c.use_settings_file};
+    request.scan.progress = [&](std::size_t, std::size_t files, std::size_t) {
+      files_seen = files;
+    };
+    request.settings_read = [&](LanguageChoice language) {
+      told.push_back(language);
+      files_seen_when_told = files_seen;
+    };
+    const StartReport report = session.Start(request);
+    EXPECT_EQ(told, std::vector<LanguageChoice>{c.told});
+    EXPECT_EQ(files_seen_when_told, 0u);
+    EXPECT_EQ(report.language, c.told);
+    EXPECT_EQ(report.catalogue_size, 1);
+  }
+  MemoryFileSystem fs;
+  FakeProcess process("/game/Rovanta.exe");
+  process.FailExecutablePath(Status(ErrorKind::kOther, "the system would not say"));
+  MsvcRandom random;
+  Session session(fs, random);
+  bool called = false;
+  StartRequest request{.executable_of = &process, .use_settings_file = true};
+  request.settings_read = [&](LanguageChoice) { called = true; };
+  session.Start(request);
+  EXPECT_FALSE(called);
+}
+
 TEST(StartTest, RemovesExactlyTheProgramFolderBytes) {
   // A program folder with double-byte characters: its bytes go, whatever they hold.
   MemoryFileSystem fs;
