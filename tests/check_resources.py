@@ -10,7 +10,8 @@ that the images must match byte for byte (default: resources/rovanta.ico of this
 
 The dialog templates (the Japanese face's and the English one's) are taken apart field by
 field, because the dialog code and the players' eyes depend on every one of them and the
-resource compiler is free to add styles of its own; the icon, the manifest and the version block are checked for what Windows reads from them.
+resource compiler is free to add styles of its own; the icon, the manifest and the version
+block are checked for what Windows reads from them.
 With --zip it checks the players' download instead: the files at the top of the archive,
 the font mapping for Wine, the example settings file and the usage texts among them, and the
 resources of the Rovanta.exe inside it.
