@@ -214,9 +214,10 @@ constexpr Row kRows[] = {
      L"The script folder has no usable scripts.\n"
      L".txt and .c files looked at: {0}\n"
      L"A usable script is a .txt or .c file\n"
-     L"saved as Shift-JIS, with #東方弾幕風\n"
-     L"on line 1 and #ScriptVersion[2] on one\n"
-     L"of lines 2 to 11.\n"},
+     L"saved as Shift-JIS, with the engine's\n"
+     L"header #東方弾幕風 on line 1 and\n"
+     L"#ScriptVersion[2] on one of lines 2\n"
+     L"to 11 (see README-en.txt).\n"},
     {Words::kCreated, L"作成しますた。", L"Created."},
     {Words::kNoFreeName,
      L"作成できませんでした。\n{0}_0.txt から {0}_32767.txt までの\n"
