@@ -15,9 +15,8 @@
 # warm and cold and under Wine warm: read8 (the listing, then one open and one 4 KiB read of
 # each candidate on 8 threads), stat8 (the listing, then one stat of each candidate on 8
 # threads: natively only) and walk (the listing alone), with the start as a ratio to read8
-# and to walk; and under Wine, on a display of its own, the time from starting Rovanta.exe in
-# the folder to its dialog being visible, beside `rovanta-cli.exe create 0`, on the folder and
-# on one small enough that no progress window shows.
+# and to walk. read8 and stat8 are bench/floor.c's; under Wine read8 is bench/win32_floor.c,
+# whose readers read while the walk goes on.
 # And what a player's stopwatch sees, each figure beside its target, at 5,000 and 50,000 files
 # (and 500,000 with --500k), every program a whole process, pinned to CPUs 0-7 with its floor:
 #   6. the peak memory of a second start (`rovanta-cli list` on the cache `create 0` left) at
@@ -25,8 +24,8 @@
 #      Wine less Wine's own (the peak of a start on an empty script folder), the first start's
 #      beside it; the cache file at most 48 bytes a candidate plus the candidates' names;
 #   7. the first start (`rovanta-cli --no-cache list`) at most 1.1 x read8 and the second start
-#      at most 1.1 x stat8, natively warm (read8 and stat8 read while they walk, as the fastest
-#      correct start would; their own in-process times beside);
+#      at most 1.1 x stat8, natively warm (bench/floor.c --threads 8, and with --stat, each
+#      timed whole too; their own in-process times beside);
 #   8. under Wine, Rovanta.exe to its dialog at most 1.1 x `rovanta-cli.exe create 0`, both
 #      reading every file, with a window manager (openbox) on the display, as a desktop has.
 # Every folder is made at a short path, where the engine's 259-byte paths take in every
