@@ -158,6 +158,9 @@ folder_of() { # files -> sets $made
     make_folder "$made" --seed 1 --files "$1" --folders $(($1 / 25)) \
       --candidates $(($1 / 4)) --usable $(($1 / 6))
   fi
+  # The dialog's rounds leave a Rovanta.ini turning the cache off while they run; one left by
+  # a run that was stopped there would turn it off for every start after.
+  rm -f "$made/Rovanta.ini"
 }
 folder_of "$size"
 engine=$made
@@ -431,7 +434,7 @@ for n in $sizes; do
   sleep 2.1
   process "$build/create-out.txt" "${ppin[@]}" "$cli_native" --root "$dir" create 0 >/dev/null
   cache_file=$(find "$xdg/rovanta" -maxdepth 1 -name '*.cache' -type f | head -n1)
-  [ -n "$cache_file" ] || { echo "create 0 wrote no cache file in $xdg/rovanta" >&2; exit 1; }
+  [ -n "$cache_file" ] || { echo "create 0 of $dir wrote no cache file in $xdg/rovanta" >&2; exit 1; }
   whole[$n:cache]=$(stat -c %s "$cache_file")
   first=() second=() read8=() read8_in=() stat8=() stat8_in=() first_peak=() second_peak=()
   run_first() {
