@@ -643,7 +643,18 @@ if [ -n "$wine" ]; then
   declare -A launched
   # The first start in a display maps more; its figures are not kept.
   launch "${dialog_dirs[0]}" >/dev/null
-  for n in $sizes; do folder_of "$n"; launched[wm:$n]=$(launch "$made"); done
+  # By the folders made above: folder_of would take their Rovanta.ini away.
+  launch_all() { # where
+    local i=0 n
+    for n in $sizes; do
+      # With the cache on, each would time a second start instead.
+      grep -q '^Cache=off' "${dialog_dirs[i]}/Rovanta.ini" ||
+        { echo "${dialog_dirs[i]}/Rovanta.ini does not turn the cache off" >&2; exit 1; }
+      launched[$1:$n]=$(launch "${dialog_dirs[i]}")
+      i=$((i + 1))
+    done
+  }
+  launch_all wm
   wineserver -k >/dev/null 2>&1 || true
   if [ -n "$desktop" ]; then
     # The same with no window manager, in a prefix of its own set to a Wine virtual desktop,
@@ -662,7 +673,7 @@ if [ -n "$wine" ]; then
     timeout 60 wineserver -w
     wineserver -p
     launch "${dialog_dirs[0]}" >/dev/null
-    for n in $sizes; do folder_of "$n"; launched[desktop:$n]=$(launch "$made"); done
+    launch_all desktop
   fi
   dialog_end
   [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null || true
