@@ -134,6 +134,16 @@ make_folder() { # dir args...
   "$build/rovanta-bench-folder" --out "$dir" "$@" >/dev/null
   echo "$stamp" > "$dir.stamp"
 }
+# Waits until the folder's files are past the cache's racy window: the start that writes the
+# cache trusts no file written within 2 s of the time its list.txt stamps less 2 s more, and
+# a cache that trusted nothing stays so while nothing changes. A small folder is made faster,
+# and the second start's rounds with changes (bench/cache_bench.cc) set files' times to now.
+settled() { # dir
+  local newest age
+  newest=$(find "$1/script" -type f -printf '%T@\n' | sort -n | tail -n1)
+  age=$(($(date +%s) - ${newest%.*}))
+  [ "$age" -ge 6 ] || sleep $((6 - age))
+}
 field() { # key line
   sed -n "s/.*\\b$1=\\([0-9]*\\).*/\\1/p" <<< "$2"
 }
@@ -325,6 +335,7 @@ cold_ratio=$(awk -v b="$cold_build_median" -v f="$cold_floor_median" 'BEGIN {pri
 echo "== the second start with its cache against stat8 and the walk, $rounds rounds warm, $cold_rounds cold"
 second_cache=$build/second-start-cache
 rm -rf "$second_cache"
+settled "$engine"
 "$build/rovanta-bench-cache" "$engine" --once cached --cache-folder "$second_cache" >/dev/null
 second_checked() { # way
   local line
@@ -431,11 +442,18 @@ for n in $sizes; do
     exit 1
   fi
   cp "$build/first-out.txt" "$build/listed.txt"
-  sleep 2.1
+  settled "$dir"
   process "$build/create-out.txt" "${ppin[@]}" "$cli_native" --root "$dir" create 0 >/dev/null
   cache_file=$(find "$xdg/rovanta" -maxdepth 1 -name '*.cache' -type f | head -n1)
   [ -n "$cache_file" ] || { echo "create 0 of $dir wrote no cache file in $xdg/rovanta" >&2; exit 1; }
   whole[$n:cache]=$(stat -c %s "$cache_file")
+  # The same start in-process tells how many candidates the cache let it trust: all of them,
+  # or the second start would be timed reading what it need not.
+  line=$("$build/rovanta-bench-cache" "$dir" --once cached --cache-folder "$xdg/rovanta")
+  if [ "$(field trusted "$line")" != "${whole[$n:candidates]}" ]; then
+    echo "the cache of $dir let a start trust $(field trusted "$line") of ${whole[$n:candidates]} candidates: $line" >&2
+    exit 1
+  fi
   first=() second=() read8=() read8_in=() stat8=() stat8_in=() first_peak=() second_peak=()
   run_first() {
     local got
