@@ -8,11 +8,16 @@
 //            [--large N] [--large-mib N] [--random N] [--body-kib N]
 //
 // It prints what it made and writes the same summary to DIR/bench-folder.txt, beside script/,
-// where no scan looks.
+// where no scan looks. Every file's path as the engine opens it (the full path of DIR below
+// Wine's drive Z:, in code page 932) stays within the engine's 259 bytes: each name is cut to
+// the room its folder leaves, so that every usable script made is one a start catalogues, and
+// `usable=` is the count a bench compares the catalogue with.
 
 #include <errno.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +64,14 @@ struct Params {
   std::size_t random_plural = 20;  // Plural scripts of earlier runs in script/random.
   std::size_t body_kib = 12;       // Script bodies are 0..body_kib KiB long.
 };
+
+// The longest path the engine opens, in bytes of code page 932 (MAX_PATH less its NUL).
+constexpr std::size_t kEngineMaxPath = 259;
+// What a name below a folder is kept short enough to leave: the longest extension the
+// generator gives and a serial number of up to 8 digits for a file, and for each level of
+// folders that may still be made below it, a separator and a name of 10 bytes.
+constexpr std::size_t kFileReserve = 8 + 9;
+constexpr std::size_t kFolderReserve = 11;
 
 [[noreturn]] void Die(const std::string& what) {
   std::fprintf(stderr, "rovanta-bench-folder: %s\n", what.c_str());
@@ -120,15 +133,25 @@ class Maker {
   struct Folder {
     std::string path;
     std::size_t depth;
+    std::size_t engine_bytes;  // Its path as the engine names it, drive and all.
   };
+
+  // The room a name below the folder `parent` has, where `below` more bytes must still fit
+  // after it (the deeper folders' names and a file's): the engine's 259 less the folder's
+  // path and the separator after it.
+  std::size_t Room(const Folder& parent, std::size_t below) const {
+    const std::size_t used = parent.engine_bytes + 1 + below;
+    return used >= kEngineMaxPath ? 0 : kEngineMaxPath - used;
+  }
 
   std::string Word(bool japanese) {
     return japanese ? kJapaneseWords[rng_.Below(std::size(kJapaneseWords))]
                     : kAsciiWords[rng_.Below(std::size(kAsciiWords))];
   }
 
-  // A name of the weighted kinds, made unique by its serial number.
-  std::string Name(std::size_t serial) {
+  // A name of the weighted kinds, made unique by its serial number, of at most `room` bytes
+  // in code page 932 (the words are cut, never the serial number).
+  std::string Name(std::size_t serial, std::size_t room) {
     const double total = p_.ascii + p_.japanese + p_.long_names;
     const double pick = static_cast<double>(rng_.Below(1u << 20)) / (1u << 20) * total;
     std::string name;
@@ -145,8 +168,19 @@ class Maker {
         name += ' ';
       }
     }
-    return name + "_" + std::to_string(serial);
+    std::string suffix(1, '_');
+    suffix += std::to_string(serial);
+    if (suffix.size() > room) Die("no room for a name below " + p_.out + ": --out is too long");
+    while (Cp932Bytes(name) + suffix.size() > room) {
+      // Back to the start of the last UTF-8 character.
+      std::size_t cut = name.size() - 1;
+      while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+      name.resize(cut);
+    }
+    return name + suffix;
   }
+
+  std::size_t Cp932Bytes(const std::string& utf8) { return ToCp932(to_cp932_, utf8).size(); }
 
   // A title, in the engine's bytes unless the file is saved as UTF-8.
   std::string Title(bool cp932 = true) {
@@ -177,6 +211,8 @@ class Maker {
   Rng rng_;
   iconv_t to_cp932_;
   std::size_t bytes_written_ = 0;
+  std::size_t root_bytes_ = 0;      // "Z:" and the full path of --out, in code page 932.
+  std::size_t longest_engine_ = 0;  // The longest path below script/ as the engine opens it.
 };
 
 std::string Maker::Body(std::size_t bytes, bool cp932) {
@@ -267,6 +303,12 @@ std::string Maker::OtherFile(std::size_t bytes) {
 }
 
 void Maker::WriteFile(const std::string& path, const std::string& bytes) {
+  if (path.starts_with(p_.out + "/script/")) {
+    const std::size_t engine = root_bytes_ + Cp932Bytes(path.substr(p_.out.size()));
+    // A file the engine could not open would be one the catalogue leaves out.
+    if (engine > kEngineMaxPath) Die(path + " is too long for the engine");
+    longest_engine_ = std::max(longest_engine_, engine);
+  }
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) Die("cannot create " + path + ": " + std::strerror(errno));
   std::size_t done = 0;
@@ -285,14 +327,25 @@ void Maker::Run() {
   if (p_.folders < 2) Die("at least 2 folders: script and script/random");
 
   MakeFolder(p_.out);
-  std::vector<Folder> folders = {{p_.out + "/script", 0}, {p_.out + "/script/random", 1}};
+  char full[PATH_MAX];
+  if (realpath(p_.out.c_str(), full) == nullptr) Die("cannot resolve " + p_.out);
+  // "Z:" and the full path, as Wine gives the engine a Unix folder; then "\script".
+  root_bytes_ = 2 + Cp932Bytes(full);
+  const std::size_t root_bytes = root_bytes_;
+  std::vector<Folder> folders = {{p_.out + "/script", 0, root_bytes + 7},
+                                 {p_.out + "/script/random", 1, root_bytes + 14}};
   for (const Folder& f : folders) MakeFolder(f.path);
   // Parents are drawn among the folders made so far that may still grow deeper; the random
   // folder only ever holds plural scripts.
   std::vector<std::size_t> open_parents = {0};
   while (folders.size() < p_.folders) {
     const std::size_t parent = open_parents[rng_.Below(open_parents.size())];
-    Folder f{folders[parent].path + "/" + Name(folders.size()), folders[parent].depth + 1};
+    const Folder& up = folders[parent];
+    const std::size_t depth = up.depth + 1;
+    const std::size_t deeper = depth < p_.depth ? p_.depth - depth : 0;
+    const std::string name =
+        Name(folders.size(), Room(up, kFolderReserve * deeper + 1 + kFileReserve));
+    Folder f{up.path + "/" + name, depth, up.engine_bytes + 1 + Cp932Bytes(name)};
     MakeFolder(f.path);
     if (f.depth < p_.depth) open_parents.push_back(folders.size());
     folders.push_back(std::move(f));
@@ -329,7 +382,7 @@ void Maker::Run() {
     ++counts[static_cast<int>(kind)];
     std::size_t at = rng_.Below(folders.size() - 1);
     if (at >= 1) ++at;  // Never script/random.
-    const std::string base = folders[at].path + "/" + Name(++serial);
+    const std::string base = folders[at].path + "/" + Name(++serial, Room(folders[at], 8));
     switch (kind) {
       case Kind::kOther:
         WriteFile(base + kOtherExtensions[rng_.Below(std::size(kOtherExtensions))],
@@ -348,13 +401,15 @@ void Maker::Run() {
   }
 
   char summary[512];
-  std::snprintf(
-      summary, sizeof summary,
-      "seed=%llu folders=%zu files=%zu candidates=%zu usable=%zu plural=%zu utf8=%zu "
-      "later_version=%zu no_version=%zu no_header=%zu large=%zu bytes=%zu\n",
-      static_cast<unsigned long long>(p_.seed), folders.size(), kinds.size() + p_.random_plural,
-      p_.candidates, p_.usable, plural + p_.random_plural, utf8, later, no_version,
-      counts[static_cast<int>(Kind::kNoHeader)], large_usable + large_others, bytes_written_);
+  std::snprintf(summary, sizeof summary,
+                "seed=%llu folders=%zu files=%zu candidates=%zu usable=%zu plural=%zu utf8=%zu "
+                "later_version=%zu no_version=%zu no_header=%zu large=%zu bytes=%zu root_bytes=%zu "
+                "longest_path=%zu\n",
+                static_cast<unsigned long long>(p_.seed), folders.size(),
+                kinds.size() + p_.random_plural, p_.candidates, p_.usable,
+                plural + p_.random_plural, utf8, later, no_version,
+                counts[static_cast<int>(Kind::kNoHeader)], large_usable + large_others,
+                bytes_written_, root_bytes_, longest_engine_);
   WriteFile(p_.out + "/bench-folder.txt", summary);
   std::fputs(summary, stdout);
 }

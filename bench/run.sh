@@ -15,14 +15,29 @@
 # warm and cold and under Wine warm: read8 (the listing, then one open and one 4 KiB read of
 # each candidate on 8 threads), stat8 (the listing, then one stat of each candidate on 8
 # threads: natively only) and walk (the listing alone), with the start as a ratio to read8
-# and to walk; and under Wine, on a display of its own, the time from starting Rovanta.exe in
-# the folder to its dialog being visible, beside `rovanta-cli.exe create 0`, on the folder and
-# on one small enough that no progress window shows.
-# Builds everything optimised in build/bench (its own build folder), makes the folders there
-# the first time (they are kept while their parameters stay the same), and prints the medians.
+# and to walk. read8 and stat8 are bench/floor.c's; under Wine read8 is bench/win32_floor.c,
+# whose readers read while the walk goes on.
+# And what a player's stopwatch sees, each figure beside its target, at 5,000 and 50,000 files
+# (and 500,000 with --500k), every program a whole process, pinned to CPUs 0-7 with its floor:
+#   6. the peak memory of a second start (`rovanta-cli list` on the cache `create 0` left) at
+#      most 2 x (the bytes of the catalogue's paths and titles) + 8 MiB, natively and under
+#      Wine less Wine's own (the peak of a start on an empty script folder), the first start's
+#      beside it; the cache file at most 48 bytes a candidate plus the candidates' names;
+#   7. the first start (`rovanta-cli --no-cache list`) at most 1.1 x read8 and the second start
+#      at most 1.1 x stat8, natively warm (bench/floor.c --threads 8, and with --stat, each
+#      timed whole too; their own in-process times beside);
+#   8. under Wine, Rovanta.exe to its dialog at most 1.1 x `rovanta-cli.exe create 0`, both
+#      reading every file, with a window manager (openbox) on the display, as a desktop has.
+# Every folder is made at a short path, where the engine's 259-byte paths take in every
+# script; the one-thread catalogue of each must hold every usable script the generator made,
+# and the script stops where it does not.
+# Builds everything optimised in build/bench (its own build folder), makes the folders the
+# first time (they are kept while their parameters stay the same), and prints the medians.
 #
 # Usage: bash bench/run.sh [--rounds N] [--cold-rounds N] [--wine-rounds N] [--no-wine]
 #                           [--no-dialog] [--files N] [--folders DIR] [--cpu C | --no-pin]
+#                           [--process-rounds N] [--sizes "N..."] [--500k] [--cpus LIST]
+#                           [--display N] [--desktop]
 #   --rounds N  alternating runs of the build and of the floor (default 31)
 #   --cold-rounds N, --wine-rounds N  the same for the cold and the Wine figures (default 7
 #               and 5)
@@ -31,17 +46,25 @@
 #   --files N   the size of the folder timed (default 50000): N files in N / 25 folders, a
 #               quarter of them candidates and two thirds of those usable scripts, as in the
 #               default folder
-#   --folders DIR  where the folders are made and kept (default build/bench): the engine
-#               opens scripts by paths of at most 259 bytes, so a folder below a long path
-#               catalogues fewer scripts than it was made with, and the script stops
+#   --folders DIR  where the folders are made and kept (default /tmp/rb-UID, short): the
+#               generator cuts its names to the room the engine's 259-byte paths leave below
+#               it, and stops when DIR leaves none
 #   --cpu C     the CPU both run on; a process that moves between CPUs finds their caches
 #               cold, which on a virtual machine blurs the figures by tens of percent, and
 #               pinned, both meet the same CPU. By default the quietest of a few CPUs (the
 #               one the floor runs fastest on, every time; never CPU 0, which takes most
 #               interrupts)
 #   --no-pin    let the system place them
+#   --process-rounds N  rounds of the whole processes against read8 and stat8 (default 11)
+#   --sizes "N..."  the folders of the whole-process figures (default "5000 50000")
+#   --500k      add 500,000 files to them (the dialog's too: about 10 minutes more)
+#   --cpus LIST the CPUs the whole processes and their floors are pinned to (default 0-7)
+#   --display N the X display number the dialog's Xvfb takes (default: a free one)
+#   --desktop   also time the dialog in a Wine virtual desktop (no window manager)
 # Exit status 0 when it ran, whatever the figures; 1 when a step failed.
 set -euo pipefail
+# A step that fails inside $(...) ends the script too.
+shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 
 rounds=31
@@ -52,9 +75,15 @@ dialog=yes
 cpu=auto
 size=50000
 folders=
+process_rounds=11
+sizes="5000 50000"
+cpus=0-7
+display=
+desktop=
 usage() {
   echo "usage: bash bench/run.sh [--rounds N] [--cold-rounds N] [--wine-rounds N] [--no-wine]" \
-    "[--no-dialog] [--files N] [--folders DIR] [--cpu C | --no-pin]" >&2
+    "[--no-dialog] [--files N] [--folders DIR] [--cpu C | --no-pin] [--process-rounds N]" \
+    "[--sizes \"N...\"] [--500k] [--cpus LIST] [--display N] [--desktop]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -68,10 +97,20 @@ while [ $# -gt 0 ]; do
     --folders) [ $# -ge 2 ] || usage; folders=$2; shift 2 ;;
     --cpu) [ $# -ge 2 ] || usage; cpu=$2; shift 2 ;;
     --no-pin) cpu=; shift ;;
+    --process-rounds) [ $# -ge 2 ] || usage; process_rounds=$2; shift 2 ;;
+    --sizes) [ $# -ge 2 ] || usage; sizes=$2; shift 2 ;;
+    --500k) sizes="$sizes 500000"; shift ;;
+    --cpus) [ $# -ge 2 ] || usage; cpus=$2; shift 2 ;;
+    --display) [ $# -ge 2 ] || usage; display=$2; shift 2 ;;
+    --desktop) desktop=yes; shift ;;
     *) usage ;;
   esac
 done
 [[ $size =~ ^[0-9]+$ ]] && [ "$size" -ge 100 ] || { echo "--files takes a number of at least 100" >&2; exit 2; }
+for n in $sizes; do
+  [[ $n =~ ^[0-9]+$ ]] && [ "$n" -ge 100 ] || { echo "--sizes takes numbers of at least 100" >&2; exit 2; }
+done
+[[ $process_rounds =~ ^[1-9][0-9]*$ ]] || { echo "--process-rounds takes a number" >&2; exit 2; }
 command -v taskset >/dev/null || cpu=
 
 bash scripts/install-deps.sh cmake ninja-build g++ gcc libbenchmark-dev
@@ -95,6 +134,16 @@ make_folder() { # dir args...
   "$build/rovanta-bench-folder" --out "$dir" "$@" >/dev/null
   echo "$stamp" > "$dir.stamp"
 }
+# Waits until the folder's files are past the cache's racy window: the start that writes the
+# cache trusts no file written within 2 s of the time its list.txt stamps less 2 s more, and
+# a cache that trusted nothing stays so while nothing changes. A small folder is made faster,
+# and the second start's rounds with changes (bench/cache_bench.cc) set files' times to now.
+settled() { # dir
+  local newest age
+  newest=$(find "$1/script" -type f -printf '%T@\n' | sort -n | tail -n1)
+  age=$(($(date +%s) - ${newest%.*}))
+  [ "$age" -ge 6 ] || sleep $((6 - age))
+}
 field() { # key line
   sed -n "s/.*\\b$1=\\([0-9]*\\).*/\\1/p" <<< "$2"
 }
@@ -106,29 +155,45 @@ verdict() { # value limit
   awk -v v="$1" -v l="$2" 'BEGIN {print (v <= l) ? "met" : "MISSED"}'
 }
 
-[ -n "$folders" ] || folders=$build
+# A short path, where the generator's names need cutting least.
+[ -n "$folders" ] || folders=${TMPDIR:-/tmp}/rb-$(id -u)
 mkdir -p "$folders"
-if [ "$size" = 50000 ]; then
-  engine=$folders/engine
-  make_folder "$engine" --seed 1
-else
-  engine=$folders/engine-$size
-  make_folder "$engine" --seed 1 --files "$size" --folders $((size / 25)) \
-    --candidates $((size / 4)) --usable $((size / 6))
-fi
+# The folder of N files: the default one at 50,000, the same make scaled otherwise.
+folder_of() { # files -> sets $made
+  if [ "$1" = 50000 ]; then
+    made=$folders/engine
+    make_folder "$made" --seed 1
+  else
+    made=$folders/engine-$1
+    make_folder "$made" --seed 1 --files "$1" --folders $(($1 / 25)) \
+      --candidates $(($1 / 4)) --usable $(($1 / 6))
+  fi
+  # The dialog's rounds leave a Rovanta.ini turning the cache off while they run; one left by
+  # a run that was stopped there would turn it off for every start after.
+  rm -f "$made/Rovanta.ini"
+}
+folder_of "$size"
+engine=$made
 big=$folders/engine-100k
 make_folder "$big" --seed 2 --folders 1000 --files 100000 --candidates 100000 --usable 100000 \
   --random 0 --large 0 --body-kib 1
-# What every timed start must give: the catalogue of the walk judging every file itself. The
-# engine opens no path past 259 bytes, and the generator's deepest paths are longer, so that
-# fewer scripts are catalogued than it made usable.
-reference=$("$build/rovanta-bench-scan" "$engine" --threads 0)
+# What every timed start must give: the catalogue of the walk judging every file itself,
+# which must hold every usable script the generator made: a script left out (a path too long
+# for the engine, a file lost or added since) would time a start of another folder.
+reference_of() { # folder -> the one-thread scan's line
+  local line usable
+  line=$("$build/rovanta-bench-scan" "$1" --threads 0 --rss)
+  usable=$(field usable "$(cat "$1/bench-folder.txt")")
+  if [ -z "$usable" ] || [ "$(field scripts "$line")" != "$usable" ]; then
+    echo "$1: the catalogue holds $(field scripts "$line") scripts, not the $usable usable ones" \
+      "the folder was made with ($line); make it again (rm -rf $1)" >&2
+    exit 1
+  fi
+  echo "$line"
+}
+reference=$(reference_of "$engine")
 expected=$(field scripts "$reference")
 reference_digest=$(sed -n 's/.*digest=\([0-9a-f]*\).*/\1/p' <<< "$reference")
-if [ "$expected" -eq 0 ] || [ "$expected" -gt "$(field usable "$(cat "$engine/bench-folder.txt")")" ]; then
-  echo "the one-thread catalogue is not what the folder was made with: $reference" >&2
-  exit 1
-fi
 all_files=$(field files "$(cat "$engine/bench-folder.txt")")
 all_candidates=$(field candidates "$(cat "$engine/bench-folder.txt")")
 # A floor's time, once its line shows it looked at every file and opened (or stat'ed) what it
@@ -270,6 +335,7 @@ cold_ratio=$(awk -v b="$cold_build_median" -v f="$cold_floor_median" 'BEGIN {pri
 echo "== the second start with its cache against stat8 and the walk, $rounds rounds warm, $cold_rounds cold"
 second_cache=$build/second-start-cache
 rm -rf "$second_cache"
+settled "$engine"
 "$build/rovanta-bench-cache" "$engine" --once cached --cache-folder "$second_cache" >/dev/null
 second_checked() { # way
   local line
@@ -319,6 +385,112 @@ cold_second_stat8_median=$(printf '%s\n' "${cold_second_stat8_ns[@]}" | median)
 # And one percent of the candidates changed before each start (bench/cache_bench.cc, its own
 # rounds, each after a pause past the racy window).
 second_changed_line=$("$build/rovanta-bench-cache" "$engine" --runs 5 --changed 1 | grep '^warm-changed')
+
+# What a player's stopwatch sees: every start a whole process, as a player starts it, and the
+# floors too (their own in-process times kept beside), all pinned to the same CPUs, at each
+# size of --sizes. The first start reads every file (`--no-cache list`) against read8; the
+# second start (`list` on the cache that `create 0` wrote, nothing changed since) against
+# stat8. Each keeps the peak of its memory, and the cache file its size.
+cli_native=$build/rovanta/cli/rovanta-cli
+ppin=()
+[ -n "$cpus" ] && ppin=(taskset -c "$cpus")
+# One process's "ns peak_rss", its standard output into the file given.
+process() { # out-file command...
+  local line
+  if ! line=$("$build/rovanta-bench-process" --out "$1" --err "$build/process-err.txt" -- "${@:2}"); then
+    echo "failed: ${*:2}: $line $(head -c 2000 "$build/process-err.txt")" >&2
+    exit 1
+  fi
+  echo "$(field ns "$line") $(field peak_rss "$line")"
+}
+declare -A whole
+echo "== whole processes, $process_rounds rounds, pinned to CPUs ${cpus:-(any)}, at $sizes files"
+for n in $sizes; do
+  folder_of "$n"
+  dir=$made
+  line=$(reference_of "$dir")
+  made_with=$(cat "$dir/bench-folder.txt")
+  whole[$n:scripts]=$(field scripts "$line")
+  whole[$n:bytes]=$(field catalogue_bytes "$line")
+  whole[$n:candidates]=$(field candidates "$made_with")
+  n_files=$(field files "$made_with")
+  # The candidates' names, as the cache may hold each once (bytes, less the newlines).
+  whole[$n:names]=$(find "$dir/script" -type f \( -name '*.txt' -o -name '*.c' \) -printf '%f\n' |
+    wc -c)
+  whole[$n:names]=$((whole[$n:names] - whole[$n:candidates]))
+  # Absolute: a relative XDG_CACHE_HOME is no cache folder at all.
+  xdg=$PWD/$build/xdg-$n
+  rm -rf "$xdg"
+  mkdir -p "$xdg"
+  export XDG_CACHE_HOME=$xdg
+  floor_whole() { # out-file floor-args... -> "ns in-process-ns"
+    local got
+    got=$(process "$build/floor-out.txt" "${ppin[@]}" "$build/rovanta-bench-floor" "$dir" "$@")
+    local l
+    l=$(cat "$build/floor-out.txt")
+    if [ "$(field files "$l")" != "$n_files" ] || [ "$(field opened "$l")" != "${whole[$n:candidates]}" ]; then
+      echo "a floor missed work: $l (not files=$n_files opened=${whole[$n:candidates]})" >&2
+      exit 1
+    fi
+    echo "${got% *} $(field ns "$l")"
+  }
+  # One of each first; then the files are past the racy window of the cache `create 0` writes,
+  # which the second start must trust.
+  process "$build/first-out.txt" "${ppin[@]}" "$cli_native" --root "$dir" --no-cache list >/dev/null
+  if [ "$(wc -l < "$build/first-out.txt")" != "${whole[$n:scripts]}" ]; then
+    echo "rovanta-cli listed $(wc -l < "$build/first-out.txt") scripts of $dir, not ${whole[$n:scripts]}" >&2
+    exit 1
+  fi
+  cp "$build/first-out.txt" "$build/listed.txt"
+  settled "$dir"
+  process "$build/create-out.txt" "${ppin[@]}" "$cli_native" --root "$dir" create 0 >/dev/null
+  cache_file=$(find "$xdg/rovanta" -maxdepth 1 -name '*.cache' -type f | head -n1)
+  [ -n "$cache_file" ] || { echo "create 0 of $dir wrote no cache file in $xdg/rovanta" >&2; exit 1; }
+  whole[$n:cache]=$(stat -c %s "$cache_file")
+  # The same start in-process tells how many candidates the cache let it trust: all of them,
+  # or the second start would be timed reading what it need not.
+  line=$("$build/rovanta-bench-cache" "$dir" --once cached --cache-folder "$xdg/rovanta")
+  if [ "$(field trusted "$line")" != "${whole[$n:candidates]}" ]; then
+    echo "the cache of $dir let a start trust $(field trusted "$line") of ${whole[$n:candidates]} candidates: $line" >&2
+    exit 1
+  fi
+  first=() second=() read8=() read8_in=() stat8=() stat8_in=() first_peak=() second_peak=()
+  run_first() {
+    local got
+    got=$(process "$build/first-out.txt" "${ppin[@]}" "$cli_native" --root "$dir" --no-cache list)
+    cmp -s "$build/first-out.txt" "$build/listed.txt" ||
+      { echo "a first start of $dir listed another catalogue" >&2; exit 1; }
+    first+=("${got% *}")
+    first_peak+=("${got#* }")
+  }
+  run_second() {
+    local got
+    got=$(process "$build/second-out.txt" "${ppin[@]}" "$cli_native" --root "$dir" list)
+    cmp -s "$build/second-out.txt" "$build/listed.txt" ||
+      { echo "a second start of $dir listed another catalogue than the first" >&2; exit 1; }
+    second+=("${got% *}")
+    second_peak+=("${got#* }")
+  }
+  run_read8() { local got; got=$(floor_whole --threads 8); read8+=("${got% *}"); read8_in+=("${got#* }"); }
+  run_stat8() { local got; got=$(floor_whole --threads 8 --stat); stat8+=("${got% *}"); stat8_in+=("${got#* }"); }
+  floor_whole --threads 8 >/dev/null
+  for ((r = 0; r < process_rounds; r++)); do
+    case $((r % 4)) in
+      0) run_first; run_read8; run_second; run_stat8 ;;
+      1) run_read8; run_first; run_stat8; run_second ;;
+      2) run_second; run_stat8; run_first; run_read8 ;;
+      3) run_stat8; run_second; run_read8; run_first ;;
+    esac
+  done
+  [ "$(stat -c %s "$cache_file")" = "${whole[$n:cache]}" ] ||
+    { echo "the cache file changed during the rounds: list wrote it" >&2; exit 1; }
+  for k in first second read8 read8_in stat8 stat8_in first_peak second_peak; do
+    declare -n values=$k
+    whole[$n:$k]=$(printf '%s\n' "${values[@]}" | median)
+    unset -n values
+  done
+done
+unset XDG_CACHE_HOME
 
 # Under Wine every call the backend makes is a trip to the Wine server: the companion is
 # timed whole, as a player's start is, against the least Win32 scan of the same folder, in the
@@ -404,6 +576,32 @@ if [ -n "$wine" ]; then
       wine_second_none_ns+=("$(wall_ns "$cli" --root "$win_root" --no-cache create 0)")
     fi
   done
+  # The memory of a start under Wine, at each size: `list` on the cache `create 0` wrote, and
+  # `--no-cache list`, each less the peak of Wine's own (the same start on a folder whose script
+  # folder is empty: the loader, the system DLLs and the C library).
+  echo "== memory of a start under Wine, at $sizes files"
+  empty=$folders/engine-empty
+  mkdir -p "$empty/script"
+  wine_peak() { # out-file windows-args... -> the median peak of 3 runs
+    local peaks=() got
+    for _ in 1 2 3; do
+      got=$(process "$1" wine "$cli" "${@:2}")
+      peaks+=("${got#* }")
+    done
+    printf '%s\n' "${peaks[@]}" | median
+  }
+  wine_own=$(wine_peak "$build/wine-out.txt" --root "Z:$(cd "$empty" && pwd | tr / '\\')" --no-cache list)
+  for n in $sizes; do
+    folder_of "$n"
+    root="Z:$(cd "$made" && pwd | tr / '\\')"
+    wine_peak "$build/wine-out.txt" --root "$root" create 0 >/dev/null
+    whole[$n:wine_second_peak]=$(wine_peak "$build/wine-out.txt" --root "$root" list)
+    if [ "$(wc -l < "$build/wine-out.txt")" != "${whole[$n:scripts]}" ]; then
+      echo "rovanta-cli.exe listed $(wc -l < "$build/wine-out.txt") scripts of $made, not ${whole[$n:scripts]}" >&2
+      exit 1
+    fi
+    whole[$n:wine_first_peak]=$(wine_peak "$build/wine-out.txt" --root "$root" --no-cache list)
+  done
   wine_second_median=$(printf '%s\n' "${wine_second_ns[@]}" | median)
   wine_second_none_median=$(printf '%s\n' "${wine_second_none_ns[@]}" | median)
   wineserver -k >/dev/null 2>&1 || true
@@ -413,80 +611,107 @@ if [ -n "$wine" ]; then
   if [ -n "$dialog" ]; then
   # The dialog: Rovanta.exe started in the folder until its dialog is visible, beside
   # `rovanta-cli.exe create 0` (the same catalogue and list.txt, no window), both started by
-  # bench/win32_launch.c in one Wine process, on a bare X server of our own (no window
-  # manager, no virtual desktop), where Wine waits up to 2 s in DestroyWindow for a captioned
-  # window to be unmapped: the progress window of a slow start meets that wait before the
-  # dialog shows. The small folder is quick enough for no progress window.
-  echo "== Rovanta.exe to its dialog, and rovanta-cli.exe create 0, under Wine, $wine_rounds rounds each"
-  small=$folders/engine-small
-  make_folder "$small" --seed 3 --folders 20 --files 500 --candidates 120 --usable 80 --large 0 \
-    --random 0
-  cp build/win32/shell/Rovanta.exe "$engine/Rovanta.exe"
-  cp build/win32/shell/Rovanta.exe "$small/Rovanta.exe"
-  # Both read the folder's Rovanta.ini: with the cache off, each start reads every file, as
-  # a first start does, and neither runs on the other's cache.
-  for f in "$engine" "$small"; do printf '[Rovanta]\r\nCache=off\r\n' > "$f/Rovanta.ini"; done
+  # bench/win32_launch.c in one Wine process, turn about, at each size of --sizes, on an Xvfb
+  # of our own with a window manager running, as a player's desktop has one: on a bare X
+  # server Wine waits up to 2 s in DestroyWindow for a captioned window to be unmapped, which
+  # no player meets. Both read every file (Cache=off in the folder's Rovanta.ini), as a first
+  # start does, and neither runs on the other's cache.
+  bash scripts/install-deps.sh openbox >/dev/null
+  echo "== Rovanta.exe to its dialog, and rovanta-cli.exe create 0, under Wine with a window manager, $wine_rounds rounds each, at $sizes files"
+  dialog_dirs=()
+  for n in $sizes; do
+    folder_of "$n"
+    dialog_dirs+=("$made")
+    cp build/win32/shell/Rovanta.exe "$made/Rovanta.exe"
+    printf '[Rovanta]\r\nCache=off\r\n' > "$made/Rovanta.ini"
+  done
   rm -f "$build/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$build/display" 2>"$build/xvfb.log" &
+  # -displayfd tells when the server is ready, with the number it took.
+  Xvfb ${display:+":$display"} -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+    3>"$build/display" 2>"$build/xvfb.log" &
   xvfb_pid=$!
-  trap 'wineserver -k >/dev/null 2>&1 || true; kill "$xvfb_pid" 2>/dev/null || true; rm -f "$engine/Rovanta.ini" "$small/Rovanta.ini"' EXIT
+  wm_pid=
+  dialog_end() {
+    wineserver -k >/dev/null 2>&1 || true
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+    for d in "${dialog_dirs[@]}"; do rm -f "$d/Rovanta.ini"; done
+  }
+  trap dialog_end EXIT
   for _ in $(seq 100); do [ -s "$build/display" ] && break; sleep 0.1; done
   [ -s "$build/display" ] || { echo "Xvfb gave no display: $(cat "$build/xvfb.log")" >&2; exit 1; }
   export DISPLAY=:$(head -n1 "$build/display")
+  openbox --sm-disable >"$build/wm.log" 2>&1 &
+  wm_pid=$!
+  # Running once it has claimed the screen (the property every such manager sets on the root).
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' ||
+    { echo "the window manager did not start: $(cat "$build/wm.log")" >&2; exit 1; }
   wineserver -p
   winpath() { echo "Z:$(cd "$1" && pwd | tr / '\\')"; }
   win_cli="Z:$(cd "$(dirname "$cli")" && pwd | tr / '\\')\\rovanta-cli.exe"
   launch() { # folder
-    timeout 900 wine "$build/rovanta-bench-launch.exe" "$(winpath "$1")" "$win_cli" \
+    timeout 1800 wine "$build/rovanta-bench-launch.exe" "$(winpath "$1")" "$win_cli" \
       "$wine_rounds" 2>"$build/launch-err.txt" </dev/null ||
       { echo "the launch timing failed: $(cat "$build/launch-err.txt")" >&2; exit 1; }
   }
+  declare -A launched
   # The first start in a display maps more; its figures are not kept.
-  launch "$small" >/dev/null
-  large_out=$(launch "$engine")
-  small_out=$(launch "$small")
+  launch "${dialog_dirs[0]}" >/dev/null
+  # By the folders made above: folder_of would take their Rovanta.ini away.
+  launch_all() { # where
+    local i=0 n
+    for n in $sizes; do
+      # With the cache on, each would time a second start instead.
+      grep -q '^Cache=off' "${dialog_dirs[i]}/Rovanta.ini" ||
+        { echo "${dialog_dirs[i]}/Rovanta.ini does not turn the cache off" >&2; exit 1; }
+      launched[$1:$n]=$(launch "${dialog_dirs[i]}")
+      i=$((i + 1))
+    done
+  }
+  launch_all wm
   wineserver -k >/dev/null 2>&1 || true
-  # The same in a prefix of its own set to a virtual desktop, where Wine manages its windows
-  # itself and no window waits for a window manager: the start without that wait.
-  export WINEPREFIX=$(mkdir -p "$build/wine-prefix-desktop" && cd "$build/wine-prefix-desktop" && pwd)
-  printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer]' \
-    '"Desktop"="Default"' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' \
-    '"Default"="800x600"' >"$build/desktop.reg"
-  # Its server left to end by itself once the settings are in, so that the next start makes
-  # the virtual desktop.
-  timeout 120 wineboot -i </dev/null >/dev/null 2>&1
-  timeout 60 wine regedit /S "$(winpath "$build")\\desktop.reg" </dev/null >/dev/null 2>&1
-  timeout 60 wineserver -w
-  wineserver -p
-  launch "$small" >/dev/null
-  desktop_large_out=$(launch "$engine")
-  desktop_small_out=$(launch "$small")
-  wineserver -k >/dev/null 2>&1 || true
-  kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$desktop" ]; then
+    # The same with no window manager, in a prefix of its own set to a Wine virtual desktop,
+    # where Wine manages its windows itself.
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+    wm_pid=
+    export WINEPREFIX=$(mkdir -p "$build/wine-prefix-desktop" && cd "$build/wine-prefix-desktop" && pwd)
+    printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer]' \
+      '"Desktop"="Default"' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' \
+      '"Default"="800x600"' >"$build/desktop.reg"
+    # Its server left to end by itself once the settings are in, so that the next start makes
+    # the virtual desktop.
+    timeout 120 wineboot -i </dev/null >/dev/null 2>&1
+    timeout 60 wine regedit /S "$(winpath "$build")\\desktop.reg" </dev/null >/dev/null 2>&1
+    timeout 60 wineserver -w
+    wineserver -p
+    launch "${dialog_dirs[0]}" >/dev/null
+    launch_all desktop
+  fi
+  dialog_end
+  [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
-  rm -f "$engine/Rovanta.ini" "$small/Rovanta.ini"
   trap - EXIT
+  unset DISPLAY
   launch_median() { # kind key output
     grep "^$1 " <<< "$3" | sed -n "s/.*\b$2=\([0-9]*\).*/\1/p" | median
   }
-  dialog_large=$(launch_median dialog ns "$large_out")
-  dialog_large_end=$(launch_median dialog end_ns "$large_out")
-  dialog_large_progress=$(grep -c 'progress=1' <<< "$large_out" || true)
-  # Only the rounds whose start showed the progress window tell it (the others say -1).
-  dialog_large_after=$(launch_median dialog after_progress_ns "$(grep -v 'after_progress_ns=-' <<< "$large_out" || true)")
-  create0_large=$(launch_median create0 ns "$large_out")
-  dialog_small=$(launch_median dialog ns "$small_out")
-  dialog_small_end=$(launch_median dialog end_ns "$small_out")
-  dialog_small_progress=$(grep -c 'progress=1' <<< "$small_out" || true)
-  create0_small=$(launch_median create0 ns "$small_out")
-  desktop_large=$(launch_median dialog ns "$desktop_large_out")
-  desktop_large_end=$(launch_median dialog end_ns "$desktop_large_out")
-  desktop_large_progress=$(grep -c 'progress=1' <<< "$desktop_large_out" || true)
-  desktop_create0_large=$(launch_median create0 ns "$desktop_large_out")
-  desktop_small=$(launch_median dialog ns "$desktop_small_out")
-  desktop_small_end=$(launch_median dialog end_ns "$desktop_small_out")
-  desktop_create0_small=$(launch_median create0 ns "$desktop_small_out")
-  unset DISPLAY
+  for k in "${!launched[@]}"; do
+    out=${launched[$k]}
+    whole[$k:dialog]=$(launch_median dialog ns "$out")
+    whole[$k:dialog_end]=$(launch_median dialog end_ns "$out")
+    whole[$k:progress]=$(grep -c 'progress=1' <<< "$out" || true)
+    # Only the rounds whose start showed the progress window tell it (the others say -1).
+    after=$(grep '^dialog ' <<< "$out" | grep -v 'after_progress_ns=-' || true)
+    whole[$k:after]=
+    [ -n "$after" ] && whole[$k:after]=$(launch_median dialog after_progress_ns "$after")
+    whole[$k:create0]=$(launch_median create0 ns "$out")
+  done
   fi
   wine_floor_median=$(printf '%s\n' "${wine_floor_ns[@]}" | median)
   wine_cli_median=$(printf '%s\n' "${wine_cli_ns[@]}" | median)
@@ -587,24 +812,56 @@ if [ -n "$wine" ]; then
     "$(x "$wine_second_median" "$wine_walk_median") x walk (<= 1.3: $(verdict "$(x "$wine_second_median" "$wine_walk_median")" 1.3))"
   row "Wine: create 0 without it" "$(ms "$wine_second_none_median") ms" \
     "$(x "$wine_second_none_median" "$wine_walk_median") x walk"
-  if [ -n "$dialog" ]; then
-  row "Wine: Rovanta.exe to its dialog" "$(ms "$dialog_large") ms" \
-    "progress window in $dialog_large_progress of $wine_rounds; $(x "$dialog_large" "$create0_large") x create 0"
-  row "Wine: rovanta-cli.exe create 0" "$(ms "$create0_large") ms" ""
-  row "Wine: the progress window gone, to the dialog" "$(ms "$dialog_large_after") ms" ""
-  row "Wine: the dialog closed to its end" "$(ms "$dialog_large_end") ms" ""
-  row "Wine, $(field files "$(cat "$small/bench-folder.txt")") files: to the dialog" "$(ms "$dialog_small") ms" \
-    "progress window in $dialog_small_progress of $wine_rounds; $(x "$dialog_small" "$create0_small") x create 0"
-  row "Wine, small: create 0" "$(ms "$create0_small") ms" ""
-  row "Wine, small: the dialog closed to its end" "$(ms "$dialog_small_end") ms" ""
-  row "  (the dialog's figures above on a bare X server; below in a Wine virtual desktop)" "" ""
-  row "Wine desktop: Rovanta.exe to its dialog" "$(ms "$desktop_large") ms" \
-    "progress window in $desktop_large_progress of $wine_rounds; $(x "$desktop_large" "$desktop_create0_large") x create 0"
-  row "Wine desktop: rovanta-cli.exe create 0" "$(ms "$desktop_create0_large") ms" ""
-  row "Wine desktop: the dialog closed to its end" "$(ms "$desktop_large_end") ms" ""
-  row "Wine desktop, small: to the dialog" "$(ms "$desktop_small") ms" \
-    "$(x "$desktop_small" "$desktop_create0_small") x create 0"
-  row "Wine desktop, small: create 0" "$(ms "$desktop_create0_small") ms" ""
-  row "Wine desktop, small: the dialog closed to its end" "$(ms "$desktop_small_end") ms" ""
-  fi
 fi
+
+echo
+echo "What a player's stopwatch sees: whole processes, medians of $process_rounds rounds natively" \
+  "(pinned to CPUs ${cpus:-(any)}, warm) and $wine_rounds under Wine, each with its target:"
+row "what" "figure" "target"
+for n in $sizes; do
+  row "$n files, ${whole[$n:scripts]} scripts, ${whole[$n:candidates]} candidates:" "" ""
+  label="  $n"
+  r=$(x "${whole[$n:first]}" "${whole[$n:read8]}")
+  row "$label: first start" "$(ms "${whole[$n:first]}") ms" \
+    "$r x read8 (<= 1.1: $(verdict "$r" 1.1))"
+  row "  $n: read8, whole / in-process" "$(ms "${whole[$n:read8]}") ms" "$(ms "${whole[$n:read8_in]}") ms"
+  r=$(x "${whole[$n:second]}" "${whole[$n:stat8]}")
+  row "$label: second start (cached list)" "$(ms "${whole[$n:second]}") ms" \
+    "$r x stat8 (<= 1.1: $(verdict "$r" 1.1))"
+  row "  $n: stat8, whole / in-process" "$(ms "${whole[$n:stat8]}") ms" "$(ms "${whole[$n:stat8_in]}") ms"
+  limit=$((2 * whole[$n:bytes] + 8 * 1024 * 1024))
+  row "  $n: memory limit" "$(mib "$limit")" "(2 x $(mib "${whole[$n:bytes]}") + 8 MiB)"
+  row "  $n: peak memory, second start" "$(mib "${whole[$n:second_peak]}")" \
+    "$(x "${whole[$n:second_peak]}" "$limit") of it: $(verdict "${whole[$n:second_peak]}" "$limit")"
+  row "  $n: peak memory, first start" "$(mib "${whole[$n:first_peak]}")" \
+    "$(x "${whole[$n:first_peak]}" "$limit") of it"
+  if [ -n "$wine" ] && [ -n "${whole[$n:wine_second_peak]:-}" ]; then
+    w2=$((whole[$n:wine_second_peak] - wine_own))
+    w1=$((whole[$n:wine_first_peak] - wine_own))
+    row "  $n: Wine, second start less Wine's" "$(mib "$w2")" \
+      "$(x "$w2" "$limit") of it: $(verdict "$w2" "$limit")"
+    row "  $n: Wine, first start less Wine's" "$(mib "$w1")" "(Wine's own: $(mib "$wine_own"))"
+  fi
+  per=$(awk -v b="${whole[$n:cache]}" -v c="${whole[$n:candidates]}" 'BEGIN {printf "%.1f", b / c}')
+  cache_limit=$((48 * whole[$n:candidates] + whole[$n:names]))
+  per_limit=$(awk -v b="$cache_limit" -v c="${whole[$n:candidates]}" 'BEGIN {printf "%.1f", b / c}')
+  row "  $n: cache file" "$(mib "${whole[$n:cache]}")" \
+    "$per B each; <= 48 + names = $per_limit: $(verdict "${whole[$n:cache]}" "$cache_limit")"
+  if [ -n "$wine" ] && [ -n "$dialog" ]; then
+    for where in wm desktop; do
+      [ -n "${whole[$where:$n:dialog]:-}" ] || continue
+      w="$n: Wine, openbox"
+      [ $where = desktop ] && w="$n: Wine desktop"
+      r=$(x "${whole[$where:$n:dialog]}" "${whole[$where:$n:create0]}")
+      target="$r x create 0"
+      [ $where = wm ] && [ "$n" -ge 5000 ] && target="$target (<= 1.1: $(verdict "$r" 1.1))"
+      row "  $w: to the dialog" "$(ms "${whole[$where:$n:dialog]}") ms" "$target"
+      row "  $w: create 0" "$(ms "${whole[$where:$n:create0]}") ms" ""
+      after="no progress window"
+      [ -n "${whole[$where:$n:after]}" ] && after="$(ms "${whole[$where:$n:after]}") ms from the progress window to it"
+      row "  $w: progress window" "${whole[$where:$n:progress]} of $wine_rounds" "$after"
+      row "  $w: closed, to the end" "$(ms "${whole[$where:$n:dialog_end]}") ms" ""
+    done
+  fi
+done
+echo "  (load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -8,8 +8,9 @@
  * Usage: rovanta-bench-floor-win32.exe ROOT [--threads N | --walk]
  *   ROOT         a Windows path, such as Z:\home\me\engine
  *   (none)       one thread, each candidate read as the walk meets it
- *   --threads N  the walk first, on one thread, keeping the path of each candidate; then N
- *                threads share the candidates out
+ *   --threads N  N threads read the candidates while the walk goes on, as the fastest correct
+ *                scan would: the walk hands them over in batches of 32 paths, one wake-up a
+ *                batch, and the readers take the batches in turn
  *   --walk       the listing alone: every folder listed, no candidate opened
  * Prints one line: the counts and the time of the whole, listing and all, in nanoseconds. */
 
@@ -26,11 +27,20 @@ static char buffer[4096];
 static int threads; /* 0: candidates read during the walk */
 static int walk_only;
 
-/* The candidates' whole paths, one after another, each ended by a nul, for the threads. */
-static wchar_t* paths;
-static size_t paths_used, paths_room;
-static size_t* starts;
-static size_t start_count, start_room;
+/* A batch of candidates' whole paths, one after another, each ended by a nul. */
+enum { kBatch = 32 };
+struct Batch {
+  struct Batch* next;
+  int count;
+  size_t used, room;
+  size_t starts[kBatch];
+  wchar_t* text;
+};
+/* The batches handed over and not yet taken, oldest first; the semaphore counts them, and the
+ * end of the walk adds one count per reader with nothing behind it. */
+static struct Batch *queue_head, *queue_tail, *filling;
+static CRITICAL_SECTION queue_lock;
+static HANDLE queue_count;
 
 static void* grow(void* p, size_t* room, size_t need, size_t size) {
   if (need <= *room) return p;
@@ -58,17 +68,52 @@ static void read_candidate(const wchar_t* path, char* into) {
   CloseHandle(f);
 }
 
-static volatile LONG next_candidate;
+static void hand_over(void) {
+  if (filling == NULL) return;
+  EnterCriticalSection(&queue_lock);
+  if (queue_tail != NULL) {
+    queue_tail->next = filling;
+  } else {
+    queue_head = filling;
+  }
+  queue_tail = filling;
+  LeaveCriticalSection(&queue_lock);
+  filling = NULL;
+  ReleaseSemaphore(queue_count, 1, NULL);
+}
+
+static void add_candidate(const wchar_t* path, size_t whole) {
+  if (filling == NULL) {
+    filling = calloc(1, sizeof *filling);
+    if (filling == NULL) {
+      fprintf(stderr, "rovanta-bench-floor-win32: out of memory\n");
+      exit(1);
+    }
+  }
+  filling->text = grow(filling->text, &filling->room, filling->used + whole, sizeof(wchar_t));
+  filling->starts[filling->count++] = filling->used;
+  memcpy(filling->text + filling->used, path, whole * sizeof(wchar_t));
+  filling->used += whole;
+  if (filling->count == kBatch) hand_over();
+}
 
 static DWORD WINAPI reader(void* unused) {
   (void)unused;
   char* own = malloc(4096);
   if (own == NULL) return 1;
   for (;;) {
-    const size_t first = (size_t)InterlockedExchangeAdd(&next_candidate, 16);
-    if (first >= start_count) break;
-    const size_t last = first + 16 < start_count ? first + 16 : start_count;
-    for (size_t i = first; i < last; ++i) read_candidate(paths + starts[i], own);
+    WaitForSingleObject(queue_count, INFINITE);
+    EnterCriticalSection(&queue_lock);
+    struct Batch* batch = queue_head;
+    if (batch != NULL) {
+      queue_head = batch->next;
+      if (queue_head == NULL) queue_tail = NULL;
+    }
+    LeaveCriticalSection(&queue_lock);
+    if (batch == NULL) break; /* the walk is over and every batch taken */
+    for (int i = 0; i < batch->count; ++i) read_candidate(batch->text + batch->starts[i], own);
+    free(batch->text);
+    free(batch);
   }
   free(own);
   return 0;
@@ -104,12 +149,7 @@ static void walk(wchar_t* path, size_t length) {
         if (threads == 0) {
           read_candidate(path, buffer);
         } else {
-          const size_t whole = length + 1 + name_length + 1;
-          paths = grow(paths, &paths_room, paths_used + whole, sizeof *paths);
-          starts = grow(starts, &start_room, start_count + 1, sizeof *starts);
-          starts[start_count++] = paths_used;
-          memcpy(paths + paths_used, path, whole * sizeof *paths);
-          paths_used += whole;
+          add_candidate(path, length + 1 + name_length + 1);
         }
       }
     }
@@ -143,9 +183,11 @@ int wmain(int argc, wchar_t** argv) {
   size_t length = wcslen(path);
   if (length > 0 && path[length - 1] == L'\\') path[--length] = L'\0';
   wcscpy(path + length, L"\\script");
-  walk(path, length + 7);
+  HANDLE ids[64];
   if (threads > 0) {
-    HANDLE ids[64];
+    InitializeCriticalSection(&queue_lock);
+    queue_count = CreateSemaphoreW(NULL, 0, 0x7fffffff, NULL);
+    if (queue_count == NULL) return 1;
     for (int t = 0; t < threads; ++t) {
       ids[t] = CreateThread(NULL, 0, reader, NULL, 0, NULL);
       if (ids[t] == NULL) {
@@ -153,6 +195,11 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
       }
     }
+  }
+  walk(path, length + 7);
+  if (threads > 0) {
+    hand_over();
+    ReleaseSemaphore(queue_count, threads, NULL);
     WaitForMultipleObjects((DWORD)threads, ids, TRUE, INFINITE);
     for (int t = 0; t < threads; ++t) CloseHandle(ids[t]);
   }
