@@ -7,26 +7,37 @@
 
 namespace rovanta {
 
-// The file, every number little-endian:
+// The file, every fixed number little-endian, a varint as 7 bits a byte, the low ones first:
 //   "RovantaC"                         8 bytes
 //   version                            u32 (kScriptCacheVersion)
 //   program folder                     u32 length, bytes
 //   cache time                         i64, ns since 1970
 //   entry count                        u32
-//   entries, each:
-//     path                             u32 length, bytes
-//     size, last write, volume,
-//     identity, changed                5 x 64 bits
-//     verdict, encoding                u8, u8
-//     title                            u32 length, bytes (none unless accepted)
+//   folders, each:
+//     0                                u8
+//     its path below the script folder varint length, bytes (with the separator after it)
+//     its entries, one or more, each:
+//       kind                           u8: 0x80 | changed fixed 0x40 | encoding << 4 | verdict
+//       name                           varint length (1 or more), bytes: no '/' nor '\'
+//       size                           varint
+//       last write                     i64
+//       change time                    varint, zigzag, less the last write; i64 with 0x40
+//       identity, volume               varint, varint
+//       title (accepted only)          varint length, bytes
 //   checksum                           u64, ScriptCacheChecksum of every byte before it
+//
+// An entry needs no other to be read, so that the loaded file is its own index: an entry is a
+// view of its bytes, the walk's lookups follow the file's order, and what a start keeps is
+// copied from one file to the next as it is.
 
 namespace {
 
 constexpr std::string_view kMagic = "RovantaC";
 constexpr std::size_t kChecksumBytes = 8;
-// An entry with an empty title and a path of one byte.
-constexpr std::size_t kLeastEntryBytes = 4 + 1 + 5 * 8 + 2 + 4;
+// An entry with a name of one byte and every fact in one byte but the last write.
+constexpr std::size_t kLeastEntryBytes = 1 + 1 + 1 + 1 + 8 + 1 + 1 + 1;
+constexpr unsigned char kKindMark = 0x80;
+constexpr unsigned char kChangedFixed = 0x40;
 // Far past any path or title a walk gives: a length above it is damage, not data.
 constexpr std::uint32_t kMostStringBytes = 1 << 20;
 
@@ -108,6 +119,151 @@ void PutU64(std::string* out, std::uint64_t value) {
 void PutBytes(std::string* out, std::string_view bytes) {
   PutU32(out, static_cast<std::uint32_t>(bytes.size()));
   out->append(bytes);
+}
+
+void PutVarint(std::string* out, std::uint64_t value) {
+  while (value >= 0x80) {
+    out->push_back(static_cast<char>((value & 0x7F) | 0x80));
+    value >>= 7;
+  }
+  out->push_back(static_cast<char>(value));
+}
+
+void PutVarintBytes(std::string* out, std::string_view bytes) {
+  PutVarint(out, bytes.size());
+  out->append(bytes);
+}
+
+std::uint64_t Zigzag(std::uint64_t difference) {
+  return (difference << 1) ^
+         static_cast<std::uint64_t>(static_cast<std::int64_t>(difference) >> 63);
+}
+
+std::uint64_t Unzigzag(std::uint64_t value) { return (value >> 1) ^ (0 - (value & 1)); }
+
+// The folder part of a path below the script folder, up to its last separator of either
+// kind, and the name after it. A code page 932 trail byte that is a backslash cuts a name in
+// two; the cut only has to be the same wherever it is made.
+std::size_t NameStart(std::string_view path) {
+  const std::size_t last = path.find_last_of("/\\");
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
+// An entry's parts. Read with `end` from a file not yet believed, every length is held to it
+// and every varint to its least form; without, from one that was.
+struct EntryParts {
+  unsigned char kind = 0;
+  std::string_view name;
+  FileFacts facts;
+  std::string_view title;
+  const unsigned char* end = nullptr;
+};
+
+class EntryReader {
+ public:
+  EntryReader(const unsigned char* at, const unsigned char* end) : at_(at), end_(end) {}
+
+  bool Byte(unsigned char* value) {
+    if (end_ != nullptr && at_ >= end_) return false;
+    *value = *at_++;
+    return true;
+  }
+  bool Varint(std::uint64_t* value) {
+    std::uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+      unsigned char byte = 0;
+      if (!Byte(&byte)) return false;
+      if (end_ != nullptr && (shift == 63 ? byte > 1 : false)) return false;
+      v |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) {
+        // The least form: no high byte of nothing.
+        if (end_ != nullptr && byte == 0 && shift > 0) return false;
+        break;
+      }
+      if (shift == 63) return false;
+    }
+    *value = v;
+    return true;
+  }
+  bool Fixed(std::uint64_t* value) {
+    if (end_ != nullptr && end_ - at_ < 8) return false;
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(at_[i]) << (8 * i);
+    at_ += 8;
+    *value = v;
+    return true;
+  }
+  bool Bytes(std::string_view* bytes) {
+    std::uint64_t length = 0;
+    if (!Varint(&length)) return false;
+    if (end_ != nullptr &&
+        (length > kMostStringBytes || length > static_cast<std::uint64_t>(end_ - at_))) {
+      return false;
+    }
+    *bytes = std::string_view(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(length));
+    at_ += length;
+    return true;
+  }
+  const unsigned char* at() const { return at_; }
+
+ private:
+  const unsigned char* at_;
+  const unsigned char* const end_;
+};
+
+bool ReadEntry(const unsigned char* at, const unsigned char* end, EntryParts* parts) {
+  EntryReader read(at, end);
+  std::uint64_t last_write = 0, changed = 0;
+  if (!read.Byte(&parts->kind) || !read.Bytes(&parts->name) || !read.Varint(&parts->facts.size) ||
+      !read.Fixed(&last_write)) {
+    return false;
+  }
+  if ((parts->kind & kChangedFixed) != 0) {
+    if (!read.Fixed(&changed)) return false;
+  } else {
+    if (!read.Varint(&changed)) return false;
+    changed = last_write + Unzigzag(changed);
+  }
+  parts->facts.last_write_ns = static_cast<std::int64_t>(last_write);
+  parts->facts.changed_ns = static_cast<std::int64_t>(changed);
+  if (!read.Varint(&parts->facts.identity) || !read.Varint(&parts->facts.volume)) return false;
+  parts->title = {};
+  if (static_cast<ScanReason>(parts->kind & 0x0F) == ScanReason::kAccepted &&
+      !read.Bytes(&parts->title)) {
+    return false;
+  }
+  parts->end = read.at();
+  return true;
+}
+
+EntryParts EntryAt(const void* at) {
+  EntryParts parts;
+  ReadEntry(static_cast<const unsigned char*>(at), nullptr, &parts);
+  return parts;
+}
+
+// The entry's bytes, as every start writes them for what it learned.
+void PutEntry(std::string* out, std::string_view name, const FileFacts& facts, ScanReason verdict,
+              TextEncoding encoding, std::string_view title) {
+  unsigned char kind = kKindMark | static_cast<unsigned char>(verdict);
+  if (verdict == ScanReason::kWrongEncoding) kind |= static_cast<unsigned char>(encoding) << 4;
+  const std::uint64_t last_write = static_cast<std::uint64_t>(facts.last_write_ns);
+  const std::uint64_t changed = Zigzag(static_cast<std::uint64_t>(facts.changed_ns) - last_write);
+  // Fixed where a varint would take more than the 8 bytes.
+  const bool fixed = changed >= (std::uint64_t{1} << 56);
+  if (fixed) kind |= kChangedFixed;
+  out->push_back(static_cast<char>(kind));
+  PutVarintBytes(out, name);
+  PutVarint(out, facts.size);
+  PutU64(out, last_write);
+  if (fixed) {
+    PutU64(out, static_cast<std::uint64_t>(facts.changed_ns));
+  } else {
+    PutVarint(out, changed);
+  }
+  PutVarint(out, facts.identity);
+  PutVarint(out, facts.volume);
+  if (verdict == ScanReason::kAccepted) PutVarintBytes(out, title);
 }
 
 // Reads the file front to back; once anything is missing every later read fails too.
@@ -264,17 +420,42 @@ bool IsScriptCacheFileName(std::string_view name) {
 
 bool IsScriptCacheFront(std::string_view front) { return front.starts_with(kMagic); }
 
+static_assert(sizeof(CachedJudgement) == 3 && alignof(CachedJudgement) == 1);
+static_assert(offsetof(CachedJudgement, verdict) == 0 && offsetof(CachedJudgement, encoding) == 1 &&
+              offsetof(CachedJudgement, title) == 2);
+
+// Each part of an entry's view knows where it stands in it: the entry starts at its kind.
+CachedJudgement::Verdict::operator ScanReason() const {
+  return static_cast<ScanReason>(at_ & 0x0F);
+}
+
+CachedJudgement::Encoding::operator TextEncoding() const {
+  return static_cast<TextEncoding>((*(&at_ - 1) >> 4) & 0x03);
+}
+
+std::string_view CachedJudgement::Title::view() const { return EntryAt(&at_ - 2).title; }
+
+std::string_view CachedJudgement::name() const { return EntryAt(this).name; }
+
+FileFacts CachedJudgement::facts() const { return EntryAt(this).facts; }
+
 bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
                        ScriptCacheProblem* problem) {
   bytes_.clear();
-  entries_.clear();
-  index_.clear();
-  cursor_ = 0;
   time_ns_ = 0;
+  count_ = 0;
+  groups_at_ = end_ = cursor_ = 0;
+  cursor_folder_ = {};
+  std::vector<std::uint32_t>().swap(index_);
+  std::vector<std::uint32_t>().swap(folders_);
   auto refuse = [&](ScriptCacheProblem why) {
-    entries_.clear();
-    index_.clear();
     bytes_.clear();
+    bytes_.shrink_to_fit();
+    count_ = 0;
+    groups_at_ = end_ = cursor_ = 0;
+    cursor_folder_ = {};
+    std::vector<std::uint32_t>().swap(index_);
+    std::vector<std::uint32_t>().swap(folders_);
     *problem = why;
     return false;
   };
@@ -292,6 +473,7 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
     return refuse(ScriptCacheProblem::kDamaged);
 
   bytes_ = std::move(bytes);
+  end_ = body.size();
   read =
       Cursor(std::string_view(bytes_).substr(kMagic.size() + 4, body.size() - kMagic.size() - 4));
   std::string_view folder;
@@ -300,58 +482,144 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
     return refuse(ScriptCacheProblem::kDamaged);
   }
   if (folder != program_folder) return refuse(ScriptCacheProblem::kOtherFolder);
+  groups_at_ = end_ - read.left();
   // A count the bytes left cannot hold is told before any room is made for it.
   if (count > read.left() / kLeastEntryBytes) return refuse(ScriptCacheProblem::kDamaged);
+  const auto* const data = reinterpret_cast<const unsigned char*>(bytes_.data());
+  std::size_t at = groups_at_, entries = 0;
+  bool in_folder = false;
+  while (at < end_) {
+    if (data[at] == 0) {
+      EntryReader header(data + at + 1, data + end_);
+      std::string_view path;
+      // A folder holds at least one entry.
+      if (!header.Bytes(&path) || header.at() == data + end_ || *header.at() == 0) {
+        return refuse(ScriptCacheProblem::kDamaged);
+      }
+      at = static_cast<std::size_t>(header.at() - data);
+      in_folder = true;
+      continue;
+    }
+    EntryParts parts;
+    if (!in_folder || !ReadEntry(data + at, data + end_, &parts)) {
+      return refuse(ScriptCacheProblem::kDamaged);
+    }
+    const auto verdict = static_cast<ScanReason>(parts.kind & 0x0F);
+    const std::uint8_t encoding = (parts.kind >> 4) & 0x03;
+    if ((parts.kind & kKindMark) == 0 || !IsCacheableVerdict(verdict) || !ValidEncoding(encoding) ||
+        (verdict != ScanReason::kWrongEncoding && encoding != 0) || parts.name.empty() ||
+        parts.name.find_first_of("/\\") != std::string_view::npos) {
+      return refuse(ScriptCacheProblem::kDamaged);
+    }
+    ++entries;
+    at = static_cast<std::size_t>(parts.end - data);
+  }
+  if (entries != count) return refuse(ScriptCacheProblem::kDamaged);
+  count_ = count;
   try {
-    entries_.resize(count);
-    index_.assign(IndexSlots(count), 0);
+    // One walk meets a path once: a file that says otherwise was not written by one.
+    if (!MakeIndex()) return refuse(ScriptCacheProblem::kDamaged);
   } catch (const std::bad_alloc&) {
     return refuse(ScriptCacheProblem::kTooLarge);
   }
-  const std::size_t mask = index_.size() - 1;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    CachedJudgement& entry = entries_[i];
-    std::uint8_t verdict = 0, encoding = 0;
-    if (!read.Bytes(&entry.path) || entry.path.empty() || !read.U64(&entry.facts.size) ||
-        !read.I64(&entry.facts.last_write_ns) || !read.U64(&entry.facts.volume) ||
-        !read.U64(&entry.facts.identity) || !read.I64(&entry.facts.changed_ns) ||
-        !read.U8(&verdict) || !read.U8(&encoding) || !read.Bytes(&entry.title)) {
-      return refuse(ScriptCacheProblem::kDamaged);
-    }
-    entry.verdict = static_cast<ScanReason>(verdict);
-    entry.encoding = static_cast<TextEncoding>(encoding);
-    if (verdict > static_cast<std::uint8_t>(ScanReason::kPathTooLong) ||
-        !IsCacheableVerdict(entry.verdict) || !ValidEncoding(encoding) ||
-        (entry.verdict != ScanReason::kAccepted && !entry.title.empty())) {
-      return refuse(ScriptCacheProblem::kDamaged);
-    }
-    std::size_t slot = ScriptCacheChecksum(entry.path) & mask;
-    while (index_[slot] != 0) {
-      // One walk meets a path once: a file that says otherwise was not written by one.
-      if (entries_[index_[slot] - 1].path == entry.path) {
-        return refuse(ScriptCacheProblem::kDamaged);
-      }
-      slot = (slot + 1) & mask;
-    }
-    index_[slot] = i + 1;
-  }
-  if (read.left() != 0) return refuse(ScriptCacheProblem::kDamaged);
+  // Made again only if a lookup out of the walk's order needs it: a start where nothing came
+  // or went holds the file alone.
+  std::vector<std::uint32_t>().swap(index_);
+  std::vector<std::uint32_t>().swap(folders_);
+  cursor_ = Next(groups_at_, &cursor_folder_);
   *problem = ScriptCacheProblem::kNone;
   return true;
 }
 
-const CachedJudgement* ScriptCache::Find(std::string_view path) const {
-  if (entries_.empty()) return nullptr;
-  if (cursor_ < entries_.size() && entries_[cursor_].path == path) return &entries_[cursor_++];
+std::size_t ScriptCache::EntryEnd(std::size_t at) const {
+  return static_cast<std::size_t>(EntryAt(bytes_.data() + at).end -
+                                  reinterpret_cast<const unsigned char*>(bytes_.data()));
+}
+
+std::size_t ScriptCache::Next(std::size_t at, std::string_view* folder) const {
+  const auto* const data = reinterpret_cast<const unsigned char*>(bytes_.data());
+  while (at < end_ && data[at] == 0) {
+    EntryReader header(data + at + 1, nullptr);
+    header.Bytes(folder);
+    at = static_cast<std::size_t>(header.at() - data);
+  }
+  return at;
+}
+
+std::size_t ScriptCache::Next(std::size_t at, std::string* path, std::size_t* prefix) const {
+  std::string_view folder;
+  const std::size_t next = Next(at, &folder);
+  if (next != at) {
+    path->assign(folder);
+    *prefix = folder.size();
+  }
+  return next;
+}
+
+std::string_view ScriptCache::FolderOf(std::size_t at) const {
+  const auto after = std::upper_bound(folders_.begin(), folders_.end(), at);
+  std::string_view folder;
+  Next(*(after - 1), &folder);
+  return folder;
+}
+
+bool ScriptCache::MakeIndex() const {
+  index_.assign(IndexSlots(count_), 0);
+  folders_.clear();
   const std::size_t mask = index_.size() - 1;
-  for (std::size_t slot = ScriptCacheChecksum(path) & mask; index_[slot] != 0;
+  std::string_view folder;
+  std::uint64_t folder_hash = kFnvOffset;
+  for (std::size_t at = groups_at_; at < end_;) {
+    if (bytes_[at] == 0) {
+      folders_.push_back(static_cast<std::uint32_t>(at));
+      at = Next(at, &folder);
+      folder_hash = Fnv1a(folder);
+      continue;
+    }
+    const std::string_view name = At(at).name();
+    std::size_t slot = Fnv1a(name, folder_hash) & mask;
+    for (; index_[slot] != 0; slot = (slot + 1) & mask) {
+      const std::size_t other = index_[slot] - 1;
+      if (At(other).name() == name && FolderOf(other) == folder) return false;
+    }
+    index_[slot] = static_cast<std::uint32_t>(at + 1);
+    at = EntryEnd(at);
+  }
+  return true;
+}
+
+std::size_t ScriptCache::Look(std::string_view folder, std::string_view name) const {
+  if (index_.empty()) {
+    try {
+      MakeIndex();
+    } catch (const std::bad_alloc&) {
+      // Without the room for an index the file is read, as if the cache had none of it.
+      std::vector<std::uint32_t>().swap(index_);
+      std::vector<std::uint32_t>().swap(folders_);
+      return end_;
+    }
+  }
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t slot = Fnv1a(name, Fnv1a(folder)) & mask; index_[slot] != 0;
        slot = (slot + 1) & mask) {
     const std::size_t at = index_[slot] - 1;
-    if (entries_[at].path != path) continue;
-    cursor_ = at + 1;
-    return &entries_[at];
+    if (At(at).name() == name && FolderOf(at) == folder) return at;
   }
-  return nullptr;
+  return end_;
+}
+
+const CachedJudgement* ScriptCache::Find(std::string_view path) const {
+  if (count_ == 0) return nullptr;
+  const std::size_t cut = NameStart(path);
+  const std::string_view folder = path.substr(0, cut), name = path.substr(cut);
+  std::size_t at = cursor_;
+  if (at >= end_ || cursor_folder_ != folder || At(at).name() != name) {
+    at = Look(folder, name);
+    if (at == end_) return nullptr;
+    cursor_folder_ = FolderOf(at);
+  }
+  cursor_ = Next(EntryEnd(at), &cursor_folder_);
+  return &At(at);
 }
 
 ScriptCacheWriter::ScriptCacheWriter(std::string_view program_folder, std::int64_t time_ns)
@@ -369,50 +637,124 @@ void ScriptCacheWriter::SetTime(std::int64_t time_ns) {
   PutU64(&header_, static_cast<std::uint64_t>(time_ns));
 }
 
+void ScriptCacheWriter::Append(bool own, std::size_t begin, std::size_t end) {
+  bytes_ += end - begin;
+  if (!pieces_.empty() && pieces_.back().own == own && pieces_.back().end == begin) {
+    pieces_.back().end = static_cast<std::uint32_t>(end);
+    return;
+  }
+  pieces_.push_back({own, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
+}
+
+void ScriptCacheWriter::Own(std::string_view bytes) {
+  const std::size_t begin = own_.size();
+  own_.append(bytes);
+  Append(true, begin, own_.size());
+}
+
+void ScriptCacheWriter::Folder(std::string_view folder) {
+  if (in_folder_ && folder_ == folder) return;
+  std::string header(1, '\0');
+  PutVarintBytes(&header, folder);
+  Own(header);
+  folder_.assign(folder);
+  in_folder_ = true;
+}
+
 void ScriptCacheWriter::Add(std::string_view path, const FileFacts& facts, ScanReason verdict,
                             TextEncoding encoding, std::string_view title) {
-  if (!IsCacheableVerdict(verdict) || path.empty() || path.size() > kMostStringBytes ||
+  const std::size_t cut = NameStart(path);
+  const std::string_view folder = path.substr(0, cut), name = path.substr(cut);
+  if (!IsCacheableVerdict(verdict) || name.empty() || path.size() > kMostStringBytes ||
       title.size() > kMostStringBytes) {
     return;
   }
-  PutBytes(&entries_, path);
-  PutU64(&entries_, facts.size);
-  PutU64(&entries_, static_cast<std::uint64_t>(facts.last_write_ns));
-  PutU64(&entries_, facts.volume);
-  PutU64(&entries_, facts.identity);
-  PutU64(&entries_, static_cast<std::uint64_t>(facts.changed_ns));
-  entries_.push_back(static_cast<char>(verdict));
-  entries_.push_back(static_cast<char>(
-      verdict == ScanReason::kWrongEncoding ? encoding : TextEncoding::kShiftJis));
-  PutBytes(&entries_, verdict == ScanReason::kAccepted ? title : std::string_view());
   ++count_;
+  // No start would read it: what it would hold is not kept either.
+  if (bytes_ > kMostScriptCacheBytes) return;
+  entry_.clear();
+  PutEntry(&entry_, name, facts, verdict,
+           verdict == ScanReason::kWrongEncoding ? encoding : TextEncoding::kShiftJis,
+           verdict == ScanReason::kAccepted ? title : std::string_view());
+  if (previous_ != nullptr && previous_->count_ > 0) {
+    const ScriptCache& was = *previous_;
+    if (!previous_started_) {
+      previous_at_ = was.Next(was.groups_at_, &previous_folder_);
+      previous_started_ = true;
+    }
+    std::size_t at = previous_at_;
+    if (at >= was.end_ || previous_folder_ != folder || was.At(at).name() != name) {
+      at = was.Look(folder, name);
+      if (at != was.end_) previous_folder_ = was.FolderOf(at);
+    }
+    if (at != was.end_) {
+      const std::size_t end = was.EntryEnd(at);
+      const std::size_t last = pieces_.empty() || pieces_.back().own ? 0 : pieces_.back().end;
+      previous_at_ = was.Next(end, &previous_folder_);
+      if (std::string_view(was.bytes_).substr(at, end - at) == entry_) {
+        // Right after the last entry taken from it, in its folder or at the start of the
+        // next: the bytes between are what would be written.
+        std::string_view between;
+        if (last != 0 && was.Next(last, &between) == at &&
+            (last == at || (between == folder && !(in_folder_ && folder_ == folder)))) {
+          Append(false, last, end);
+          folder_.assign(folder);
+          in_folder_ = true;
+          return;
+        }
+        Folder(folder);
+        Append(false, at, end);
+        return;
+      }
+    }
+  }
+  Folder(folder);
+  Own(entry_);
 }
 
-Status ScriptCacheWriter::WriteTo(FileWriter& writer) const {
-  // No start would read it.
-  if (header_.size() + 4 + entries_.size() + kChecksumBytes > kMostScriptCacheBytes) {
-    return Status(ErrorKind::kOther, "the cache of this folder would be larger than a start reads");
-  }
+std::size_t ScriptCacheWriter::file_bytes() const {
+  return header_.size() + 4 + bytes_ + kChecksumBytes;
+}
+
+template <typename Take>
+Status ScriptCacheWriter::EachPart(Take&& take) const {
   std::string count;
   PutU32(&count, count_);
-  std::string checksum;
-  Checksum sum;
-  for (const std::string* part : {&header_, static_cast<const std::string*>(&count), &entries_}) {
-    sum.Add(*part);
+  for (const std::string_view part : {std::string_view(header_), std::string_view(count)}) {
+    Status status = take(part);
+    if (!status.ok()) return status;
   }
-  PutU64(&checksum, sum.Value());
-  for (const std::string* part : {&header_, static_cast<const std::string*>(&count), &entries_,
-                                  static_cast<const std::string*>(&checksum)}) {
-    Status status = writer.Write(*part);
+  for (const Piece& piece : pieces_) {
+    const std::string_view from = piece.own ? std::string_view(own_) : previous_->bytes_;
+    Status status = take(from.substr(piece.begin, piece.end - piece.begin));
     if (!status.ok()) return status;
   }
   return Status::Ok();
 }
 
+Status ScriptCacheWriter::WriteTo(FileWriter& writer) const {
+  if (file_bytes() > kMostScriptCacheBytes) {
+    return Status(ErrorKind::kOther, "the cache of this folder would be larger than a start reads");
+  }
+  // In the pieces it is held in, the checksum taken on the way.
+  Checksum sum;
+  Status status = EachPart([&](std::string_view part) {
+    sum.Add(part);
+    return writer.Write(part);
+  });
+  if (!status.ok()) return status;
+  std::string checksum;
+  PutU64(&checksum, sum.Value());
+  return writer.Write(checksum);
+}
+
 std::string ScriptCacheWriter::Bytes() const {
-  std::string file = header_;
-  PutU32(&file, count_);
-  file.append(entries_);
+  std::string file;
+  file.reserve(file_bytes());
+  EachPart([&](std::string_view part) {
+    file.append(part);
+    return Status::Ok();
+  });
   PutU64(&file, ScriptCacheChecksum(file));
   return file;
 }

@@ -108,10 +108,9 @@ std::string Forged(const MemoryFileSystem& fs, std::string_view folder) {
   ScriptCacheProblem problem = ScriptCacheProblem::kNone;
   EXPECT_TRUE(real.Load(fs.Contents(CachePath()), "/game", &problem));
   ScriptCacheWriter forged(folder, real.time_ns());
-  for (std::size_t i = 0; i < real.size(); ++i) {
-    forged.Add(real[i].path, real[i].facts, ScanReason::kAccepted, TextEncoding::kShiftJis,
-               "forged");
-  }
+  real.ForEach([&](std::string_view path, const CachedJudgement& entry) {
+    forged.Add(path, entry.facts(), ScanReason::kAccepted, TextEncoding::kShiftJis, "forged");
+  });
   return forged.Bytes();
 }
 
@@ -472,10 +471,10 @@ TEST(ScriptCacheFileTest, ReadsBackWhatWasWritten) {
       continue;
     }
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->path, path);
+    EXPECT_EQ(entry->name(), std::string_view(path).substr(std::string_view(path).rfind('/') + 1));
   }
   const CachedJudgement& a = *cache.Find("a.txt");
-  EXPECT_EQ(a.facts, (FileFacts{10, 1, 2, 3, 4}));
+  EXPECT_EQ(a.facts(), (FileFacts{10, 1, 2, 3, 4}));
   EXPECT_EQ(a.verdict, ScanReason::kAccepted);
   EXPECT_EQ(a.title, "\x90\xAF\x82\xCC\x89\x4A");
   EXPECT_EQ(cache.Find("stage1/b.txt")->encoding, TextEncoding::kUtf16);
@@ -499,7 +498,7 @@ TEST(ScriptCacheFileTest, ThousandsOfPathsAreFoundInAnyOrder) {
   for (int i = kPaths - 1; i >= 0; i -= 7) {
     const CachedJudgement* entry = cache.Find(name(i));
     ASSERT_NE(entry, nullptr) << i;
-    EXPECT_EQ(entry->facts.size, static_cast<std::uint64_t>(i));
+    EXPECT_EQ(entry->facts().size, static_cast<std::uint64_t>(i));
   }
   EXPECT_EQ(cache.Find(name(kPaths)), nullptr);
 }
@@ -523,32 +522,54 @@ TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
   // Lengths and counts past the end, with a checksum that holds: told before any room is made.
   const std::string header = ScriptCacheWriter("/game", 0).Bytes();
   const std::string front = header.substr(0, header.size() - 12);
-  for (const std::string& body : {front + std::string("\xFF\xFF\xFF\xFF", 4),
-                                  front + std::string("\x01\0\0\0\xFF\xFF\xFF\x7F", 8) + "a.txt",
-                                  front + std::string("\x01\0\0\0\x05\0\0\0", 8) + "a.txt"}) {
+  // A folder (its 0, a length and its path) and an entry of the file's form: its kind, its
+  // name, the facts (a size, the last write's 8 bytes, the change, identity and volume) and
+  // the title of an accepted one.
+  const auto folder = [](std::string_view path) {
+    return std::string(1, '\0') + static_cast<char>(path.size()) + std::string(path);
+  };
+  const auto entry = [](std::string_view name, ScanReason verdict, std::string_view title,
+                        unsigned char kind_bits = 0x80) {
+    std::string e(1, static_cast<char>(kind_bits | static_cast<unsigned char>(verdict)));
+    e.push_back(static_cast<char>(name.size()));
+    e.append(name).push_back('\x07');
+    e.append(8, '\0').append(3, '\0');
+    if (verdict == ScanReason::kAccepted)
+      e.append(1, static_cast<char>(title.size())).append(title);
+    return e;
+  };
+  const std::string one(std::string("\x01\0\0\0", 4)), two(std::string("\x02\0\0\0", 4));
+  for (const std::string& body :
+       {front + std::string("\xFF\xFF\xFF\xFF", 4),
+        front + one + std::string("\0\xFF\xFF\xFF\x7F", 5) + "a.txt",
+        front + one + folder("") + std::string("\x80\x05", 2) + "a.txt"}) {
     EXPECT_FALSE(cache.Load(Resealed(body), "/game", &problem));
     EXPECT_EQ(problem, ScriptCacheProblem::kDamaged);
   }
-  // A verdict no cache keeps, a title on a rejection, one path twice.
-  auto entry = [](std::string_view path, char verdict, std::string_view title) {
-    std::string e;
-    for (int i = 0; i < 4; ++i) e.push_back(static_cast<char>(path.size() >> (8 * i)));
-    e.append(path).append(40, '\0').push_back(verdict);
-    e.push_back('\0');
-    for (int i = 0; i < 4; ++i) e.push_back(static_cast<char>(title.size() >> (8 * i)));
-    return e.append(title);
-  };
-  const char accepted = static_cast<char>(ScanReason::kAccepted);
-  const char no_header = static_cast<char>(ScanReason::kNoHeader);
-  const char unreadable = static_cast<char>(ScanReason::kUnreadable);
-  const std::string one(std::string("\x01\0\0\0", 4)), two(std::string("\x02\0\0\0", 4));
-  ASSERT_TRUE(cache.Load(Resealed(front + one + entry("a.txt", accepted, "T")), "/game", &problem));
+  // What a start writes, read back; then a verdict no cache keeps, a title on a rejection, no
+  // name, a name with a separator in it, an encoding on a verdict that has none, an entry
+  // with no folder, a folder with no entry, a number not in its least form, a count that is
+  // not the entries', one path twice.
+  const std::string a = entry("a.txt", ScanReason::kAccepted, "T");
+  ASSERT_TRUE(cache.Load(Resealed(front + one + folder("") + a), "/game", &problem));
+  EXPECT_EQ(cache.Find("a.txt")->title.view(), "T");
+  ASSERT_TRUE(
+      cache.Load(Resealed(front + two + folder("") + a + folder("s/") + a), "/game", &problem));
+  EXPECT_NE(cache.Find("s/a.txt"), nullptr);
+  std::string long_form = folder("") + a;
+  long_form.replace(long_form.size() - 2 - 3, 1, std::string("\x80\x00", 2));
   for (const std::string& body :
-       {front + one + entry("a.txt", unreadable, ""), front + one + entry("a.txt", no_header, "T"),
-        front + one + entry("", accepted, "T"),
-        front + two + entry("a.txt", accepted, "T") + entry("a.txt", accepted, "U")}) {
+       {front + one + folder("") + entry("a.txt", ScanReason::kUnreadable, ""),
+        front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "") + "\x01T",
+        front + one + folder("") + entry("", ScanReason::kAccepted, "T"),
+        front + one + folder("") + entry("s/a.txt", ScanReason::kAccepted, "T"),
+        front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "", 0x90), front + one + a,
+        front + one + folder("s/") + folder("") + a, front + one + long_form,
+        front + two + folder("") + a, front + two + folder("") + a + a,
+        front + two + folder("s/") + a + folder("s/") + a}) {
     EXPECT_FALSE(cache.Load(Resealed(body), "/game", &problem));
     EXPECT_EQ(problem, ScriptCacheProblem::kDamaged);
+    EXPECT_EQ(cache.size(), 0u);
   }
 }
 
