@@ -116,7 +116,7 @@ void StartCache::FindStale(const ScanReport& scan, const ProgramPaths& paths) {
   const std::size_t below = paths.script_folder.size();
   read.ForEach([&](std::string_view path, const CachedJudgement& now) {
     const CachedJudgement* was = previous_.Find(path);
-    if (was == nullptr || !previous_.Trusts(*was, now.facts())) return;
+    if (was == nullptr || !previous_.Trusts(*was, read.FactsOf(now))) return;
     if (was->verdict != now.verdict || was->encoding != now.encoding ||
         was->title.view() != now.title.view()) {
       report_.stale.push_back(paths.script_folder + std::string(path));

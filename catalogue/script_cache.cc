@@ -12,32 +12,45 @@ namespace rovanta {
 //   version                            u32 (kScriptCacheVersion)
 //   program folder                     u32 length, bytes
 //   cache time                         i64, ns since 1970
+//   volume, last write, change time    u64, i64, i64: the first entry's, which the others'
+//                                      are told by
 //   entry count                        u32
 //   folders, each:
 //     0                                u8
-//     its path below the script folder varint length, bytes (with the separator after it)
+//     its path below the script folder (with the separator after it), as the bytes it shares
+//     with the folder before and the rest: varint shared, varint length, bytes
 //     its entries, one or more, each:
-//       kind                           u8: 0x80 | changed fixed 0x40 | encoding << 4 | verdict
+//       kind                           u8: changed fixed 0x80 | changed by the file's 0x40 |
+//                                      last write fixed 0x20 | on the file's volume 0x10 |
+//                                      9 + encoding for kWrongEncoding, 1 + verdict else
 //       name                           varint length (1 or more), bytes: no '/' nor '\'
 //       size                           varint
-//       last write                     i64
-//       change time                    varint, zigzag, less the last write; i64 with 0x40
-//       identity, volume               varint, varint
+//       last write                     varint, zigzag, less the file's; i64 with 0x20
+//       change time                    varint, zigzag, less the last write (the file's with
+//                                      0x40); i64 with 0x80
+//       identity                       varint
+//       volume (unless 0x10)           varint
 //       title (accepted only)          varint length, bytes
 //   checksum                           u64, ScriptCacheChecksum of every byte before it
 //
-// An entry needs no other to be read, so that the loaded file is its own index: an entry is a
-// view of its bytes, the walk's lookups follow the file's order, and what a start keeps is
-// copied from one file to the next as it is.
+// An entry needs no other to be read, only what the file's header tells, so that the loaded
+// file is its own index: an entry is a view of its bytes, the walk's lookups follow the
+// file's order, and what a start keeps is copied from one file to the next as it is.
 
 namespace {
 
 constexpr std::string_view kMagic = "RovantaC";
 constexpr std::size_t kChecksumBytes = 8;
-// An entry with a name of one byte and every fact in one byte but the last write.
-constexpr std::size_t kLeastEntryBytes = 1 + 1 + 1 + 1 + 8 + 1 + 1 + 1;
-constexpr unsigned char kKindMark = 0x80;
-constexpr unsigned char kChangedFixed = 0x40;
+// An entry with a name of one byte and every fact in one byte.
+constexpr std::size_t kLeastEntryBytes = 1 + 1 + 1 + 1 + 1 + 1 + 1;
+// An entry's kind: its verdict and encoding in the low 4 bits (never 0, which starts a
+// folder), and how its facts are told in the high ones.
+constexpr unsigned char kVerdictBits = 0x0F;
+constexpr unsigned char kWrongEncodingKinds = 9;  // 9 + the encoding; the rest 1 + the verdict.
+constexpr unsigned char kOnTheVolume = 0x10;
+constexpr unsigned char kLastWriteFixed = 0x20;
+constexpr unsigned char kChangedByTheFile = 0x40;
+constexpr unsigned char kChangedFixed = 0x80;
 // Far past any path or title a walk gives: a length above it is damage, not data.
 constexpr std::uint32_t kMostStringBytes = 1 << 20;
 
@@ -211,58 +224,100 @@ class EntryReader {
   const unsigned char* const end_;
 };
 
-bool ReadEntry(const unsigned char* at, const unsigned char* end, EntryParts* parts) {
+ScanReason KindVerdict(unsigned char kind) {
+  const unsigned code = kind & kVerdictBits;
+  return code >= kWrongEncodingKinds ? ScanReason::kWrongEncoding
+                                     : static_cast<ScanReason>(code - 1);
+}
+
+TextEncoding KindEncoding(unsigned char kind) {
+  const unsigned code = kind & kVerdictBits;
+  return code >= kWrongEncodingKinds ? static_cast<TextEncoding>(code - kWrongEncodingKinds)
+                                     : TextEncoding::kShiftJis;
+}
+
+bool ReadEntry(const unsigned char* at, const unsigned char* end, const CacheBase& base,
+               EntryParts* parts) {
   EntryReader read(at, end);
   std::uint64_t last_write = 0, changed = 0;
-  if (!read.Byte(&parts->kind) || !read.Bytes(&parts->name) || !read.Varint(&parts->facts.size) ||
-      !read.Fixed(&last_write)) {
+  if (!read.Byte(&parts->kind) || !read.Bytes(&parts->name) || !read.Varint(&parts->facts.size)) {
     return false;
   }
-  if ((parts->kind & kChangedFixed) != 0) {
+  const unsigned char kind = parts->kind;
+  if ((kind & kLastWriteFixed) != 0) {
+    if (!read.Fixed(&last_write)) return false;
+  } else {
+    if (!read.Varint(&last_write)) return false;
+    last_write = static_cast<std::uint64_t>(base.last_write_ns) + Unzigzag(last_write);
+  }
+  if ((kind & kChangedFixed) != 0) {
     if (!read.Fixed(&changed)) return false;
   } else {
     if (!read.Varint(&changed)) return false;
-    changed = last_write + Unzigzag(changed);
+    changed = ((kind & kChangedByTheFile) != 0 ? static_cast<std::uint64_t>(base.changed_ns)
+                                               : last_write) +
+              Unzigzag(changed);
   }
   parts->facts.last_write_ns = static_cast<std::int64_t>(last_write);
   parts->facts.changed_ns = static_cast<std::int64_t>(changed);
-  if (!read.Varint(&parts->facts.identity) || !read.Varint(&parts->facts.volume)) return false;
+  if (!read.Varint(&parts->facts.identity)) return false;
+  parts->facts.volume = base.volume;
+  if ((kind & kOnTheVolume) == 0 && !read.Varint(&parts->facts.volume)) return false;
   parts->title = {};
-  if (static_cast<ScanReason>(parts->kind & 0x0F) == ScanReason::kAccepted &&
-      !read.Bytes(&parts->title)) {
-    return false;
-  }
+  if (KindVerdict(kind) == ScanReason::kAccepted && !read.Bytes(&parts->title)) return false;
   parts->end = read.at();
   return true;
 }
 
-EntryParts EntryAt(const void* at) {
+EntryParts EntryAt(const void* at, const CacheBase& base = {}) {
   EntryParts parts;
-  ReadEntry(static_cast<const unsigned char*>(at), nullptr, &parts);
+  ReadEntry(static_cast<const unsigned char*>(at), nullptr, base, &parts);
   return parts;
 }
 
+// A time told against another: a zigzag varint of the difference, unless that takes more
+// than the 8 bytes of the time itself.
+std::uint64_t TimeAgainst(std::int64_t time, std::int64_t against) {
+  return Zigzag(static_cast<std::uint64_t>(time) - static_cast<std::uint64_t>(against));
+}
+constexpr std::uint64_t kFixedFrom = std::uint64_t{1} << 56;
+
 // The entry's bytes, as every start writes them for what it learned.
 void PutEntry(std::string* out, std::string_view name, const FileFacts& facts, ScanReason verdict,
-              TextEncoding encoding, std::string_view title) {
-  unsigned char kind = kKindMark | static_cast<unsigned char>(verdict);
-  if (verdict == ScanReason::kWrongEncoding) kind |= static_cast<unsigned char>(encoding) << 4;
-  const std::uint64_t last_write = static_cast<std::uint64_t>(facts.last_write_ns);
-  const std::uint64_t changed = Zigzag(static_cast<std::uint64_t>(facts.changed_ns) - last_write);
-  // Fixed where a varint would take more than the 8 bytes.
-  const bool fixed = changed >= (std::uint64_t{1} << 56);
-  if (fixed) kind |= kChangedFixed;
+              TextEncoding encoding, std::string_view title, const CacheBase& base) {
+  unsigned char kind =
+      verdict == ScanReason::kWrongEncoding
+          ? static_cast<unsigned char>(kWrongEncodingKinds + static_cast<unsigned char>(encoding))
+          : static_cast<unsigned char>(static_cast<unsigned char>(verdict) + 1);
+  if (facts.volume == base.volume) kind |= kOnTheVolume;
+  const std::uint64_t last_write = TimeAgainst(facts.last_write_ns, base.last_write_ns);
+  if (last_write >= kFixedFrom) kind |= kLastWriteFixed;
+  // The change time against the last write (one write made both) or the file's (files
+  // unpacked together, keeping their former last writes), whichever is shorter.
+  std::uint64_t changed = TimeAgainst(facts.changed_ns, facts.last_write_ns);
+  if (const std::uint64_t by_file = TimeAgainst(facts.changed_ns, base.changed_ns);
+      by_file < changed) {
+    changed = by_file;
+    kind |= kChangedByTheFile;
+  }
+  if (changed >= kFixedFrom) {
+    kind = static_cast<unsigned char>((kind & ~kChangedByTheFile) | kChangedFixed);
+  }
   out->push_back(static_cast<char>(kind));
   PutVarintBytes(out, name);
   PutVarint(out, facts.size);
-  PutU64(out, last_write);
-  if (fixed) {
+  if ((kind & kLastWriteFixed) != 0) {
+    PutU64(out, static_cast<std::uint64_t>(facts.last_write_ns));
+  } else {
+    PutVarint(out, last_write);
+  }
+  if ((kind & kChangedFixed) != 0) {
     PutU64(out, static_cast<std::uint64_t>(facts.changed_ns));
   } else {
     PutVarint(out, changed);
   }
   PutVarint(out, facts.identity);
-  PutVarint(out, facts.volume);
+  if (facts.volume != base.volume) PutVarint(out, facts.volume);
   if (verdict == ScanReason::kAccepted) PutVarintBytes(out, title);
 }
 
@@ -420,42 +475,41 @@ bool IsScriptCacheFileName(std::string_view name) {
 
 bool IsScriptCacheFront(std::string_view front) { return front.starts_with(kMagic); }
 
+// Every verdict a cache keeps fits its bits.
+static_assert(static_cast<int>(ScanReason::kLineTooLong) + 1 < kWrongEncodingKinds &&
+              kWrongEncodingKinds + static_cast<int>(TextEncoding::kNotShiftJis) <= kVerdictBits);
 static_assert(sizeof(CachedJudgement) == 3 && alignof(CachedJudgement) == 1);
 static_assert(offsetof(CachedJudgement, verdict) == 0 && offsetof(CachedJudgement, encoding) == 1 &&
               offsetof(CachedJudgement, title) == 2);
 
 // Each part of an entry's view knows where it stands in it: the entry starts at its kind.
-CachedJudgement::Verdict::operator ScanReason() const {
-  return static_cast<ScanReason>(at_ & 0x0F);
-}
+CachedJudgement::Verdict::operator ScanReason() const { return KindVerdict(at_); }
 
-CachedJudgement::Encoding::operator TextEncoding() const {
-  return static_cast<TextEncoding>((*(&at_ - 1) >> 4) & 0x03);
-}
+CachedJudgement::Encoding::operator TextEncoding() const { return KindEncoding(*(&at_ - 1)); }
 
 std::string_view CachedJudgement::Title::view() const { return EntryAt(&at_ - 2).title; }
 
 std::string_view CachedJudgement::name() const { return EntryAt(this).name; }
 
-FileFacts CachedJudgement::facts() const { return EntryAt(this).facts; }
+FileFacts ScriptCache::FactsOf(const CachedJudgement& entry) const {
+  return EntryAt(&entry, base_).facts;
+}
 
 bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
                        ScriptCacheProblem* problem) {
-  bytes_.clear();
-  time_ns_ = 0;
-  count_ = 0;
-  groups_at_ = end_ = cursor_ = 0;
-  cursor_folder_ = {};
-  std::vector<std::uint32_t>().swap(index_);
-  std::vector<std::uint32_t>().swap(folders_);
-  auto refuse = [&](ScriptCacheProblem why) {
+  auto forget = [&] {
     bytes_.clear();
     bytes_.shrink_to_fit();
-    count_ = 0;
+    time_ns_ = 0;
+    base_ = {};
+    count_ = scripts_ = 0;
     groups_at_ = end_ = cursor_ = 0;
-    cursor_folder_ = {};
-    std::vector<std::uint32_t>().swap(index_);
-    std::vector<std::uint32_t>().swap(folders_);
+    cursor_folder_.clear();
+    ForgetIndex();
+  };
+  forget();
+  auto refuse = [&](ScriptCacheProblem why) {
+    forget();
     *problem = why;
     return false;
   };
@@ -478,7 +532,8 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
       Cursor(std::string_view(bytes_).substr(kMagic.size() + 4, body.size() - kMagic.size() - 4));
   std::string_view folder;
   std::uint32_t count = 0;
-  if (!read.Bytes(&folder) || !read.I64(&time_ns_) || !read.U32(&count)) {
+  if (!read.Bytes(&folder) || !read.I64(&time_ns_) || !read.U64(&base_.volume) ||
+      !read.I64(&base_.last_write_ns) || !read.I64(&base_.changed_ns) || !read.U32(&count)) {
     return refuse(ScriptCacheProblem::kDamaged);
   }
   if (folder != program_folder) return refuse(ScriptCacheProblem::kOtherFolder);
@@ -486,36 +541,44 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
   // A count the bytes left cannot hold is told before any room is made for it.
   if (count > read.left() / kLeastEntryBytes) return refuse(ScriptCacheProblem::kDamaged);
   const auto* const data = reinterpret_cast<const unsigned char*>(bytes_.data());
-  std::size_t at = groups_at_, entries = 0;
+  std::size_t at = groups_at_, entries = 0, scripts = 0, folder_size = 0;
   bool in_folder = false;
   while (at < end_) {
     if (data[at] == 0) {
       EntryReader header(data + at + 1, data + end_);
-      std::string_view path;
+      std::uint64_t shared = 0;
+      std::string_view rest;
       // A folder holds at least one entry.
-      if (!header.Bytes(&path) || header.at() == data + end_ || *header.at() == 0) {
+      if (!header.Varint(&shared) || shared > folder_size || !header.Bytes(&rest) ||
+          header.at() == data + end_ || *header.at() == 0) {
         return refuse(ScriptCacheProblem::kDamaged);
       }
+      folder_size = static_cast<std::size_t>(shared) + rest.size();
+      if (folder_size > kMostStringBytes) return refuse(ScriptCacheProblem::kDamaged);
       at = static_cast<std::size_t>(header.at() - data);
       in_folder = true;
       continue;
     }
     EntryParts parts;
-    if (!in_folder || !ReadEntry(data + at, data + end_, &parts)) {
+    if (!in_folder || !ReadEntry(data + at, data + end_, base_, &parts)) {
       return refuse(ScriptCacheProblem::kDamaged);
     }
-    const auto verdict = static_cast<ScanReason>(parts.kind & 0x0F);
-    const std::uint8_t encoding = (parts.kind >> 4) & 0x03;
-    if ((parts.kind & kKindMark) == 0 || !IsCacheableVerdict(verdict) || !ValidEncoding(encoding) ||
-        (verdict != ScanReason::kWrongEncoding && encoding != 0) || parts.name.empty() ||
+    const unsigned code = parts.kind & kVerdictBits;
+    const ScanReason verdict = KindVerdict(parts.kind);
+    constexpr unsigned char kBothChanged = kChangedFixed | kChangedByTheFile;
+    if (code == 0 || code > kWrongEncodingKinds + 3 || !IsCacheableVerdict(verdict) ||
+        (code < kWrongEncodingKinds && verdict == ScanReason::kWrongEncoding) ||
+        (parts.kind & kBothChanged) == kBothChanged || parts.name.empty() ||
         parts.name.find_first_of("/\\") != std::string_view::npos) {
       return refuse(ScriptCacheProblem::kDamaged);
     }
     ++entries;
+    if (verdict == ScanReason::kAccepted) ++scripts;
     at = static_cast<std::size_t>(parts.end - data);
   }
   if (entries != count) return refuse(ScriptCacheProblem::kDamaged);
   count_ = count;
+  scripts_ = scripts;
   try {
     // One walk meets a path once: a file that says otherwise was not written by one.
     if (!MakeIndex()) return refuse(ScriptCacheProblem::kDamaged);
@@ -524,55 +587,61 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
   }
   // Made again only if a lookup out of the walk's order needs it: a start where nothing came
   // or went holds the file alone.
-  std::vector<std::uint32_t>().swap(index_);
-  std::vector<std::uint32_t>().swap(folders_);
+  ForgetIndex();
   cursor_ = Next(groups_at_, &cursor_folder_);
   *problem = ScriptCacheProblem::kNone;
   return true;
 }
 
+void ScriptCache::ForgetIndex() const {
+  std::vector<std::uint32_t>().swap(index_);
+  std::vector<std::uint32_t>().swap(folders_);
+  std::vector<std::uint32_t>().swap(folder_paths_at_);
+  std::string().swap(folder_paths_);
+}
+
 std::size_t ScriptCache::EntryEnd(std::size_t at) const {
-  return static_cast<std::size_t>(EntryAt(bytes_.data() + at).end -
+  return static_cast<std::size_t>(EntryAt(bytes_.data() + at, base_).end -
                                   reinterpret_cast<const unsigned char*>(bytes_.data()));
 }
 
-std::size_t ScriptCache::Next(std::size_t at, std::string_view* folder) const {
+std::size_t ScriptCache::Next(std::size_t at, std::string* folder) const {
   const auto* const data = reinterpret_cast<const unsigned char*>(bytes_.data());
   while (at < end_ && data[at] == 0) {
     EntryReader header(data + at + 1, nullptr);
-    header.Bytes(folder);
+    std::uint64_t shared = 0;
+    std::string_view rest;
+    header.Varint(&shared);
+    header.Bytes(&rest);
+    folder->resize(static_cast<std::size_t>(shared));
+    folder->append(rest);
     at = static_cast<std::size_t>(header.at() - data);
   }
   return at;
 }
 
-std::size_t ScriptCache::Next(std::size_t at, std::string* path, std::size_t* prefix) const {
-  std::string_view folder;
-  const std::size_t next = Next(at, &folder);
-  if (next != at) {
-    path->assign(folder);
-    *prefix = folder.size();
-  }
-  return next;
-}
-
 std::string_view ScriptCache::FolderOf(std::size_t at) const {
-  const auto after = std::upper_bound(folders_.begin(), folders_.end(), at);
-  std::string_view folder;
-  Next(*(after - 1), &folder);
-  return folder;
+  const std::size_t i =
+      static_cast<std::size_t>(std::upper_bound(folders_.begin(), folders_.end(), at) -
+                               folders_.begin()) -
+      1;
+  const std::size_t end =
+      i + 1 < folder_paths_at_.size() ? folder_paths_at_[i + 1] : folder_paths_.size();
+  return std::string_view(folder_paths_).substr(folder_paths_at_[i], end - folder_paths_at_[i]);
 }
 
 bool ScriptCache::MakeIndex() const {
+  ForgetIndex();
   index_.assign(IndexSlots(count_), 0);
-  folders_.clear();
   const std::size_t mask = index_.size() - 1;
-  std::string_view folder;
+  std::string folder;
   std::uint64_t folder_hash = kFnvOffset;
   for (std::size_t at = groups_at_; at < end_;) {
     if (bytes_[at] == 0) {
       folders_.push_back(static_cast<std::uint32_t>(at));
       at = Next(at, &folder);
+      folder_paths_at_.push_back(static_cast<std::uint32_t>(folder_paths_.size()));
+      folder_paths_.append(folder);
       folder_hash = Fnv1a(folder);
       continue;
     }
@@ -594,8 +663,7 @@ std::size_t ScriptCache::Look(std::string_view folder, std::string_view name) co
       MakeIndex();
     } catch (const std::bad_alloc&) {
       // Without the room for an index the file is read, as if the cache had none of it.
-      std::vector<std::uint32_t>().swap(index_);
-      std::vector<std::uint32_t>().swap(folders_);
+      ForgetIndex();
       return end_;
     }
   }
@@ -616,7 +684,7 @@ const CachedJudgement* ScriptCache::Find(std::string_view path) const {
   if (at >= end_ || cursor_folder_ != folder || At(at).name() != name) {
     at = Look(folder, name);
     if (at == end_) return nullptr;
-    cursor_folder_ = FolderOf(at);
+    cursor_folder_.assign(FolderOf(at));
   }
   cursor_ = Next(EntryEnd(at), &cursor_folder_);
   return &At(at);
@@ -654,8 +722,12 @@ void ScriptCacheWriter::Own(std::string_view bytes) {
 
 void ScriptCacheWriter::Folder(std::string_view folder) {
   if (in_folder_ && folder_ == folder) return;
+  std::size_t shared = 0;
+  const std::size_t most = std::min(folder_.size(), folder.size());
+  while (shared < most && folder_[shared] == folder[shared]) ++shared;
   std::string header(1, '\0');
-  PutVarintBytes(&header, folder);
+  PutVarint(&header, shared);
+  PutVarintBytes(&header, folder.substr(shared));
   Own(header);
   folder_.assign(folder);
   in_folder_ = true;
@@ -672,34 +744,41 @@ void ScriptCacheWriter::Add(std::string_view path, const FileFacts& facts, ScanR
   ++count_;
   // No start would read it: what it would hold is not kept either.
   if (bytes_ > kMostScriptCacheBytes) return;
+  const ScriptCache* const was =
+      previous_ != nullptr && previous_->count_ > 0 ? previous_ : nullptr;
+  if (count_ == 1) {
+    base_ = was != nullptr ? was->base_
+                           : CacheBase{facts.volume, facts.last_write_ns, facts.changed_ns};
+  }
   entry_.clear();
   PutEntry(&entry_, name, facts, verdict,
            verdict == ScanReason::kWrongEncoding ? encoding : TextEncoding::kShiftJis,
-           verdict == ScanReason::kAccepted ? title : std::string_view());
-  if (previous_ != nullptr && previous_->count_ > 0) {
-    const ScriptCache& was = *previous_;
+           verdict == ScanReason::kAccepted ? title : std::string_view(), base_);
+  if (was != nullptr) {
     if (!previous_started_) {
-      previous_at_ = was.Next(was.groups_at_, &previous_folder_);
+      previous_at_ = was->Next(was->groups_at_, &previous_folder_);
       previous_started_ = true;
     }
     std::size_t at = previous_at_;
-    if (at >= was.end_ || previous_folder_ != folder || was.At(at).name() != name) {
-      at = was.Look(folder, name);
-      if (at != was.end_) previous_folder_ = was.FolderOf(at);
+    if (at >= was->end_ || previous_folder_ != folder || was->At(at).name() != name) {
+      at = was->Look(folder, name);
+      if (at != was->end_) previous_folder_.assign(was->FolderOf(at));
     }
-    if (at != was.end_) {
-      const std::size_t end = was.EntryEnd(at);
+    if (at != was->end_) {
+      const std::size_t end = was->EntryEnd(at);
       const std::size_t last = pieces_.empty() || pieces_.back().own ? 0 : pieces_.back().end;
-      previous_at_ = was.Next(end, &previous_folder_);
-      if (std::string_view(was.bytes_).substr(at, end - at) == entry_) {
+      previous_at_ = was->Next(end, &previous_folder_);
+      if (std::string_view(was->bytes_).substr(at, end - at) == entry_) {
         // Right after the last entry taken from it, in its folder or at the start of the
-        // next: the bytes between are what would be written.
-        std::string_view between;
-        if (last != 0 && was.Next(last, &between) == at &&
-            (last == at || (between == folder && !(in_folder_ && folder_ == folder)))) {
+        // next: the bytes between are what would be written, a folder told by the one before.
+        bool next = last == at;
+        if (!next && last != 0 && in_folder_ && folder_ != folder) {
+          between_ = folder_;
+          next = was->Next(last, &between_) == at && between_ == folder;
+        }
+        if (next) {
           Append(false, last, end);
           folder_.assign(folder);
-          in_folder_ = true;
           return;
         }
         Folder(folder);
@@ -713,12 +792,15 @@ void ScriptCacheWriter::Add(std::string_view path, const FileFacts& facts, ScanR
 }
 
 std::size_t ScriptCacheWriter::file_bytes() const {
-  return header_.size() + 4 + bytes_ + kChecksumBytes;
+  return header_.size() + 3 * 8 + 4 + bytes_ + kChecksumBytes;
 }
 
 template <typename Take>
 Status ScriptCacheWriter::EachPart(Take&& take) const {
   std::string count;
+  PutU64(&count, base_.volume);
+  PutU64(&count, static_cast<std::uint64_t>(base_.last_write_ns));
+  PutU64(&count, static_cast<std::uint64_t>(base_.changed_ns));
   PutU32(&count, count_);
   for (const std::string_view part : {std::string_view(header_), std::string_view(count)}) {
     Status status = take(part);

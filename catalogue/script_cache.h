@@ -49,13 +49,21 @@ class CachedJudgement {
   Encoding encoding;
   Title title;
 
-  /// The file's own name (the path's last part, after its last '/' or '\\' byte).
+  /// The file's own name (the path's last part, after its last '/' or '\\' byte). Its facts
+  /// are ScriptCache::FactsOf.
   std::string_view name() const;
-  FileFacts facts() const;
 
   CachedJudgement() = delete;
   CachedJudgement(const CachedJudgement&) = delete;
   CachedJudgement& operator=(const CachedJudgement&) = delete;
+};
+
+/// What the entries of one cache file tell their facts against, in fewer bytes: those of its
+/// first entry, as files made together share them.
+struct CacheBase {
+  std::uint64_t volume = 0;
+  std::int64_t last_write_ns = 0;
+  std::int64_t changed_ns = 0;
 };
 
 /// Why a cache file was not believed, as a whole.
@@ -95,20 +103,23 @@ class ScriptCache {
   /// The wall-clock time, in ns since 1970, taken just before the walk that wrote it began.
   std::int64_t time_ns() const { return time_ns_; }
   std::size_t size() const { return count_; }
+  /// How many of them were accepted: the scripts the last start catalogued, but for those
+  /// unreadable to it.
+  std::size_t scripts() const { return scripts_; }
 
   /// Each entry in the order it was written, with its path (as Find takes it).
   template <typename Visit>
   void ForEach(Visit&& visit) const {
-    std::string path;
-    std::size_t prefix = 0;
-    for (std::size_t at = Next(groups_at_, &path, &prefix); at < end_;
-         at = Next(EntryEnd(at), &path, &prefix)) {
+    std::string folder, path;
+    for (std::size_t at = Next(groups_at_, &folder); at < end_; at = Next(EntryEnd(at), &folder)) {
       const CachedJudgement& entry = At(at);
-      path.resize(prefix);
-      path.append(entry.name());
+      path.assign(folder).append(entry.name());
       visit(std::string_view(path), entry);
     }
   }
+
+  /// The facts `entry` holds.
+  FileFacts FactsOf(const CachedJudgement& entry) const;
 
   /// The entry for `path` (the native path below the script folder, no separator in front,
   /// as the walk spells it), or null. The walk's thread only: asked in the walk's order, as
@@ -126,7 +137,7 @@ class ScriptCache {
   /// times) twice in one tick leaves every other fact as it was. Any thread: it reads the
   /// entry's bytes alone.
   bool Trusts(const CachedJudgement& entry, const FileFacts& facts) const {
-    const FileFacts was = entry.facts();
+    const FileFacts was = FactsOf(entry);
     const std::int64_t latest = std::max(was.last_write_ns, was.changed_ns);
     return was == facts && latest <= time_ns_ - kRacyWindowNs;
   }
@@ -143,26 +154,31 @@ class ScriptCache {
   // Where the entry at `at` ends.
   std::size_t EntryEnd(std::size_t at) const;
   // The first entry at or after `at` (a place between entries), past the start of a folder's
-  // entries, whose path then goes to `path` up to `*prefix`: end_ when there is none.
-  std::size_t Next(std::size_t at, std::string* path, std::size_t* prefix) const;
-  std::size_t Next(std::size_t at, std::string_view* folder) const;
+  // entries, whose path then goes to `folder`, which held the one before: end_ when there is
+  // none.
+  std::size_t Next(std::size_t at, std::string* folder) const;
   // The folder part of the path of the entry at `at`.
   std::string_view FolderOf(std::size_t at) const;
   // The entry at `folder` + `name` by the index, made now if it is not yet: or end_.
   std::size_t Look(std::string_view folder, std::string_view name) const;
-  // Fills index_ and folders_: false when a path is there twice.
+  // Fills index_ and the folders' paths: false when a path is there twice.
   bool MakeIndex() const;
+  void ForgetIndex() const;
 
   std::string bytes_;  // The file, what the entries are views of.
   std::int64_t time_ns_ = 0;
+  CacheBase base_;  // What the entries' facts are told against.
   std::size_t count_ = 0;
+  std::size_t scripts_ = 0;
   std::size_t groups_at_ = 0;  // Where the first folder's entries start.
   std::size_t end_ = 0;        // Where the last entry ends.
   // The walk's place: the next entry, and the folder part of its path.
   mutable std::size_t cursor_ = 0;
-  mutable std::string_view cursor_folder_;
+  mutable std::string cursor_folder_;
   mutable std::vector<std::uint32_t> index_;    // Open addressing: entry offset + 1, 0 for none.
-  mutable std::vector<std::uint32_t> folders_;  // Where each folder's part starts, in order.
+  mutable std::vector<std::uint32_t> folders_;  // Where each folder's part starts, in order,
+  mutable std::string folder_paths_;            // and the path of each, whole,
+  mutable std::vector<std::uint32_t> folder_paths_at_;  // starting here.
 };
 
 /// The cache file a start writes, learned entry by entry as the walk's results are delivered
@@ -176,7 +192,7 @@ class ScriptCacheWriter {
   ScriptCacheWriter(std::string_view program_folder, std::int64_t time_ns);
 
   /// Takes from `previous` the bytes of every entry it holds as this one would write it;
-  /// `previous` must stay, unchanged, while this does.
+  /// `previous` must stay, unchanged, while this does. Before the first Add.
   void Reuse(const ScriptCache* previous) { previous_ = previous; }
 
   /// Adds what was learned of the candidate at `path` (below the script folder). kUnreadable
@@ -223,8 +239,10 @@ class ScriptCacheWriter {
   const ScriptCache* previous_ = nullptr;
   // The entry of previous_ after the one last taken, and the folder part of its path.
   std::size_t previous_at_ = 0;
-  std::string_view previous_folder_;
+  std::string previous_folder_;
   bool previous_started_ = false;
+  std::string between_;
+  CacheBase base_;  // What the entries' facts are told against.
 };
 
 /// The name of the cache file for a program folder (the full one): a hash of it, so that

@@ -460,17 +460,20 @@ name = b"notes.txt"
 at = body.find(bytes([len(name)]) + name) - 1  # Its kind, before its name.
 assert at > 0, "no entry for notes.txt"
 kind = body[at]
-assert kind & 0x8F == 0x82, "notes.txt is not kept as without the header"  # kNoHeader
+assert kind & 0x0F == 3, "notes.txt is not kept as without the header"  # 1 + kNoHeader
 
 def varint_end(i):
     while body[i] & 0x80:
         i += 1
     return i + 1
 
-end = varint_end(at + 2 + len(name)) + 8  # The size, the last write.
-end = end + 8 if kind & 0x40 else varint_end(end)  # The change.
-end = varint_end(varint_end(end))  # Identity, volume.
-body[at] = kind & 0xF0  # kAccepted...
+end = varint_end(at + 2 + len(name))  # The size.
+end = end + 8 if kind & 0x20 else varint_end(end)  # The last write.
+end = end + 8 if kind & 0x80 else varint_end(end)  # The change.
+end = varint_end(end)  # Identity.
+if not kind & 0x10:
+    end = varint_end(end)  # A volume of its own.
+body[at] = (kind & 0xF0) | 1  # kAccepted...
 body[end:end] = b"\x00"  # ...with an empty title.
 open(path, "wb").write(bytes(body) + checksum(body).to_bytes(8, "little"))
 EOF

@@ -109,7 +109,7 @@ std::string Forged(const MemoryFileSystem& fs, std::string_view folder) {
   EXPECT_TRUE(real.Load(fs.Contents(CachePath()), "/game", &problem));
   ScriptCacheWriter forged(folder, real.time_ns());
   real.ForEach([&](std::string_view path, const CachedJudgement& entry) {
-    forged.Add(path, entry.facts(), ScanReason::kAccepted, TextEncoding::kShiftJis, "forged");
+    forged.Add(path, real.FactsOf(entry), ScanReason::kAccepted, TextEncoding::kShiftJis, "forged");
   });
   return forged.Bytes();
 }
@@ -474,7 +474,7 @@ TEST(ScriptCacheFileTest, ReadsBackWhatWasWritten) {
     EXPECT_EQ(entry->name(), std::string_view(path).substr(std::string_view(path).rfind('/') + 1));
   }
   const CachedJudgement& a = *cache.Find("a.txt");
-  EXPECT_EQ(a.facts(), (FileFacts{10, 1, 2, 3, 4}));
+  EXPECT_EQ(cache.FactsOf(a), (FileFacts{10, 1, 2, 3, 4}));
   EXPECT_EQ(a.verdict, ScanReason::kAccepted);
   EXPECT_EQ(a.title, "\x90\xAF\x82\xCC\x89\x4A");
   EXPECT_EQ(cache.Find("stage1/b.txt")->encoding, TextEncoding::kUtf16);
@@ -498,7 +498,7 @@ TEST(ScriptCacheFileTest, ThousandsOfPathsAreFoundInAnyOrder) {
   for (int i = kPaths - 1; i >= 0; i -= 7) {
     const CachedJudgement* entry = cache.Find(name(i));
     ASSERT_NE(entry, nullptr) << i;
-    EXPECT_EQ(entry->facts().size, static_cast<std::uint64_t>(i));
+    EXPECT_EQ(cache.FactsOf(*entry).size, static_cast<std::uint64_t>(i));
   }
   EXPECT_EQ(cache.Find(name(kPaths)), nullptr);
 }
@@ -522,15 +522,16 @@ TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
   // Lengths and counts past the end, with a checksum that holds: told before any room is made.
   const std::string header = ScriptCacheWriter("/game", 0).Bytes();
   const std::string front = header.substr(0, header.size() - 12);
-  // A folder (its 0, a length and its path) and an entry of the file's form: its kind, its
-  // name, the facts (a size, the last write's 8 bytes, the change, identity and volume) and
-  // the title of an accepted one.
+  // A folder (its 0, no bytes shared with the one before, a length and its path) and an entry of
+  // the file's form: its kind, its name, the facts (a size, the last write's 8 bytes, the change,
+  // identity and volume) and the title of an accepted one.
   const auto folder = [](std::string_view path) {
-    return std::string(1, '\0') + static_cast<char>(path.size()) + std::string(path);
+    return std::string(2, '\0') + static_cast<char>(path.size()) + std::string(path);
   };
+  // Its kind: the last write told whole (0x20), 1 + the verdict, or `kind` as it is.
   const auto entry = [](std::string_view name, ScanReason verdict, std::string_view title,
-                        unsigned char kind_bits = 0x80) {
-    std::string e(1, static_cast<char>(kind_bits | static_cast<unsigned char>(verdict)));
+                        int kind = -1) {
+    std::string e(1, static_cast<char>(kind >= 0 ? kind : 0x20 + static_cast<int>(verdict) + 1));
     e.push_back(static_cast<char>(name.size()));
     e.append(name).push_back('\x07');
     e.append(8, '\0').append(3, '\0');
@@ -541,13 +542,14 @@ TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
   const std::string one(std::string("\x01\0\0\0", 4)), two(std::string("\x02\0\0\0", 4));
   for (const std::string& body :
        {front + std::string("\xFF\xFF\xFF\xFF", 4),
-        front + one + std::string("\0\xFF\xFF\xFF\x7F", 5) + "a.txt",
+        front + one + std::string("\0\0\xFF\xFF\xFF\x7F", 6) + "a.txt",
         front + one + folder("") + std::string("\x80\x05", 2) + "a.txt"}) {
     EXPECT_FALSE(cache.Load(Resealed(body), "/game", &problem));
     EXPECT_EQ(problem, ScriptCacheProblem::kDamaged);
   }
   // What a start writes, read back; then a verdict no cache keeps, a title on a rejection, no
-  // name, a name with a separator in it, an encoding on a verdict that has none, an entry
+  // name, a name with a separator in it, a wrong encoding with no encoding, a kind no verdict
+  // has, the change time told two ways, an entry
   // with no folder, a folder with no entry, a number not in its least form, a count that is
   // not the entries', one path twice.
   const std::string a = entry("a.txt", ScanReason::kAccepted, "T");
@@ -559,11 +561,13 @@ TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
   std::string long_form = folder("") + a;
   long_form.replace(long_form.size() - 2 - 3, 1, std::string("\x80\x00", 2));
   for (const std::string& body :
-       {front + one + folder("") + entry("a.txt", ScanReason::kUnreadable, ""),
+       {front + one + folder("") + entry("a.txt", ScanReason::kNotCandidate, ""),
         front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "") + "\x01T",
         front + one + folder("") + entry("", ScanReason::kAccepted, "T"),
         front + one + folder("") + entry("s/a.txt", ScanReason::kAccepted, "T"),
-        front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "", 0x90), front + one + a,
+        front + one + folder("") + entry("a.txt", ScanReason::kWrongEncoding, "", 0x27),
+        front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "", 0x2D),
+        front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "", 0xE3), front + one + a,
         front + one + folder("s/") + folder("") + a, front + one + long_form,
         front + two + folder("") + a, front + two + folder("") + a + a,
         front + two + folder("s/") + a + folder("s/") + a}) {
