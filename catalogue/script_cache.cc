@@ -766,19 +766,24 @@ void ScriptCacheWriter::Add(std::string_view path, const FileFacts& facts, ScanR
     }
     if (at != was->end_) {
       const std::size_t end = was->EntryEnd(at);
-      const std::size_t last = pieces_.empty() || pieces_.back().own ? 0 : pieces_.back().end;
+      // Where the last cache's bytes would go on from: the end of what was last taken from
+      // them, or their start, before anything else is written.
+      const std::size_t last = pieces_.empty()      ? was->groups_at_
+                               : pieces_.back().own ? 0
+                                                    : pieces_.back().end;
       previous_at_ = was->Next(end, &previous_folder_);
       if (std::string_view(was->bytes_).substr(at, end - at) == entry_) {
         // Right after the last entry taken from it, in its folder or at the start of the
         // next: the bytes between are what would be written, a folder told by the one before.
         bool next = last == at;
-        if (!next && last != 0 && in_folder_ && folder_ != folder) {
+        if (!next && last != 0 && !(in_folder_ && folder_ == folder)) {
           between_ = folder_;
           next = was->Next(last, &between_) == at && between_ == folder;
         }
         if (next) {
           Append(false, last, end);
           folder_.assign(folder);
+          in_folder_ = true;
           return;
         }
         Folder(folder);

@@ -208,6 +208,8 @@ class ScriptCacheWriter {
 
   /// The bytes of the whole file.
   std::size_t file_bytes() const;
+  /// The bytes of it held here, beside those of the last cache (Reuse).
+  std::size_t held_bytes() const { return own_.size(); }
   /// Writes the whole file: its header, the entries added and the checksum.
   Status WriteTo(FileWriter& writer) const;
   /// The bytes WriteTo writes.

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
 #include "app/session.h"
 #include "generator/random_source.h"
+#include "tests/cache_shapes.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
@@ -223,6 +226,37 @@ const Change kChanges[] = {
        std::string bytes = Forged(fs, "/game");
        bytes[8] = static_cast<char>(kScriptCacheVersion + 1);
        fs.AddFile(CachePath(), Resealed(bytes.substr(0, bytes.size() - 8)));
+     },
+     ScriptCacheProblem::kOtherVersion, 0},
+    // As the version before wrote it, every entry's path whole and its facts in 40 bytes: with
+    // a.txt said to be a script titled "forged", which a start reading it otherwise might show.
+    {"the version before",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       std::string v2 = "RovantaC";
+       auto u32 = [&](std::uint32_t v) {
+         for (int i = 0; i < 4; ++i) v2.push_back(static_cast<char>(v >> (8 * i)));
+       };
+       auto u64 = [&](std::uint64_t v) {
+         for (int i = 0; i < 8; ++i) v2.push_back(static_cast<char>(v >> (8 * i)));
+       };
+       const FileFacts a = fs.FactsOf("/game/script/a.txt");
+       u32(2);
+       u32(5);
+       v2 += "/game";
+       u64(static_cast<std::uint64_t>(fs.clock()));
+       u32(1);
+       u32(5);
+       v2 += "a.txt";
+       for (const std::uint64_t fact :
+            {a.size, static_cast<std::uint64_t>(a.last_write_ns), a.volume, a.identity,
+             static_cast<std::uint64_t>(a.changed_ns)}) {
+         u64(fact);
+       }
+       v2 += std::string(2, '\0');
+       u32(6);
+       v2 += "forged";
+       fs.AddFile(CachePath(), Resealed(v2));
      },
      ScriptCacheProblem::kOtherVersion, 0},
     {"not a cache", [](MemoryFileSystem& fs) { fs.AddFile(CachePath(), "[Rovanta]\r\n"); },
@@ -503,6 +537,168 @@ TEST(ScriptCacheFileTest, ThousandsOfPathsAreFoundInAnyOrder) {
   EXPECT_EQ(cache.Find(name(kPaths)), nullptr);
 }
 
+// What a cache file holds of one candidate, for comparing caches entry by entry.
+struct Kept {
+  std::string path;
+  FileFacts facts;
+  ScanReason verdict;
+  TextEncoding encoding;
+  std::string title;
+  bool operator==(const Kept&) const = default;
+};
+
+std::vector<Kept> EntriesOf(const std::string& bytes) {
+  ScriptCache cache;
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  EXPECT_TRUE(cache.Load(bytes, "/game", &problem)) << static_cast<int>(problem);
+  std::vector<Kept> entries;
+  cache.ForEach([&](std::string_view path, const CachedJudgement& entry) {
+    entries.push_back({std::string(path), cache.FactsOf(entry), entry.verdict, entry.encoding,
+                       std::string(entry.title.view())});
+  });
+  return entries;
+}
+
+ScriptCacheWriter WriterOf(const std::vector<Kept>& entries,
+                           const ScriptCache* previous = nullptr) {
+  ScriptCacheWriter writer("/game", 100 * kSecond);
+  writer.Reuse(previous);
+  for (const Kept& e : entries) writer.Add(e.path, e.facts, e.verdict, e.encoding, e.title);
+  return writer;
+}
+
+// Every verdict a cache keeps, every encoding, facts far from the first entry's and at the
+// ends of their ranges (a change time before the last write, a volume of its own), in folders
+// of either separator and below a name whose code page 932 trail byte is a backslash.
+TEST(ScriptCacheFileTest, EveryVerdictEncodingAndFactComesBackAsWritten) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+  constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
+  const FileFacts facts[] = {{10, 1000 * kSecond, 7, 3, 1000 * kSecond},
+                             {0, 0, 0, 0, 0},
+                             {kAll, kLeast, kAll, kAll, kMost},
+                             {1, kMost, 7, 1, kLeast},
+                             {5, -5, 8, 9, 1000 * kSecond + 1},
+                             {6, 1000 * kSecond - 1, 7, std::uint64_t{1} << 40, 3 * kSecond}};
+  std::vector<std::pair<ScanReason, TextEncoding>> kinds;
+  for (const ScanReason verdict :
+       {ScanReason::kAccepted, ScanReason::kNoHeader, ScanReason::kPlural,
+        ScanReason::kNoVersionLine, ScanReason::kCrOnlyLineEnds, ScanReason::kLineTooLong}) {
+    kinds.emplace_back(verdict, TextEncoding::kShiftJis);
+  }
+  for (const TextEncoding encoding : {TextEncoding::kShiftJis, TextEncoding::kUtf8,
+                                      TextEncoding::kUtf16, TextEncoding::kNotShiftJis}) {
+    kinds.emplace_back(ScanReason::kWrongEncoding, encoding);
+  }
+  std::vector<Kept> written;
+  int n = 0;
+  for (const char* folder : {"", "s/", "s/t/", "s\\u\\", "\x95\x5C/", "s/"}) {
+    for (const auto& [verdict, encoding] : kinds) {
+      for (const FileFacts& f : facts) {
+        const std::string title = verdict == ScanReason::kAccepted
+                                      ? "\x90\xAF" + std::to_string(n) + std::string(n % 3, 'x')
+                                      : "";
+        written.push_back(
+            {folder + std::to_string(n++) + "\x95\x5C.txt", f, verdict, encoding, title});
+      }
+    }
+  }
+  const std::string bytes = WriterOf(written).Bytes();
+  EXPECT_EQ(EntriesOf(bytes), written);
+  ScriptCache cache;
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  ASSERT_TRUE(cache.Load(bytes, "/game", &problem));
+  EXPECT_EQ(cache.scripts(), written.size() / kinds.size());
+  for (auto e = written.rbegin(); e != written.rend(); ++e) {
+    const CachedJudgement* entry = cache.Find(e->path);
+    ASSERT_NE(entry, nullptr) << e->path;
+    EXPECT_EQ(cache.FactsOf(*entry), e->facts);
+    EXPECT_EQ(entry->title.view(), e->title);
+  }
+}
+
+// A start that believed the last cache writes the new one from that cache's bytes where they
+// hold what it learned: the same entries as written afresh, with nothing held twice.
+TEST(ScriptCacheFileTest, AStartKeepsWhatIsUnchangedFromTheBytesItRead) {
+  std::vector<Kept> before;
+  for (const char* folder : {"a/", "a/b/", "a/", "c/"}) {
+    for (int i = 0; i < 4; ++i) {
+      const auto k = static_cast<std::uint64_t>(before.size());
+      before.push_back({folder + std::to_string(k) + ".txt",
+                        {k, 90 * kSecond + static_cast<std::int64_t>(k), 1, 1000 + k, 95 * kSecond},
+                        i == 0 ? ScanReason::kNoHeader : ScanReason::kAccepted,
+                        TextEncoding::kShiftJis,
+                        i == 0 ? "" : "T" + std::to_string(k)});
+    }
+  }
+  ScriptCache was;
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  ASSERT_TRUE(was.Load(WriterOf(before).Bytes(), "/game", &problem));
+  const struct {
+    const char* what;
+    std::function<void(std::vector<Kept>&)> change;
+    std::size_t most_held;  // Bytes beside the last cache's.
+  } kCases[] = {
+      {"nothing", [](std::vector<Kept>&) {}, 0},
+      {"a title", [](std::vector<Kept>& e) { e[5].title = "U5"; }, 30},
+      {"a size", [](std::vector<Kept>& e) { e[9].facts.size = 99; }, 30},
+      {"the first and the last",
+       [](std::vector<Kept>& e) {
+         e.front().facts.identity = 7;
+         e.back().facts.last_write_ns = 1;
+       },
+       60},
+      {"one gone", [](std::vector<Kept>& e) { e.erase(e.begin() + 6); }, 0},
+      {"the first folder's first gone", [](std::vector<Kept>& e) { e.erase(e.begin()); }, 8},
+      {"one come",
+       [](std::vector<Kept>& e) {
+         e.insert(
+             e.begin() + 6,
+             {"a/b/new.txt", {1, 2, 1, 3, 4}, ScanReason::kPlural, TextEncoding::kShiftJis, ""});
+       },
+       30},
+      {"a folder renamed",
+       [](std::vector<Kept>& e) {
+         for (Kept& k : e) {
+           if (k.path.starts_with("c/")) k.path.replace(0, 1, "d");
+         }
+       },
+       200},
+      {"every one the other way round",
+       [](std::vector<Kept>& e) { std::reverse(e.begin(), e.end()); }, 200},
+      {"a folder gone",
+       [](std::vector<Kept>& e) {
+         std::erase_if(e, [](const Kept& k) { return k.path.starts_with("a/b/"); });
+       },
+       8},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Kept> after = before;
+    c.change(after);
+    const ScriptCacheWriter reused = WriterOf(after, &was);
+    EXPECT_EQ(EntriesOf(reused.Bytes()), after);
+    EXPECT_EQ(EntriesOf(WriterOf(after).Bytes()), after);
+    EXPECT_LE(reused.held_bytes(), c.most_held);
+    // Written in pieces, as it is held, the same bytes.
+    std::string streamed;
+    class Collect final : public FileWriter {
+     public:
+      explicit Collect(std::string* to) : to_(to) {}
+      Status Write(std::string_view bytes) override {
+        to_->append(bytes);
+        return Status::Ok();
+      }
+      Status Close() override { return Status::Ok(); }
+
+     private:
+      std::string* to_;
+    } collect(&streamed);
+    ASSERT_TRUE(reused.WriteTo(collect).ok());
+    EXPECT_EQ(streamed, reused.Bytes());
+  }
+}
+
 TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
   const std::string bytes = SmallCache().Bytes();
   ScriptCache cache;
@@ -717,6 +913,41 @@ TEST(ScriptCachePosixTest, TheSecondStartOnARealFolderGivesWhatAStartWithoutTheC
   EXPECT_EQ(second.seen, without.seen);
   EXPECT_NE(second.seen.find("A2"), std::string::npos);
   EXPECT_EQ(second.report.cache.trusted, 2u);
+}
+
+// A cache file takes at most 48 bytes a candidate beside its name and title, and each
+// folder's name once, whatever the shape of the folders, with the facts the POSIX backend
+// tells; a start that believes it is true, and every candidate is found in it.
+TEST(ScriptCachePosixTest, ACandidateTakesAtMost48BytesBesideItsNameAndTitle) {
+  for (const testing::CacheShape& shape : testing::CacheShapes(
+           '/', "\xE3\x82\xB9\xE3\x83\x86\xE3\x83\xBC\xE3\x82\xB8", "\xE8\xA1\xA8")) {
+    SCOPED_TRACE(shape.what);
+    PosixEngine engine;
+    for (const testing::CacheShape::Folder& folder : shape.folders) {
+      std::filesystem::create_directories(engine.At("game/script/" + folder.path));
+    }
+    for (const testing::CacheShape::File& file : shape.files) {
+      engine.Write("game/script/" + file.path, file.contents);
+    }
+    const Outcome first = engine.Start(true);
+    ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
+    std::ifstream in(first.report.cache.path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    ScriptCache cache;
+    ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+    ASSERT_TRUE(cache.Load(bytes, first.report.full_program_folder, &problem));
+    EXPECT_EQ(cache.size(), shape.files.size());
+    EXPECT_LE(bytes.size(), testing::MostCacheBytes(shape, first.report.full_program_folder));
+    for (const testing::CacheShape::File& file : shape.files) {
+      const CachedJudgement* entry = cache.Find(file.path);
+      ASSERT_NE(entry, nullptr) << file.path;
+      EXPECT_EQ(entry->verdict, file.title.empty() ? ScanReason::kNoHeader : ScanReason::kAccepted);
+      EXPECT_EQ(entry->title.view(), file.title);
+    }
+    const Outcome second = engine.Start(true);
+    EXPECT_EQ(second.report.cache.load, ScriptCacheProblem::kNone);
+    EXPECT_EQ(second.seen, engine.Start(false).seen);
+  }
 }
 
 // Whatever stands where the cache file should be, nothing of it is read that could make the
