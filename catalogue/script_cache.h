@@ -258,12 +258,11 @@ bool IsScriptCacheFileName(std::string_view name);
 /// starts with, of whichever version.
 bool IsScriptCacheFront(std::string_view front);
 
-/// The largest cache file a start writes, and so the largest that is read. A candidate takes
-/// at most 48 bytes beside its name and its title (about 25 in a folder of today's files),
-/// and each folder its path once, so that this holds about half a million of them with names
-/// of 20 bytes, four times the candidates of a folder of half a million files; and a 32-bit
-/// process can still find the room to read it. A start whose cache would be larger writes
-/// none.
+/// The largest cache file a start writes, and so the largest that is read: at 60 bytes a
+/// candidate with its name and title (each takes at most 48 beside them, about 14 where the
+/// files were made together, and each folder its path once), half a million of them, four
+/// times the candidates of a folder of half a million files; and a 32-bit process can still
+/// find the room to read it. A start whose cache would be larger writes none.
 inline constexpr std::size_t kMostScriptCacheBytes = std::size_t{32} << 20;
 
 /// Reads the cache file at `path` whole, in one buffer, and loads it for `program_folder`
