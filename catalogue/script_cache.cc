@@ -778,7 +778,7 @@ void ScriptCacheWriter::Add(std::string_view path, const FileFacts& facts, ScanR
         bool next = last == at;
         if (!next && last != 0 && !(in_folder_ && folder_ == folder)) {
           between_ = folder_;
-          next = was->Next(last, &between_) == at && between_ == folder;
+          next = was->Next(last, &between_) == at;
         }
         if (next) {
           Append(false, last, end);

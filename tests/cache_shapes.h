@@ -47,12 +47,13 @@ inline std::vector<CacheShape> CacheShapes(char separator, std::string_view japa
 
   CacheShape& deep = shapes.emplace_back();
   deep.what = "deep";
+  // Each folder's path whole would take more than the bound.
   std::string folder;
-  for (int i = 0; i < 24; ++i) {
-    folder = add(deep, folder, "d" + std::to_string(i));
+  for (int i = 0; i < 16; ++i) {
+    folder = add(deep, folder, "deep" + std::to_string(10 + i));
     deep.files.push_back(script(folder, "s.txt", "T" + std::to_string(i)));
-    deep.files.push_back(other(folder, "n.c"));
   }
+  deep.files.push_back(other(folder, "n.c"));
 
   CacheShape& wide = shapes.emplace_back();
   wide.what = "wide";
