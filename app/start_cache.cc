@@ -105,8 +105,12 @@ void StartCache::AfterWalk(const ScanReport& scan, const ProgramPaths& paths,
   Write();
   // Only with a cache file written, at least once a day of use: a start that changes nothing
   // there asks nothing of the folder.
-  if (report_.written)
-    TidyCacheFolder(fs_, options_.folder, ScriptCacheFileName(full_program_folder_));
+  if (report_.written) {
+    // Where there are more files to look at than one start does, the next looks at others.
+    const std::int64_t now = options_.wall_clock ? options_.wall_clock() : SystemWallClock();
+    TidyCacheFolder(fs_, options_.folder, ScriptCacheFileName(full_program_folder_),
+                    static_cast<std::uint64_t>(now / 1'000'000'000));
+  }
 }
 
 void StartCache::FindStale(const ScanReport& scan, const ProgramPaths& paths) {
