@@ -15,7 +15,9 @@ namespace rovanta {
 /// What a start learned of one candidate, for the next start to believe while the file's
 /// facts stay the same: a view of its bytes in the cache file, where it stays for as long as
 /// the cache does, so that a cache of any size costs no room beyond its file's own. Only a
-/// ScriptCache gives one.
+/// ScriptCache gives one. `verdict`, `encoding` and `title` are each one of the entry's first
+/// bytes, which reads its part of the entry from where it stands: they read as the values they
+/// are, with nothing decoded ahead.
 class CachedJudgement {
  public:
   /// CheckScriptFile's verdict; never kUnreadable, which is read again every start.
