@@ -119,7 +119,7 @@ void StartCache::FindStale(const ScanReport& scan, const ProgramPaths& paths) {
   if (!read.Load(next_->Bytes(), full_program_folder_, &problem)) return;
   const std::size_t below = paths.script_folder.size();
   read.ForEach([&](std::string_view path, const CachedJudgement& now) {
-    const CachedJudgement* was = previous_.Find(path);
+    const CachedJudgement* was = previous_.Lookup(path);
     if (was == nullptr || !previous_.Trusts(*was, read.FactsOf(now))) return;
     if (was->verdict != now.verdict || was->encoding != now.encoding ||
         was->title.view() != now.title.view()) {
@@ -130,7 +130,7 @@ void StartCache::FindStale(const ScanReport& scan, const ProgramPaths& paths) {
   // still be believed while the file's facts stay.
   for (const ScanProblem& p : scan.problems) {
     if (p.reason != ScanReason::kUnreadable || p.path.size() <= below) continue;
-    const CachedJudgement* was = previous_.Find(std::string_view(p.path).substr(below));
+    const CachedJudgement* was = previous_.Lookup(std::string_view(p.path).substr(below));
     FileFacts facts;
     if (was != nullptr && fs_.QueryFileFacts(p.path, &facts).ok() &&
         previous_.Trusts(*was, facts)) {

@@ -503,8 +503,8 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
     time_ns_ = 0;
     base_ = {};
     count_ = scripts_ = 0;
-    groups_at_ = end_ = cursor_ = 0;
-    cursor_folder_.clear();
+    groups_at_ = end_ = 0;
+    cursor_ = {};
     ForgetIndex();
   };
   forget();
@@ -588,7 +588,7 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
   // Made again only if a lookup out of the walk's order needs it: a start where nothing came
   // or went holds the file alone.
   ForgetIndex();
-  cursor_ = Next(groups_at_, &cursor_folder_);
+  cursor_.at = Next(groups_at_, &cursor_.folder);
   *problem = ScriptCacheProblem::kNone;
   return true;
 }
@@ -676,18 +676,49 @@ std::size_t ScriptCache::Look(std::string_view folder, std::string_view name) co
   return end_;
 }
 
-const CachedJudgement* ScriptCache::Find(std::string_view path) const {
+const CachedJudgement* ScriptCache::Find(std::string_view path) const { return Find(path, false); }
+
+const CachedJudgement* ScriptCache::Lookup(std::string_view path) const { return Find(path, true); }
+
+const CachedJudgement* ScriptCache::Find(std::string_view path, bool surely) const {
   if (count_ == 0) return nullptr;
   const std::size_t cut = NameStart(path);
   const std::string_view folder = path.substr(0, cut), name = path.substr(cut);
-  std::size_t at = cursor_;
-  if (at >= end_ || cursor_folder_ != folder || At(at).name() != name) {
-    at = Look(folder, name);
-    if (at == end_) return nullptr;
-    cursor_folder_.assign(FolderOf(at));
+  const std::size_t at = Follow(&cursor_, folder, name, surely);
+  return at == end_ ? nullptr : &At(at);
+}
+
+namespace {
+
+// Files removed since, one after the other, that a lookup passes over; and the lookups in a
+// row that find nothing so, for files added since, before an index is made.
+constexpr std::size_t kLookAhead = 16;
+constexpr std::size_t kMissesBeforeIndex = 8;
+
+}  // namespace
+
+std::size_t ScriptCache::Follow(Place* place, std::string_view folder, std::string_view name,
+                                bool surely) const {
+  std::size_t at = place->at;
+  auto found = [&](std::size_t entry) {
+    place->misses = 0;
+    place->at = Next(EntryEnd(entry), &place->folder);
+    return entry;
+  };
+  if (at < end_ && place->folder == folder && At(at).name() == name) return found(at);
+  place->ahead = place->folder;
+  for (std::size_t step = 0; at < end_ && step < kLookAhead; ++step) {
+    at = Next(EntryEnd(at), &place->ahead);
+    if (at < end_ && place->ahead == folder && At(at).name() == name) {
+      place->folder.swap(place->ahead);
+      return found(at);
+    }
   }
-  cursor_ = Next(EntryEnd(at), &cursor_folder_);
-  return &At(at);
+  if (!surely && index_.empty() && ++place->misses < kMissesBeforeIndex) return end_;
+  at = Look(folder, name);
+  if (at == end_) return end_;
+  place->folder.assign(FolderOf(at));
+  return found(at);
 }
 
 ScriptCacheWriter::ScriptCacheWriter(std::string_view program_folder, std::int64_t time_ns)
@@ -756,14 +787,10 @@ void ScriptCacheWriter::Add(std::string_view path, const FileFacts& facts, ScanR
            verdict == ScanReason::kAccepted ? title : std::string_view(), base_);
   if (was != nullptr) {
     if (!previous_started_) {
-      previous_at_ = was->Next(was->groups_at_, &previous_folder_);
+      previous_place_.at = was->Next(was->groups_at_, &previous_place_.folder);
       previous_started_ = true;
     }
-    std::size_t at = previous_at_;
-    if (at >= was->end_ || previous_folder_ != folder || was->At(at).name() != name) {
-      at = was->Look(folder, name);
-      if (at != was->end_) previous_folder_.assign(was->FolderOf(at));
-    }
+    const std::size_t at = was->Follow(&previous_place_, folder, name);
     if (at != was->end_) {
       const std::size_t end = was->EntryEnd(at);
       // Where the last cache's bytes would go on from: the end of what was last taken from
@@ -771,7 +798,6 @@ void ScriptCacheWriter::Add(std::string_view path, const FileFacts& facts, ScanR
       const std::size_t last = pieces_.empty()      ? was->groups_at_
                                : pieces_.back().own ? 0
                                                     : pieces_.back().end;
-      previous_at_ = was->Next(end, &previous_folder_);
       if (std::string_view(was->bytes_).substr(at, end - at) == entry_) {
         // Right after the last entry taken from it, in its folder or at the start of the
         // next: the bytes between are what would be written, a folder told by the one before.

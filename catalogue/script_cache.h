@@ -125,9 +125,23 @@ class ScriptCache {
 
   /// The entry for `path` (the native path below the script folder, no separator in front,
   /// as the walk spells it), or null. The walk's thread only: asked in the walk's order, as
-  /// the cache was written, each answer is the entry after the last one, and only a file
-  /// added, removed or renamed since costs a look in an index, made at the first such look.
+  /// the cache was written, each answer is the entry after the last one or a few after it
+  /// (files removed since). A path met nowhere near is taken for a file added since, until
+  /// several in a row tell that the walk no longer follows the cache (a folder removed, files
+  /// in another order): only then is an index made, and looked in from then on. What it does
+  /// not find is read, so that a start where few files came or went holds no index.
   const CachedJudgement* Find(std::string_view path) const;
+  /// As Find, but it looks in the index (made now if it is not yet) for every path it does
+  /// not find near the last one: for finding out whether the cache holds a path at all.
+  const CachedJudgement* Lookup(std::string_view path) const;
+
+  /// A place in the cache's order, and how many lookups in a row found nothing near it.
+  struct Place {
+    std::size_t at = 0;
+    std::string folder;  // The folder part of the path of the entry at `at`.
+    std::size_t misses = 0;
+    std::string ahead;  // For looking a few entries on.
+  };
 
   /// Whether `entry`'s verdict holds for a file whose facts are now `facts`: every fact the
   /// same, and the file last written well before the cache's time. A file written just
@@ -163,6 +177,11 @@ class ScriptCache {
   std::string_view FolderOf(std::size_t at) const;
   // The entry at `folder` + `name` by the index, made now if it is not yet: or end_.
   std::size_t Look(std::string_view folder, std::string_view name) const;
+  // The entry at `folder` + `name`, at or a few after `place` or by the index, as Find tells:
+  // or end_. `place` is then after it.
+  std::size_t Follow(Place* place, std::string_view folder, std::string_view name,
+                     bool surely = false) const;
+  const CachedJudgement* Find(std::string_view path, bool surely) const;
   // Fills index_ and the folders' paths: false when a path is there twice.
   bool MakeIndex() const;
   void ForgetIndex() const;
@@ -175,8 +194,7 @@ class ScriptCache {
   std::size_t groups_at_ = 0;  // Where the first folder's entries start.
   std::size_t end_ = 0;        // Where the last entry ends.
   // The walk's place: the next entry, and the folder part of its path.
-  mutable std::size_t cursor_ = 0;
-  mutable std::string cursor_folder_;
+  mutable Place cursor_;
   mutable std::vector<std::uint32_t> index_;    // Open addressing: entry offset + 1, 0 for none.
   mutable std::vector<std::uint32_t> folders_;  // Where each folder's part starts, in order,
   mutable std::string folder_paths_;            // and the path of each, whole,
@@ -242,8 +260,7 @@ class ScriptCacheWriter {
   std::string entry_;   // The one being added.
   const ScriptCache* previous_ = nullptr;
   // The entry of previous_ after the one last taken, and the folder part of its path.
-  std::size_t previous_at_ = 0;
-  std::string previous_folder_;
+  ScriptCache::Place previous_place_;
   bool previous_started_ = false;
   std::string between_;
   CacheBase base_;  // What the entries' facts are told against.

@@ -498,7 +498,7 @@ TEST(ScriptCacheFileTest, ReadsBackWhatWasWritten) {
   // In any order, and for paths it does not hold.
   for (const char* path : {"c.c", "a.txt", "stage1/b.txt", "a.txt", "d.txt", "stage1", "", "c.c"}) {
     SCOPED_TRACE(path);
-    const CachedJudgement* entry = cache.Find(path);
+    const CachedJudgement* entry = cache.Lookup(path);
     if (std::string_view(path) == "d.txt" || std::string_view(path) == "stage1" ||
         std::string_view(path).empty()) {
       EXPECT_EQ(entry, nullptr);
@@ -507,12 +507,12 @@ TEST(ScriptCacheFileTest, ReadsBackWhatWasWritten) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->name(), std::string_view(path).substr(std::string_view(path).rfind('/') + 1));
   }
-  const CachedJudgement& a = *cache.Find("a.txt");
+  const CachedJudgement& a = *cache.Lookup("a.txt");
   EXPECT_EQ(cache.FactsOf(a), (FileFacts{10, 1, 2, 3, 4}));
   EXPECT_EQ(a.verdict, ScanReason::kAccepted);
   EXPECT_EQ(a.title, "\x90\xAF\x82\xCC\x89\x4A");
-  EXPECT_EQ(cache.Find("stage1/b.txt")->encoding, TextEncoding::kUtf16);
-  EXPECT_EQ(cache.Find("c.c")->verdict, ScanReason::kLineTooLong);
+  EXPECT_EQ(cache.Lookup("stage1/b.txt")->encoding, TextEncoding::kUtf16);
+  EXPECT_EQ(cache.Lookup("c.c")->verdict, ScanReason::kLineTooLong);
   ScriptCache other;
   EXPECT_FALSE(other.Load(bytes, "/game/", &problem));
   EXPECT_EQ(problem, ScriptCacheProblem::kOtherFolder);
@@ -530,11 +530,11 @@ TEST(ScriptCacheFileTest, ThousandsOfPathsAreFoundInAnyOrder) {
   ScriptCacheProblem problem;
   ASSERT_TRUE(cache.Load(writer.Bytes(), "/game", &problem));
   for (int i = kPaths - 1; i >= 0; i -= 7) {
-    const CachedJudgement* entry = cache.Find(name(i));
+    const CachedJudgement* entry = cache.Lookup(name(i));
     ASSERT_NE(entry, nullptr) << i;
     EXPECT_EQ(cache.FactsOf(*entry).size, static_cast<std::uint64_t>(i));
   }
-  EXPECT_EQ(cache.Find(name(kPaths)), nullptr);
+  EXPECT_EQ(cache.Lookup(name(kPaths)), nullptr);
 }
 
 // What a cache file holds of one candidate, for comparing caches entry by entry.
@@ -610,7 +610,7 @@ TEST(ScriptCacheFileTest, EveryVerdictEncodingAndFactComesBackAsWritten) {
   ASSERT_TRUE(cache.Load(bytes, "/game", &problem));
   EXPECT_EQ(cache.scripts(), written.size() / kinds.size());
   for (auto e = written.rbegin(); e != written.rend(); ++e) {
-    const CachedJudgement* entry = cache.Find(e->path);
+    const CachedJudgement* entry = cache.Lookup(e->path);
     ASSERT_NE(entry, nullptr) << e->path;
     EXPECT_EQ(cache.FactsOf(*entry), e->facts);
     EXPECT_EQ(entry->title.view(), e->title);
@@ -699,6 +699,44 @@ TEST(ScriptCacheFileTest, AStartKeepsWhatIsUnchangedFromTheBytesItRead) {
   }
 }
 
+// The walk's lookups follow the cache's order over files removed and added since; a path far
+// from where the walk is costs no index until several in a row are, and is read meanwhile.
+TEST(ScriptCacheFileTest, TheWalksLookupsFollowTheCache) {
+  std::vector<Kept> entries;
+  for (int i = 0; i < 60; ++i) {
+    entries.push_back({(i < 30 ? "a/" : "b/") + std::to_string(i) + ".txt",
+                       {static_cast<std::uint64_t>(i), 1, 1, 1, 1},
+                       ScanReason::kNoHeader,
+                       TextEncoding::kShiftJis,
+                       ""});
+  }
+  const std::string bytes = WriterOf(entries).Bytes();
+  ScriptCache cache;
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  ASSERT_TRUE(cache.Load(bytes, "/game", &problem));
+  // Five gone, the last of a folder among them, and seven new in a row.
+  std::vector<std::string> walk;
+  for (int i = 0; i < 60; ++i) {
+    if (i >= 27 && i < 32) continue;
+    walk.push_back(entries[i].path);
+    if (i == 40) {
+      for (int n = 0; n < 7; ++n) walk.push_back("b/new" + std::to_string(n) + ".txt");
+    }
+  }
+  for (const std::string& path : walk) {
+    SCOPED_TRACE(path);
+    const CachedJudgement* entry = cache.Find(path);
+    EXPECT_EQ(entry != nullptr, path.find("new") == std::string::npos);
+  }
+  // The other way round, the walk follows it no longer: a few are read, then the index tells.
+  ASSERT_TRUE(cache.Load(bytes, "/game", &problem));
+  for (int i = 59; i >= 0; --i) {
+    const CachedJudgement* entry = cache.Find(entries[i].path);
+    EXPECT_EQ(entry != nullptr, i < 53) << i;
+    if (entry != nullptr) EXPECT_EQ(cache.FactsOf(*entry).size, static_cast<std::uint64_t>(i));
+  }
+}
+
 TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
   const std::string bytes = SmallCache().Bytes();
   ScriptCache cache;
@@ -750,10 +788,10 @@ TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
   // not the entries', one path twice.
   const std::string a = entry("a.txt", ScanReason::kAccepted, "T");
   ASSERT_TRUE(cache.Load(Resealed(front + one + folder("") + a), "/game", &problem));
-  EXPECT_EQ(cache.Find("a.txt")->title.view(), "T");
+  EXPECT_EQ(cache.Lookup("a.txt")->title.view(), "T");
   ASSERT_TRUE(
       cache.Load(Resealed(front + two + folder("") + a + folder("s/") + a), "/game", &problem));
-  EXPECT_NE(cache.Find("s/a.txt"), nullptr);
+  EXPECT_NE(cache.Lookup("s/a.txt"), nullptr);
   std::string long_form = folder("") + a;
   long_form.replace(long_form.size() - 2 - 3, 1, std::string("\x80\x00", 2));
   for (const std::string& body :
@@ -785,14 +823,14 @@ TEST(ScriptCacheFileTest, RacyEntriesAreNotTrusted) {
   ScriptCache cache;
   ScriptCacheProblem problem;
   ASSERT_TRUE(cache.Load(writer.Bytes(), "/game", &problem));
-  EXPECT_TRUE(cache.Trusts(*cache.Find("old.txt"), old_enough));
-  EXPECT_FALSE(cache.Trusts(*cache.Find("racy.txt"), racy));
-  EXPECT_FALSE(cache.Trusts(*cache.Find("changed.txt"), changed_late));
+  EXPECT_TRUE(cache.Trusts(*cache.Lookup("old.txt"), old_enough));
+  EXPECT_FALSE(cache.Trusts(*cache.Lookup("racy.txt"), racy));
+  EXPECT_FALSE(cache.Trusts(*cache.Lookup("changed.txt"), changed_late));
   // Every fact counts.
   for (FileFacts other : {FileFacts{2, 98 * kSecond, 1, 1, 1}, FileFacts{1, 97 * kSecond, 1, 1, 1},
                           FileFacts{1, 98 * kSecond, 2, 1, 1}, FileFacts{1, 98 * kSecond, 1, 2, 1},
                           FileFacts{1, 98 * kSecond, 1, 1, 2}}) {
-    EXPECT_FALSE(cache.Trusts(*cache.Find("old.txt"), other));
+    EXPECT_FALSE(cache.Trusts(*cache.Lookup("old.txt"), other));
   }
 }
 
@@ -939,7 +977,7 @@ TEST(ScriptCachePosixTest, ACandidateTakesAtMost48BytesBesideItsNameAndTitle) {
     EXPECT_EQ(cache.size(), shape.files.size());
     EXPECT_LE(bytes.size(), testing::MostCacheBytes(shape, first.report.full_program_folder));
     for (const testing::CacheShape::File& file : shape.files) {
-      const CachedJudgement* entry = cache.Find(file.path);
+      const CachedJudgement* entry = cache.Lookup(file.path);
       ASSERT_NE(entry, nullptr) << file.path;
       EXPECT_EQ(entry->verdict, file.title.empty() ? ScanReason::kNoHeader : ScanReason::kAccepted);
       EXPECT_EQ(entry->title.view(), file.title);

@@ -342,7 +342,7 @@ TEST_F(Win32ScriptCacheTest, ACandidateTakesAtMost48BytesBesideItsNameAndTitle) 
     EXPECT_EQ(cache.size(), shape.files.size());
     EXPECT_LE(bytes.size(), testing::MostCacheBytes(shape, first.report.full_program_folder));
     for (const testing::CacheShape::File& file : shape.files) {
-      const CachedJudgement* entry = cache.Find(file.path);
+      const CachedJudgement* entry = cache.Lookup(file.path);
       ASSERT_NE(entry, nullptr) << file.path;
       EXPECT_EQ(entry->verdict, file.title.empty() ? ScanReason::kNoHeader : ScanReason::kAccepted);
       EXPECT_EQ(entry->title.view(), file.title);
