@@ -105,15 +105,21 @@ std::string Resealed(std::string body) {
 }
 
 // The cache the first start wrote, every file in it said to be a script titled "forged":
-// what a start that believed it would show, which none may.
-std::string Forged(const MemoryFileSystem& fs, std::string_view folder) {
+// what a start that believed it would show, which none may. `reversed`: its entries in the
+// other order than the walk's.
+std::string Forged(const MemoryFileSystem& fs, std::string_view folder, bool reversed = false) {
   ScriptCache real;
   ScriptCacheProblem problem = ScriptCacheProblem::kNone;
   EXPECT_TRUE(real.Load(fs.Contents(CachePath()), "/game", &problem));
-  ScriptCacheWriter forged(folder, real.time_ns());
+  std::vector<std::pair<std::string, FileFacts>> entries;
   real.ForEach([&](std::string_view path, const CachedJudgement& entry) {
-    forged.Add(path, real.FactsOf(entry), ScanReason::kAccepted, TextEncoding::kShiftJis, "forged");
+    entries.emplace_back(path, real.FactsOf(entry));
   });
+  if (reversed) std::reverse(entries.begin(), entries.end());
+  ScriptCacheWriter forged(folder, real.time_ns());
+  for (const auto& [path, facts] : entries) {
+    forged.Add(path, facts, ScanReason::kAccepted, TextEncoding::kShiftJis, "forged");
+  }
   return forged.Bytes();
 }
 
@@ -428,8 +434,9 @@ TEST(ScriptCacheRepairTest, ACheckMendsAStaleCache) {
   EXPECT_EQ(fs.Contents(CachePath()), written);
 
   // Every candidate said to be a script titled "forged", and a.txt no longer to be opened,
-  // its facts the same: a start would believe all of it.
-  fs.AddFile(CachePath(), Forged(fs, "/game"));
+  // its facts the same: a start would believe all of it. In the other order than the walk's,
+  // so that a check finds each entry wherever it is.
+  fs.AddFile(CachePath(), Forged(fs, "/game", true));
   ScriptCache forged;
   ScriptCacheProblem problem = ScriptCacheProblem::kNone;
   ASSERT_TRUE(forged.Load(fs.Contents(CachePath()), "/game", &problem));
