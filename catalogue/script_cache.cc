@@ -699,6 +699,11 @@ constexpr std::size_t kMissesBeforeIndex = 8;
 
 std::size_t ScriptCache::Follow(Place* place, std::string_view folder, std::string_view name,
                                 bool surely) const {
+  // Past the last entry, a walk begun again starts at the first.
+  if (place->at >= end_) {
+    place->folder.clear();
+    place->at = Next(groups_at_, &place->folder);
+  }
   std::size_t at = place->at;
   auto found = [&](std::size_t entry) {
     place->misses = 0;

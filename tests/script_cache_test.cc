@@ -735,6 +735,10 @@ TEST(ScriptCacheFileTest, TheWalksLookupsFollowTheCache) {
     const CachedJudgement* entry = cache.Find(path);
     EXPECT_EQ(entry != nullptr, path.find("new") == std::string::npos);
   }
+  // The same walk again, as from the start.
+  for (const std::string& path : walk) {
+    EXPECT_EQ(cache.Find(path) != nullptr, path.find("new") == std::string::npos) << path;
+  }
   // The other way round, the walk follows it no longer: a few are read, then the index tells.
   ASSERT_TRUE(cache.Load(bytes, "/game", &problem));
   for (int i = 59; i >= 0; --i) {
