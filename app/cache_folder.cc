@@ -44,7 +44,8 @@ void MakeCacheFolder(FileSystem& fs, const std::string& folder) {
   if (fs.Probe(path) == ProbeResult::kNothing) fs.MakeFolder(path);
 }
 
-void TidyCacheFolder(FileSystem& fs, const std::string& folder, std::string_view own) {
+void TidyCacheFolder(FileSystem& fs, const std::string& folder, std::string_view own,
+                     std::uint64_t turn) {
   std::string prefix = folder;
   if (!prefix.empty() && !fs.EndsInSeparator(prefix)) prefix.push_back(fs.Separator());
   // One listing for both kinds of this program's files there.
@@ -56,6 +57,7 @@ void TidyCacheFolder(FileSystem& fs, const std::string& folder, std::string_view
     std::int64_t age;
   };
   std::vector<Kept> others;
+  std::vector<const FolderEntry*> named;  // Like cache files, other than `own`.
   std::string path;
   const LeadByteTable& lead = NameLeadBytes(fs.NativeNameEncoding());
   for (const FolderEntry& entry : entries) {
@@ -66,6 +68,12 @@ void TidyCacheFolder(FileSystem& fs, const std::string& folder, std::string_view
     }
     // The listing keeps every folder; a link is the player's, whatever it leads to.
     if (entry.kind != EntryKind::kRegularFile || entry.via_link || entry.name == own) continue;
+    named.push_back(&entry);
+  }
+  const std::size_t looked_at = std::min(named.size(), kMostCacheFilesLookedAt);
+  const std::size_t from = named.size() > looked_at ? turn % named.size() : 0;
+  for (std::size_t i = 0; i < looked_at; ++i) {
+    path.assign(prefix).append(named[(from + i) % named.size()]->name);
     std::int64_t age = 0;
     if (!fs.FileAge(path, &age).ok()) continue;
     others.push_back({path, age});

@@ -98,6 +98,12 @@ StartReport Session::Start(const StartRequest& request) {
   scan.engine = &engine;
   StartCache cache(fs_, CacheOptions(request, cache_on), report.full_program_folder, &report.cache);
   cache.BeforeWalk(&scan);
+  // A catalogue that grows as it is found holds, for a moment, its room and the room twice as
+  // large that it moves into; the last start's count makes the room once (what is not filled
+  // costs no memory).
+  if (const std::size_t expected = cache.ExpectedScripts(); expected > 0) {
+    catalogue_.entries.reserve(expected + expected / 8 + 16);
+  }
   Scan(paths, scan, &report);
   if (write) report.list_file_error = WriteListFile(fs_, paths.list_file, catalogue_);
   cache.AfterWalk(report.scan, paths, report.list_file_error);

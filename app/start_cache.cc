@@ -68,6 +68,8 @@ void StartCache::BeforeWalk(ScanOptions* scan) {
   if (options_.writing_start || (options_.check && report_.load == ScriptCacheProblem::kNone)) {
     next_.emplace(full_program_folder_,
                   options_.wall_clock ? options_.wall_clock() : SystemWallClock());
+    // What is unchanged is written from the bytes read, never held twice.
+    if (report_.load == ScriptCacheProblem::kNone) next_->Reuse(&previous_);
     scan->next_cache = &*next_;
   }
 }
@@ -103,8 +105,12 @@ void StartCache::AfterWalk(const ScanReport& scan, const ProgramPaths& paths,
   Write();
   // Only with a cache file written, at least once a day of use: a start that changes nothing
   // there asks nothing of the folder.
-  if (report_.written)
-    TidyCacheFolder(fs_, options_.folder, ScriptCacheFileName(full_program_folder_));
+  if (report_.written) {
+    // Where there are more files to look at than one start does, the next looks at others.
+    const std::int64_t now = options_.wall_clock ? options_.wall_clock() : SystemWallClock();
+    TidyCacheFolder(fs_, options_.folder, ScriptCacheFileName(full_program_folder_),
+                    static_cast<std::uint64_t>(now / 1'000'000'000));
+  }
 }
 
 void StartCache::FindStale(const ScanReport& scan, const ProgramPaths& paths) {
@@ -112,19 +118,19 @@ void StartCache::FindStale(const ScanReport& scan, const ProgramPaths& paths) {
   ScriptCacheProblem problem = ScriptCacheProblem::kNone;
   if (!read.Load(next_->Bytes(), full_program_folder_, &problem)) return;
   const std::size_t below = paths.script_folder.size();
-  for (std::size_t i = 0; i < read.size(); ++i) {
-    const CachedJudgement& now = read[i];
-    const CachedJudgement* was = previous_.Find(now.path);
-    if (was == nullptr || !previous_.Trusts(*was, now.facts)) continue;
-    if (was->verdict != now.verdict || was->encoding != now.encoding || was->title != now.title) {
-      report_.stale.push_back(paths.script_folder + std::string(now.path));
+  read.ForEach([&](std::string_view path, const CachedJudgement& now) {
+    const CachedJudgement* was = previous_.Lookup(path);
+    if (was == nullptr || !previous_.Trusts(*was, read.FactsOf(now))) return;
+    if (was->verdict != now.verdict || was->encoding != now.encoding ||
+        was->title.view() != now.title.view()) {
+      report_.stale.push_back(paths.script_folder + std::string(path));
     }
-  }
+  });
   // A file that can no longer be read keeps no entry, and one the cache held for it would
   // still be believed while the file's facts stay.
   for (const ScanProblem& p : scan.problems) {
     if (p.reason != ScanReason::kUnreadable || p.path.size() <= below) continue;
-    const CachedJudgement* was = previous_.Find(std::string_view(p.path).substr(below));
+    const CachedJudgement* was = previous_.Lookup(std::string_view(p.path).substr(below));
     FileFacts facts;
     if (was != nullptr && fs_.QueryFileFacts(p.path, &facts).ok() &&
         previous_.Trusts(*was, facts)) {

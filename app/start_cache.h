@@ -58,6 +58,9 @@ class StartCache {
   /// Loads the cache, just before the walk; tells `scan` what to believe and where to learn.
   void BeforeWalk(ScanOptions* scan);
 
+  /// The scripts the cache loaded holds (0 without one): about what the walk will find.
+  std::size_t ExpectedScripts() const { return previous_.scripts(); }
+
   /// Once the walk is done and list.txt written (or not: `list_file_error`): keeps what it
   /// learned, as the start asked.
   void AfterWalk(const ScanReport& scan, const ProgramPaths& paths, const Status& list_file_error);

@@ -37,7 +37,7 @@ bool IsScriptCandidateName(std::string_view path, const LeadByteTable& name_lead
 /// The version of the rules below and of the cache file that keeps their verdicts
 /// (catalogue/script_cache), and of what the facts in it mean: one more whenever any of them
 /// changes, so that no start believes what a start that judged otherwise wrote.
-inline constexpr std::uint32_t kScriptCacheVersion = 2;
+inline constexpr std::uint32_t kScriptCacheVersion = 3;
 
 /// Decides whether the file at `path` is a usable single script of the engine. On
 /// acceptance `*title` is its title; otherwise `*title` is unchanged. The file is judged on

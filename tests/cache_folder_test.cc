@@ -98,6 +98,43 @@ TEST(CacheFolderTest, KeepsTheMostRecentlyStartedUpToItsLimit) {
 
 // The start does the upkeep, and keeps its own file's last write within a day of its last
 // start, even where nothing in it changed, so that it is never taken for an unused one.
+// Thousands of files named like cache files, none of them this program's: a start asks the
+// age of a bounded number of them, the next start of others, and none is removed; of this
+// program's own, the old ones go as the starts come to them, the recent ones stay.
+TEST(CacheFolderTest, ThousandsOfFilesNamedLikeCachesCostAStartABoundedLook) {
+  MemoryFileSystem fs;
+  const std::string own = ScriptCacheFileName("/game");
+  fs.AddFile(kFolder + own, ACache());
+  constexpr int kPlayers = 3000;
+  for (int n = 1; n <= kPlayers; ++n) {
+    fs.AddFile(kFolder + CacheName(n), "the player's");
+    fs.SetAge(kFolder + CacheName(n), 900 * kDay);
+  }
+  // Of the program's own, ten not started for 90 days and ten started lately.
+  for (int n = kPlayers + 1; n <= kPlayers + 20; ++n) {
+    fs.AddFile(kFolder + CacheName(n), ACache());
+    fs.SetAge(kFolder + CacheName(n), (n <= kPlayers + 10 ? 100 : 1) * kDay);
+  }
+  std::size_t looks = 0, opens = 0;
+  fs.SetHook([&](MemoryFileSystem::Op op, const std::string& path) {
+    if (!path.starts_with(kFolder)) return;
+    if (op == MemoryFileSystem::Op::kFileAge) ++looks;
+    if (op == MemoryFileSystem::Op::kOpenForReading) ++opens;
+  });
+  for (std::uint64_t turn = 0; turn < 40; ++turn) {
+    looks = opens = 0;
+    TidyCacheFolder(fs, kFolder, own, turn * 1234567);
+    EXPECT_EQ(looks, kMostCacheFilesLookedAt);
+    EXPECT_LE(opens, kMostCacheFilesLookedAt);
+  }
+  fs.SetHook(nullptr);
+  for (int n = 1; n <= kPlayers; ++n) ASSERT_TRUE(fs.Exists(kFolder + CacheName(n))) << n;
+  for (int n = kPlayers + 1; n <= kPlayers + 20; ++n) {
+    EXPECT_EQ(fs.Exists(kFolder + CacheName(n)), n > kPlayers + 10) << n;
+  }
+  EXPECT_TRUE(fs.Exists(kFolder + own));
+}
+
 TEST(CacheFolderTest, AStartTidiesAndRefreshesItsOwnCacheDaily) {
   MemoryFileSystem fs;
   fs.AddFile("/game/script/a.txt", testing::TitledScript("A"));

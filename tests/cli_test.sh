@@ -466,11 +466,24 @@ data = bytearray(open(path, "rb").read())
 body = data[:-8]
 assert int.from_bytes(data[-8:], "little") == checksum(body), "the checksum is not understood"
 name = b"notes.txt"
-at = body.find(len(name).to_bytes(4, "little") + name)
+at = body.find(bytes([len(name)]) + name) - 1  # Its kind, before its name.
 assert at > 0, "no entry for notes.txt"
-verdict = at + 4 + len(name) + 5 * 8  # After the path and the five facts.
-assert body[verdict] == 2, "notes.txt is not kept as without the header"  # kNoHeader
-body[verdict] = 0  # kAccepted, with the empty title it has.
+kind = body[at]
+assert kind & 0x0F == 3, "notes.txt is not kept as without the header"  # 1 + kNoHeader
+
+def varint_end(i):
+    while body[i] & 0x80:
+        i += 1
+    return i + 1
+
+end = varint_end(at + 2 + len(name))  # The size.
+end = end + 8 if kind & 0x20 else varint_end(end)  # The last write.
+end = end + 8 if kind & 0x80 else varint_end(end)  # The change.
+end = varint_end(end)  # Identity.
+if not kind & 0x10:
+    end = varint_end(end)  # A volume of its own.
+body[at] = (kind & 0xF0) | 1  # kAccepted...
+body[end:end] = b"\x00"  # ...with an empty title.
 open(path, "wb").write(bytes(body) + checksum(body).to_bytes(8, "little"))
 EOF
   fail "the stale verdict could not be put in the cache $stale_cache"

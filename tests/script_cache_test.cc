@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
 #include "app/session.h"
 #include "generator/random_source.h"
+#include "tests/cache_shapes.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/test_files.h"
 
@@ -102,15 +105,20 @@ std::string Resealed(std::string body) {
 }
 
 // The cache the first start wrote, every file in it said to be a script titled "forged":
-// what a start that believed it would show, which none may.
-std::string Forged(const MemoryFileSystem& fs, std::string_view folder) {
+// what a start that believed it would show, which none may. `reversed`: its entries in the
+// other order than the walk's.
+std::string Forged(const MemoryFileSystem& fs, std::string_view folder, bool reversed = false) {
   ScriptCache real;
   ScriptCacheProblem problem = ScriptCacheProblem::kNone;
   EXPECT_TRUE(real.Load(fs.Contents(CachePath()), "/game", &problem));
+  std::vector<std::pair<std::string, FileFacts>> entries;
+  real.ForEach([&](std::string_view path, const CachedJudgement& entry) {
+    entries.emplace_back(path, real.FactsOf(entry));
+  });
+  if (reversed) std::reverse(entries.begin(), entries.end());
   ScriptCacheWriter forged(folder, real.time_ns());
-  for (std::size_t i = 0; i < real.size(); ++i) {
-    forged.Add(real[i].path, real[i].facts, ScanReason::kAccepted, TextEncoding::kShiftJis,
-               "forged");
+  for (const auto& [path, facts] : entries) {
+    forged.Add(path, facts, ScanReason::kAccepted, TextEncoding::kShiftJis, "forged");
   }
   return forged.Bytes();
 }
@@ -224,6 +232,37 @@ const Change kChanges[] = {
        std::string bytes = Forged(fs, "/game");
        bytes[8] = static_cast<char>(kScriptCacheVersion + 1);
        fs.AddFile(CachePath(), Resealed(bytes.substr(0, bytes.size() - 8)));
+     },
+     ScriptCacheProblem::kOtherVersion, 0},
+    // As the version before wrote it, every entry's path whole and its facts in 40 bytes: with
+    // a.txt said to be a script titled "forged", which a start reading it otherwise might show.
+    {"the version before",
+     [](MemoryFileSystem& fs) {
+       AdvanceClock(fs);
+       std::string v2 = "RovantaC";
+       auto u32 = [&](std::uint32_t v) {
+         for (int i = 0; i < 4; ++i) v2.push_back(static_cast<char>(v >> (8 * i)));
+       };
+       auto u64 = [&](std::uint64_t v) {
+         for (int i = 0; i < 8; ++i) v2.push_back(static_cast<char>(v >> (8 * i)));
+       };
+       const FileFacts a = fs.FactsOf("/game/script/a.txt");
+       u32(2);
+       u32(5);
+       v2 += "/game";
+       u64(static_cast<std::uint64_t>(fs.clock()));
+       u32(1);
+       u32(5);
+       v2 += "a.txt";
+       for (const std::uint64_t fact :
+            {a.size, static_cast<std::uint64_t>(a.last_write_ns), a.volume, a.identity,
+             static_cast<std::uint64_t>(a.changed_ns)}) {
+         u64(fact);
+       }
+       v2 += std::string(2, '\0');
+       u32(6);
+       v2 += "forged";
+       fs.AddFile(CachePath(), Resealed(v2));
      },
      ScriptCacheProblem::kOtherVersion, 0},
     {"not a cache", [](MemoryFileSystem& fs) { fs.AddFile(CachePath(), "[Rovanta]\r\n"); },
@@ -395,8 +434,9 @@ TEST(ScriptCacheRepairTest, ACheckMendsAStaleCache) {
   EXPECT_EQ(fs.Contents(CachePath()), written);
 
   // Every candidate said to be a script titled "forged", and a.txt no longer to be opened,
-  // its facts the same: a start would believe all of it.
-  fs.AddFile(CachePath(), Forged(fs, "/game"));
+  // its facts the same: a start would believe all of it. In the other order than the walk's,
+  // so that a check finds each entry wherever it is.
+  fs.AddFile(CachePath(), Forged(fs, "/game", true));
   ScriptCache forged;
   ScriptCacheProblem problem = ScriptCacheProblem::kNone;
   ASSERT_TRUE(forged.Load(fs.Contents(CachePath()), "/game", &problem));
@@ -465,21 +505,21 @@ TEST(ScriptCacheFileTest, ReadsBackWhatWasWritten) {
   // In any order, and for paths it does not hold.
   for (const char* path : {"c.c", "a.txt", "stage1/b.txt", "a.txt", "d.txt", "stage1", "", "c.c"}) {
     SCOPED_TRACE(path);
-    const CachedJudgement* entry = cache.Find(path);
+    const CachedJudgement* entry = cache.Lookup(path);
     if (std::string_view(path) == "d.txt" || std::string_view(path) == "stage1" ||
         std::string_view(path).empty()) {
       EXPECT_EQ(entry, nullptr);
       continue;
     }
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->path, path);
+    EXPECT_EQ(entry->name(), std::string_view(path).substr(std::string_view(path).rfind('/') + 1));
   }
-  const CachedJudgement& a = *cache.Find("a.txt");
-  EXPECT_EQ(a.facts, (FileFacts{10, 1, 2, 3, 4}));
+  const CachedJudgement& a = *cache.Lookup("a.txt");
+  EXPECT_EQ(cache.FactsOf(a), (FileFacts{10, 1, 2, 3, 4}));
   EXPECT_EQ(a.verdict, ScanReason::kAccepted);
   EXPECT_EQ(a.title, "\x90\xAF\x82\xCC\x89\x4A");
-  EXPECT_EQ(cache.Find("stage1/b.txt")->encoding, TextEncoding::kUtf16);
-  EXPECT_EQ(cache.Find("c.c")->verdict, ScanReason::kLineTooLong);
+  EXPECT_EQ(cache.Lookup("stage1/b.txt")->encoding, TextEncoding::kUtf16);
+  EXPECT_EQ(cache.Lookup("c.c")->verdict, ScanReason::kLineTooLong);
   ScriptCache other;
   EXPECT_FALSE(other.Load(bytes, "/game/", &problem));
   EXPECT_EQ(problem, ScriptCacheProblem::kOtherFolder);
@@ -497,11 +537,215 @@ TEST(ScriptCacheFileTest, ThousandsOfPathsAreFoundInAnyOrder) {
   ScriptCacheProblem problem;
   ASSERT_TRUE(cache.Load(writer.Bytes(), "/game", &problem));
   for (int i = kPaths - 1; i >= 0; i -= 7) {
-    const CachedJudgement* entry = cache.Find(name(i));
+    const CachedJudgement* entry = cache.Lookup(name(i));
     ASSERT_NE(entry, nullptr) << i;
-    EXPECT_EQ(entry->facts.size, static_cast<std::uint64_t>(i));
+    EXPECT_EQ(cache.FactsOf(*entry).size, static_cast<std::uint64_t>(i));
   }
-  EXPECT_EQ(cache.Find(name(kPaths)), nullptr);
+  EXPECT_EQ(cache.Lookup(name(kPaths)), nullptr);
+}
+
+// What a cache file holds of one candidate, for comparing caches entry by entry.
+struct Kept {
+  std::string path;
+  FileFacts facts;
+  ScanReason verdict;
+  TextEncoding encoding;
+  std::string title;
+  bool operator==(const Kept&) const = default;
+};
+
+std::vector<Kept> EntriesOf(const std::string& bytes) {
+  ScriptCache cache;
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  EXPECT_TRUE(cache.Load(bytes, "/game", &problem)) << static_cast<int>(problem);
+  std::vector<Kept> entries;
+  cache.ForEach([&](std::string_view path, const CachedJudgement& entry) {
+    entries.push_back({std::string(path), cache.FactsOf(entry), entry.verdict, entry.encoding,
+                       std::string(entry.title.view())});
+  });
+  return entries;
+}
+
+ScriptCacheWriter WriterOf(const std::vector<Kept>& entries,
+                           const ScriptCache* previous = nullptr) {
+  ScriptCacheWriter writer("/game", 100 * kSecond);
+  writer.Reuse(previous);
+  for (const Kept& e : entries) writer.Add(e.path, e.facts, e.verdict, e.encoding, e.title);
+  return writer;
+}
+
+// Every verdict a cache keeps, every encoding, facts far from the first entry's and at the
+// ends of their ranges (a change time before the last write, a volume of its own), in folders
+// of either separator and below a name whose code page 932 trail byte is a backslash.
+TEST(ScriptCacheFileTest, EveryVerdictEncodingAndFactComesBackAsWritten) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+  constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
+  const FileFacts facts[] = {{10, 1000 * kSecond, 7, 3, 1000 * kSecond},
+                             {0, 0, 0, 0, 0},
+                             {kAll, kLeast, kAll, kAll, kMost},
+                             {1, kMost, 7, 1, kLeast},
+                             {5, -5, 8, 9, 1000 * kSecond + 1},
+                             {6, 1000 * kSecond - 1, 7, std::uint64_t{1} << 40, 3 * kSecond}};
+  std::vector<std::pair<ScanReason, TextEncoding>> kinds;
+  for (const ScanReason verdict :
+       {ScanReason::kAccepted, ScanReason::kNoHeader, ScanReason::kPlural,
+        ScanReason::kNoVersionLine, ScanReason::kCrOnlyLineEnds, ScanReason::kLineTooLong}) {
+    kinds.emplace_back(verdict, TextEncoding::kShiftJis);
+  }
+  for (const TextEncoding encoding : {TextEncoding::kShiftJis, TextEncoding::kUtf8,
+                                      TextEncoding::kUtf16, TextEncoding::kNotShiftJis}) {
+    kinds.emplace_back(ScanReason::kWrongEncoding, encoding);
+  }
+  std::vector<Kept> written;
+  int n = 0;
+  for (const char* folder : {"", "s/", "s/t/", "s\\u\\", "\x95\x5C/", "s/"}) {
+    for (const auto& [verdict, encoding] : kinds) {
+      for (const FileFacts& f : facts) {
+        const std::string title = verdict == ScanReason::kAccepted
+                                      ? "\x90\xAF" + std::to_string(n) + std::string(n % 3, 'x')
+                                      : "";
+        written.push_back(
+            {folder + std::to_string(n++) + "\x95\x5C.txt", f, verdict, encoding, title});
+      }
+    }
+  }
+  const std::string bytes = WriterOf(written).Bytes();
+  EXPECT_EQ(EntriesOf(bytes), written);
+  ScriptCache cache;
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  ASSERT_TRUE(cache.Load(bytes, "/game", &problem));
+  EXPECT_EQ(cache.scripts(), written.size() / kinds.size());
+  for (auto e = written.rbegin(); e != written.rend(); ++e) {
+    const CachedJudgement* entry = cache.Lookup(e->path);
+    ASSERT_NE(entry, nullptr) << e->path;
+    EXPECT_EQ(cache.FactsOf(*entry), e->facts);
+    EXPECT_EQ(entry->title.view(), e->title);
+  }
+}
+
+// A start that believed the last cache writes the new one from that cache's bytes where they
+// hold what it learned: the same entries as written afresh, with nothing held twice.
+TEST(ScriptCacheFileTest, AStartKeepsWhatIsUnchangedFromTheBytesItRead) {
+  std::vector<Kept> before;
+  for (const char* folder : {"a/", "a/b/", "a/", "c/"}) {
+    for (int i = 0; i < 4; ++i) {
+      const auto k = static_cast<std::uint64_t>(before.size());
+      before.push_back({folder + std::to_string(k) + ".txt",
+                        {k, 90 * kSecond + static_cast<std::int64_t>(k), 1, 1000 + k, 95 * kSecond},
+                        i == 0 ? ScanReason::kNoHeader : ScanReason::kAccepted,
+                        TextEncoding::kShiftJis,
+                        i == 0 ? "" : "T" + std::to_string(k)});
+    }
+  }
+  ScriptCache was;
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  ASSERT_TRUE(was.Load(WriterOf(before).Bytes(), "/game", &problem));
+  const struct {
+    const char* what;
+    std::function<void(std::vector<Kept>&)> change;
+    std::size_t most_held;  // Bytes beside the last cache's.
+  } kCases[] = {
+      {"nothing", [](std::vector<Kept>&) {}, 0},
+      {"a title", [](std::vector<Kept>& e) { e[5].title = "U5"; }, 30},
+      {"a size", [](std::vector<Kept>& e) { e[9].facts.size = 99; }, 30},
+      {"the first and the last",
+       [](std::vector<Kept>& e) {
+         e.front().facts.identity = 7;
+         e.back().facts.last_write_ns = 1;
+       },
+       60},
+      {"one gone", [](std::vector<Kept>& e) { e.erase(e.begin() + 6); }, 0},
+      {"the first folder's first gone", [](std::vector<Kept>& e) { e.erase(e.begin()); }, 8},
+      {"one come",
+       [](std::vector<Kept>& e) {
+         e.insert(
+             e.begin() + 6,
+             {"a/b/new.txt", {1, 2, 1, 3, 4}, ScanReason::kPlural, TextEncoding::kShiftJis, ""});
+       },
+       30},
+      {"a folder renamed",
+       [](std::vector<Kept>& e) {
+         for (Kept& k : e) {
+           if (k.path.starts_with("c/")) k.path.replace(0, 1, "d");
+         }
+       },
+       200},
+      {"every one the other way round",
+       [](std::vector<Kept>& e) { std::reverse(e.begin(), e.end()); }, 200},
+      {"a folder gone",
+       [](std::vector<Kept>& e) {
+         std::erase_if(e, [](const Kept& k) { return k.path.starts_with("a/b/"); });
+       },
+       8},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Kept> after = before;
+    c.change(after);
+    const ScriptCacheWriter reused = WriterOf(after, &was);
+    EXPECT_EQ(EntriesOf(reused.Bytes()), after);
+    EXPECT_EQ(EntriesOf(WriterOf(after).Bytes()), after);
+    EXPECT_LE(reused.held_bytes(), c.most_held);
+    // Written in pieces, as it is held, the same bytes.
+    std::string streamed;
+    class Collect final : public FileWriter {
+     public:
+      explicit Collect(std::string* to) : to_(to) {}
+      Status Write(std::string_view bytes) override {
+        to_->append(bytes);
+        return Status::Ok();
+      }
+      Status Close() override { return Status::Ok(); }
+
+     private:
+      std::string* to_;
+    } collect(&streamed);
+    ASSERT_TRUE(reused.WriteTo(collect).ok());
+    EXPECT_EQ(streamed, reused.Bytes());
+  }
+}
+
+// The walk's lookups follow the cache's order over files removed and added since; a path far
+// from where the walk is costs no index until several in a row are, and is read meanwhile.
+TEST(ScriptCacheFileTest, TheWalksLookupsFollowTheCache) {
+  std::vector<Kept> entries;
+  for (int i = 0; i < 60; ++i) {
+    entries.push_back({(i < 30 ? "a/" : "b/") + std::to_string(i) + ".txt",
+                       {static_cast<std::uint64_t>(i), 1, 1, 1, 1},
+                       ScanReason::kNoHeader,
+                       TextEncoding::kShiftJis,
+                       ""});
+  }
+  const std::string bytes = WriterOf(entries).Bytes();
+  ScriptCache cache;
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  ASSERT_TRUE(cache.Load(bytes, "/game", &problem));
+  // Five gone, the last of a folder among them, and seven new in a row.
+  std::vector<std::string> walk;
+  for (int i = 0; i < 60; ++i) {
+    if (i >= 27 && i < 32) continue;
+    walk.push_back(entries[i].path);
+    if (i == 40) {
+      for (int n = 0; n < 7; ++n) walk.push_back("b/new" + std::to_string(n) + ".txt");
+    }
+  }
+  for (const std::string& path : walk) {
+    SCOPED_TRACE(path);
+    const CachedJudgement* entry = cache.Find(path);
+    EXPECT_EQ(entry != nullptr, path.find("new") == std::string::npos);
+  }
+  // The same walk again, as from the start.
+  for (const std::string& path : walk) {
+    EXPECT_EQ(cache.Find(path) != nullptr, path.find("new") == std::string::npos) << path;
+  }
+  // The other way round, the walk follows it no longer: a few are read, then the index tells.
+  ASSERT_TRUE(cache.Load(bytes, "/game", &problem));
+  for (int i = 59; i >= 0; --i) {
+    const CachedJudgement* entry = cache.Find(entries[i].path);
+    EXPECT_EQ(entry != nullptr, i < 53) << i;
+    if (entry != nullptr) EXPECT_EQ(cache.FactsOf(*entry).size, static_cast<std::uint64_t>(i));
+  }
 }
 
 TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
@@ -523,32 +767,58 @@ TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
   // Lengths and counts past the end, with a checksum that holds: told before any room is made.
   const std::string header = ScriptCacheWriter("/game", 0).Bytes();
   const std::string front = header.substr(0, header.size() - 12);
-  for (const std::string& body : {front + std::string("\xFF\xFF\xFF\xFF", 4),
-                                  front + std::string("\x01\0\0\0\xFF\xFF\xFF\x7F", 8) + "a.txt",
-                                  front + std::string("\x01\0\0\0\x05\0\0\0", 8) + "a.txt"}) {
+  // A folder (its 0, no bytes shared with the one before, a length and its path) and an entry of
+  // the file's form: its kind, its name, the facts (a size, the last write's 8 bytes, the change,
+  // identity and volume) and the title of an accepted one.
+  const auto folder = [](std::string_view path) {
+    return std::string(2, '\0') + static_cast<char>(path.size()) + std::string(path);
+  };
+  // Its kind: the last write told whole (0x20), 1 + the verdict, or `kind` as it is.
+  const auto entry = [](std::string_view name, ScanReason verdict, std::string_view title,
+                        int kind = -1) {
+    std::string e(1, static_cast<char>(kind >= 0 ? kind : 0x20 + static_cast<int>(verdict) + 1));
+    e.push_back(static_cast<char>(name.size()));
+    e.append(name).push_back('\x07');
+    e.append(8, '\0').append(3, '\0');
+    if (verdict == ScanReason::kAccepted)
+      e.append(1, static_cast<char>(title.size())).append(title);
+    return e;
+  };
+  const std::string one(std::string("\x01\0\0\0", 4)), two(std::string("\x02\0\0\0", 4));
+  for (const std::string& body :
+       {front + std::string("\xFF\xFF\xFF\xFF", 4),
+        front + one + std::string("\0\0\xFF\xFF\xFF\x7F", 6) + "a.txt",
+        front + one + folder("") + std::string("\x80\x05", 2) + "a.txt"}) {
     EXPECT_FALSE(cache.Load(Resealed(body), "/game", &problem));
     EXPECT_EQ(problem, ScriptCacheProblem::kDamaged);
   }
-  // A verdict no cache keeps, a title on a rejection, one path twice.
-  auto entry = [](std::string_view path, char verdict, std::string_view title) {
-    std::string e;
-    for (int i = 0; i < 4; ++i) e.push_back(static_cast<char>(path.size() >> (8 * i)));
-    e.append(path).append(40, '\0').push_back(verdict);
-    e.push_back('\0');
-    for (int i = 0; i < 4; ++i) e.push_back(static_cast<char>(title.size() >> (8 * i)));
-    return e.append(title);
-  };
-  const char accepted = static_cast<char>(ScanReason::kAccepted);
-  const char no_header = static_cast<char>(ScanReason::kNoHeader);
-  const char unreadable = static_cast<char>(ScanReason::kUnreadable);
-  const std::string one(std::string("\x01\0\0\0", 4)), two(std::string("\x02\0\0\0", 4));
-  ASSERT_TRUE(cache.Load(Resealed(front + one + entry("a.txt", accepted, "T")), "/game", &problem));
+  // What a start writes, read back; then a verdict no cache keeps, a title on a rejection, no
+  // name, a name with a separator in it, a wrong encoding with no encoding, a kind no verdict
+  // has, the change time told two ways, an entry
+  // with no folder, a folder with no entry, a number not in its least form, a count that is
+  // not the entries', one path twice.
+  const std::string a = entry("a.txt", ScanReason::kAccepted, "T");
+  ASSERT_TRUE(cache.Load(Resealed(front + one + folder("") + a), "/game", &problem));
+  EXPECT_EQ(cache.Lookup("a.txt")->title.view(), "T");
+  ASSERT_TRUE(
+      cache.Load(Resealed(front + two + folder("") + a + folder("s/") + a), "/game", &problem));
+  EXPECT_NE(cache.Lookup("s/a.txt"), nullptr);
+  std::string long_form = folder("") + a;
+  long_form.replace(long_form.size() - 2 - 3, 1, std::string("\x80\x00", 2));
   for (const std::string& body :
-       {front + one + entry("a.txt", unreadable, ""), front + one + entry("a.txt", no_header, "T"),
-        front + one + entry("", accepted, "T"),
-        front + two + entry("a.txt", accepted, "T") + entry("a.txt", accepted, "U")}) {
+       {front + one + folder("") + entry("a.txt", ScanReason::kNotCandidate, ""),
+        front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "") + "\x01T",
+        front + one + folder("") + entry("", ScanReason::kAccepted, "T"),
+        front + one + folder("") + entry("s/a.txt", ScanReason::kAccepted, "T"),
+        front + one + folder("") + entry("a.txt", ScanReason::kWrongEncoding, "", 0x27),
+        front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "", 0x2D),
+        front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "", 0xE3), front + one + a,
+        front + one + folder("s/") + folder("") + a, front + one + long_form,
+        front + two + folder("") + a, front + two + folder("") + a + a,
+        front + two + folder("s/") + a + folder("s/") + a}) {
     EXPECT_FALSE(cache.Load(Resealed(body), "/game", &problem));
     EXPECT_EQ(problem, ScriptCacheProblem::kDamaged);
+    EXPECT_EQ(cache.size(), 0u);
   }
 }
 
@@ -564,14 +834,14 @@ TEST(ScriptCacheFileTest, RacyEntriesAreNotTrusted) {
   ScriptCache cache;
   ScriptCacheProblem problem;
   ASSERT_TRUE(cache.Load(writer.Bytes(), "/game", &problem));
-  EXPECT_TRUE(cache.Trusts(*cache.Find("old.txt"), old_enough));
-  EXPECT_FALSE(cache.Trusts(*cache.Find("racy.txt"), racy));
-  EXPECT_FALSE(cache.Trusts(*cache.Find("changed.txt"), changed_late));
+  EXPECT_TRUE(cache.Trusts(*cache.Lookup("old.txt"), old_enough));
+  EXPECT_FALSE(cache.Trusts(*cache.Lookup("racy.txt"), racy));
+  EXPECT_FALSE(cache.Trusts(*cache.Lookup("changed.txt"), changed_late));
   // Every fact counts.
   for (FileFacts other : {FileFacts{2, 98 * kSecond, 1, 1, 1}, FileFacts{1, 97 * kSecond, 1, 1, 1},
                           FileFacts{1, 98 * kSecond, 2, 1, 1}, FileFacts{1, 98 * kSecond, 1, 2, 1},
                           FileFacts{1, 98 * kSecond, 1, 1, 2}}) {
-    EXPECT_FALSE(cache.Trusts(*cache.Find("old.txt"), other));
+    EXPECT_FALSE(cache.Trusts(*cache.Lookup("old.txt"), other));
   }
 }
 
@@ -692,6 +962,41 @@ TEST(ScriptCachePosixTest, TheSecondStartOnARealFolderGivesWhatAStartWithoutTheC
   EXPECT_EQ(second.seen, without.seen);
   EXPECT_NE(second.seen.find("A2"), std::string::npos);
   EXPECT_EQ(second.report.cache.trusted, 2u);
+}
+
+// A cache file takes at most 48 bytes a candidate beside its name and title, and each
+// folder's name once, whatever the shape of the folders, with the facts the POSIX backend
+// tells; a start that believes it is true, and every candidate is found in it.
+TEST(ScriptCachePosixTest, ACandidateTakesAtMost48BytesBesideItsNameAndTitle) {
+  for (const testing::CacheShape& shape : testing::CacheShapes(
+           '/', "\xE3\x82\xB9\xE3\x83\x86\xE3\x83\xBC\xE3\x82\xB8", "\xE8\xA1\xA8")) {
+    SCOPED_TRACE(shape.what);
+    PosixEngine engine;
+    for (const testing::CacheShape::Folder& folder : shape.folders) {
+      std::filesystem::create_directories(engine.At("game/script/" + folder.path));
+    }
+    for (const testing::CacheShape::File& file : shape.files) {
+      engine.Write("game/script/" + file.path, file.contents);
+    }
+    const Outcome first = engine.Start(true);
+    ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
+    std::ifstream in(first.report.cache.path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    ScriptCache cache;
+    ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+    ASSERT_TRUE(cache.Load(bytes, first.report.full_program_folder, &problem));
+    EXPECT_EQ(cache.size(), shape.files.size());
+    EXPECT_LE(bytes.size(), testing::MostCacheBytes(shape, first.report.full_program_folder));
+    for (const testing::CacheShape::File& file : shape.files) {
+      const CachedJudgement* entry = cache.Lookup(file.path);
+      ASSERT_NE(entry, nullptr) << file.path;
+      EXPECT_EQ(entry->verdict, file.title.empty() ? ScanReason::kNoHeader : ScanReason::kAccepted);
+      EXPECT_EQ(entry->title.view(), file.title);
+    }
+    const Outcome second = engine.Start(true);
+    EXPECT_EQ(second.report.cache.load, ScriptCacheProblem::kNone);
+    EXPECT_EQ(second.seen, engine.Start(false).seen);
+  }
 }
 
 // Whatever stands where the cache file should be, nothing of it is read that could make the

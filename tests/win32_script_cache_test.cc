@@ -16,6 +16,7 @@
 #include "catalogue/script_cache.h"
 #include "generator/random_source.h"
 #include "platform/win32_file_system.h"
+#include "tests/cache_shapes.h"
 #include "tests/test_files.h"
 #include "tests/win32_test_tree.h"
 
@@ -314,6 +315,45 @@ void Win32ScriptCacheTest::CheckAll() {
 }
 
 TEST_F(Win32ScriptCacheTest, TheSecondStartGivesWhatAStartWithoutTheCacheGives) { CheckAll(); }
+
+// A cache file takes at most 48 bytes a candidate beside its name and title, and each
+// folder's name once, whatever the shape of the folders, with the facts Windows tells (its
+// change time and file id among them); a start that believes it is true, and every candidate
+// is found in it, a name whose trail byte is a backslash too.
+TEST_F(Win32ScriptCacheTest, ACandidateTakesAtMost48BytesBesideItsNameAndTitle) {
+  for (const testing::CacheShape& shape :
+       testing::CacheShapes('\\', std::string(kMen) + kHoshi, kHyou)) {
+    SCOPED_TRACE(shape.what);
+    NewCase();
+    MakeDir("game");
+    MakeDir("game\\script");
+    for (const testing::CacheShape::Folder& folder : shape.folders) {
+      MakeDir("game\\script\\" + folder.path);
+    }
+    for (const testing::CacheShape::File& file : shape.files) {
+      Put("game\\script\\" + file.path, file.contents);
+    }
+    const Outcome first = Start("game", true);
+    ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
+    const std::string bytes = testing::ReadWholeFile(Wide932(first.report.cache.path));
+    ScriptCache cache;
+    ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+    ASSERT_TRUE(cache.Load(bytes, first.report.full_program_folder, &problem));
+    EXPECT_EQ(cache.size(), shape.files.size());
+    EXPECT_LE(bytes.size(), testing::MostCacheBytes(shape, first.report.full_program_folder));
+    for (const testing::CacheShape::File& file : shape.files) {
+      const CachedJudgement* entry = cache.Lookup(file.path);
+      ASSERT_NE(entry, nullptr) << file.path;
+      EXPECT_EQ(entry->verdict, file.title.empty() ? ScanReason::kNoHeader : ScanReason::kAccepted);
+      EXPECT_EQ(entry->title.view(), file.title);
+      EXPECT_NE(cache.FactsOf(*entry).identity, 0u);
+      EXPECT_NE(cache.FactsOf(*entry).changed_ns, 0);
+    }
+    const Outcome second = Start("game", true);
+    EXPECT_EQ(second.report.cache.load, ScriptCacheProblem::kNone);
+    EXPECT_EQ(second.seen, Start("game", false).seen);
+  }
+}
 
 // A file larger than any start writes in the cache's place (one of 256 MiB once took the
 // whole of a 32-bit process's memory at every start) is never read: the start is what one
