@@ -223,6 +223,7 @@ class OrderedJudging {
   // keeping up (reads that wait on a disk), and one more reads beside them.
   void Publish() {
     const std::size_t before = published_.load(std::memory_order_relaxed);
+    behind_.store(before, std::memory_order_relaxed);
     published_.store(added_, std::memory_order_release);
     unpublished_ = 0;
     ++wakes_;
@@ -242,8 +243,10 @@ class OrderedJudging {
       end = first + (share < kBatch ? share : kBatch);
     } while (!next_.compare_exchange_weak(first, end, std::memory_order_acq_rel,
                                           std::memory_order_relaxed));
-    // What is left is for another reader, woken here rather than by the caller.
-    if (published - end >= kBatch) pool_->WakeAnother();
+    // Items of an earlier hand-over left untaken: the readers awake fall behind, and one more
+    // is woken, here rather than by the caller. Items of the last one alone are not worth it:
+    // on a warm cache one reader judges a batch about as fast as the caller gives it.
+    if (end < behind_.load(std::memory_order_relaxed)) pool_->WakeAnother();
     for (std::size_t place = first; place < end; ++place) {
       Slot& slot = ring_[place & mask_];
       // A passed item, or one already delivered whose room holds a later one, is not ours.
@@ -310,6 +313,7 @@ class OrderedJudging {
   std::size_t mask_ = 0;
   std::atomic<std::size_t> published_{0};  // The readers take items before this place.
   std::atomic<std::size_t> next_{0};       // The first place no reader took yet.
+  std::atomic<std::size_t> behind_{0};     // Where the hand-over before the last one ended.
   ThreadLock mutex_;                       // Only for the caller's wait on done_.
   ThreadSignal done_;
   std::atomic<bool> caller_waits_{false};  // The caller sleeps on done_ for its oldest item.
