@@ -49,6 +49,9 @@ class ReaderPool {
   /// How many times a sleeping thread was woken so far (by Wake or WakeAnother).
   std::size_t woken() const { return woken_.load(); }
 
+  /// How many threads sleep now, waiting for Wake.
+  std::size_t asleep() const { return sleeping_.load(); }
+
  private:
   void Run(std::size_t worker);
   void WakeOne();
