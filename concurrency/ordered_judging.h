@@ -238,8 +238,9 @@ class OrderedJudging {
     do {
       published = published_.load(std::memory_order_acquire);
       if (first >= published) return false;
-      // A share of what waits, so that the others find some too.
-      const std::size_t share = (published - first) / workers_.size() + 1;
+      // A share of what waits, so that the others find some too, and never more than waits.
+      const std::size_t waiting = published - first;
+      const std::size_t share = (waiting + workers_.size() - 1) / workers_.size();
       end = first + (share < kBatch ? share : kBatch);
     } while (!next_.compare_exchange_weak(first, end, std::memory_order_acq_rel,
                                           std::memory_order_relaxed));

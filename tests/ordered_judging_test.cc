@@ -168,6 +168,29 @@ TEST(OrderedJudging, FlushHandsTheItemsGivenToTheReaders) {
   }
 }
 
+// Items handed over one at a time, each judged before the next is given: a reader takes its
+// share of what waits and never a place beyond it, which would be taken before the item that
+// fills it is there, and never judged.
+TEST(OrderedJudging, AReaderTakesOnlyItemsThatWait) {
+  for (const std::size_t readers : {1, 2, 3}) {
+    SCOPED_TRACE(std::to_string(readers) + " readers");
+    std::atomic<int> judged{0};
+    OrderedJudging<Item, Sleeper> stage(
+        ReaderPolicy::Always(readers), [&](Item&, Sleeper&) { ++judged; }, [](Item&) {});
+    for (int i = 0; i < 20; ++i) {
+      stage.Judge([&](Item& item, bool) { item.index = i; });
+      stage.Flush();
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (judged.load() <= i && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::yield();
+      }
+      // A hang in Finish would follow: the item left behind is never judged.
+      ASSERT_EQ(judged.load(), i + 1);
+    }
+    stage.Finish();
+  }
+}
+
 // Waking the readers is a call into the system, which on a warm cache costs more than a
 // reader takes to judge an item: they are woken once for 32 items given, not for each, and
 // not left asleep past 32 either, nor past a Flush. Passed items need no reader.
