@@ -116,7 +116,7 @@ class OrderedJudging {
       deliver_(inline_);
       return;
     }
-    Slot& slot = ring_[added_ & mask_];
+    Slot& slot = RoomForNext();
     fill(slot.item, true);
     // Released by the hand-over, which the readers take before they look at the slot.
     slot.tag.store(Tag(added_, kQueued), std::memory_order_relaxed);
@@ -133,7 +133,7 @@ class OrderedJudging {
       deliver_(inline_);
       return;
     }
-    Slot& slot = ring_[added_ & mask_];
+    Slot& slot = RoomForNext();
     fill(slot.item, true);
     // Done as it is: a reader that takes its place in the stream leaves it alone.
     slot.tag.store(Tag(added_, kDone), std::memory_order_relaxed);
@@ -167,10 +167,6 @@ class OrderedJudging {
   /// judged items, and on Flush or a wait for them with items they were not yet given.
   std::size_t wakes() const { return wakes_; }
 
-  /// How many times a sleeping reader was woken so far (never more than wakes() from the
-  /// caller's side; readers wake each other for work they leave).
-  std::size_t readers_woken() const { return pool_ != nullptr ? pool_->woken() : 0; }
-
  private:
   // A slot's tag: the item's place in the stream, times 4, and where it is. Places wrap
   // around 2^30, far more than a ring holds: a tag left from an earlier turn never matches.
@@ -185,6 +181,8 @@ class OrderedJudging {
 
   // How many items a reader takes at once at most.
   static constexpr std::size_t kBatch = 8;
+  // How many slots are made at a time, as more items wait than there are slots.
+  static constexpr std::size_t kPart = 64;
 
   static std::chrono::nanoseconds SteadyNow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -208,8 +206,8 @@ class OrderedJudging {
     if (policy_.threads == 0) return false;
     std::size_t room = 1;
     while (room < window_limit_) room *= 2;
-    ring_ = std::make_unique<Slot[]>(room);
     mask_ = room - 1;
+    ring_ = std::make_unique<std::atomic<Slot*>[]>(room);
     workers_.resize(policy_.threads);
     last_publish_ = now_();
     pool_ = std::make_unique<ReaderPool>(
@@ -249,7 +247,7 @@ class OrderedJudging {
     // on a warm cache one reader judges a batch about as fast as the caller gives it.
     if (end < behind_.load(std::memory_order_relaxed)) pool_->WakeAnother();
     for (std::size_t place = first; place < end; ++place) {
-      Slot& slot = ring_[place & mask_];
+      Slot& slot = At(place);
       // A passed item, or one already delivered whose room holds a later one, is not ours.
       if (slot.tag.load(std::memory_order_acquire) != Tag(place, kQueued)) continue;
       judge_(slot.item, worker);
@@ -265,8 +263,27 @@ class OrderedJudging {
     return true;
   }
 
+  // The slot of the item at `place`, while it waits; for a reader, possibly one that holds a
+  // later item by now, which its tag tells.
+  Slot& At(std::size_t place) const {
+    return *ring_[place & mask_].load(std::memory_order_acquire);
+  }
+
+  // A slot for the next item given, one a delivered item left when there is one.
+  Slot& RoomForNext() {
+    if (free_.empty()) {
+      made_.push_back(std::make_unique<Slot[]>(kPart));
+      for (std::size_t i = kPart; i-- > 0;) free_.push_back(&made_.back()[i]);
+    }
+    Slot* slot = free_.back();
+    free_.pop_back();
+    // Released with the hand-over, as the item is.
+    ring_[added_ & mask_].store(slot, std::memory_order_relaxed);
+    return *slot;
+  }
+
   bool FrontDone(std::memory_order order) const {
-    return ring_[delivered_ & mask_].tag.load(order) == Tag(delivered_, kDone);
+    return At(delivered_).tag.load(order) == Tag(delivered_, kDone);
   }
 
   // Delivers what is done at the front of the window, in order; with `all`, waits for
@@ -279,7 +296,9 @@ class OrderedJudging {
       // Only this thread gives and delivers: a done item is delivered where it lies, and its
       // room is not used again before it is.
       while (delivered_ != added_ && FrontDone(std::memory_order_acquire)) {
-        deliver_(ring_[delivered_ & mask_].item);
+        Slot& done = At(delivered_);
+        deliver_(done.item);
+        free_.push_back(&done);
         ++delivered_;
       }
       const std::size_t waiting = added_ - delivered_;
@@ -310,8 +329,14 @@ class OrderedJudging {
   std::size_t unpublished_ = 0;
   std::size_t wakes_ = 0;
   std::chrono::nanoseconds last_publish_{};
-  std::unique_ptr<Slot[]> ring_;  // Item `place` lives at ring_[place & mask_].
+  // Item `place` waits in the slot ring_[place & mask_] points to. Slots are made as more
+  // items wait at once than there are slots, and kept until the end: on a warm cache a few
+  // hundred items wait at most, and slots for the whole window would cost megabytes. A slot
+  // a delivered item leaves serves the next, with the room its strings have.
+  std::unique_ptr<std::atomic<Slot*>[]> ring_;
   std::size_t mask_ = 0;
+  std::vector<std::unique_ptr<Slot[]>> made_;  // The caller's alone, as is free_.
+  std::vector<Slot*> free_;
   std::atomic<std::size_t> published_{0};  // The readers take items before this place.
   std::atomic<std::size_t> next_{0};       // The first place no reader took yet.
   std::atomic<std::size_t> behind_{0};     // Where the hand-over before the last one ended.
