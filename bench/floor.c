@@ -7,8 +7,9 @@
  * Usage: rovanta-bench-floor ROOT [--threads N] [--stat | --walk]
  *   (none)       one thread, each candidate read as the walk meets it
  *   --threads N  N threads read the candidates while the walk goes on, as the fastest correct
- *                program would: the walk hands them over in batches, wakes the threads only
- *                when some sleep, and reads with them once it has listed everything
+ *                program would: the walk hands them over in batches, wakes one thread only
+ *                when all sleep or the work piles up, and reads with them once it has listed
+ *                everything
  *   --stat       one stat of each candidate in place of the open and the read: what a start
  *                that trusted a record of the last one would still have to ask (with
  *                --threads, on N threads beside the walk)
