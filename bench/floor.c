@@ -6,24 +6,27 @@
  *
  * Usage: rovanta-bench-floor ROOT [--threads N] [--stat | --walk]
  *   (none)       one thread, each candidate read as the walk meets it
- *   --threads N  the walk first, on one thread, keeping each folder that holds candidates open
- *                and the names of its candidates; then N threads share the candidates out
+ *   --threads N  N threads read the candidates while the walk goes on, as the fastest correct
+ *                program would: the walk hands them over in batches, wakes one thread only
+ *                when all sleep or the work piles up, and reads with them once it has listed
+ *                everything
  *   --stat       one stat of each candidate in place of the open and the read: what a start
  *                that trusted a record of the last one would still have to ask (with
- *                --threads, on N threads)
+ *                --threads, on N threads beside the walk)
  *   --walk       the listing alone: every folder read, no candidate touched
  * Prints one line: the counts and the time of the whole, listing and all, in nanoseconds. */
 
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,45 +40,97 @@ static unsigned long long bytes_read;
  * some processors, and the floor must not pay for where a linker happened to put it. */
 static _Alignas(64) char buffer[4096];
 
-/* The candidates the walk leaves to the threads: the folder to open them in and where the
- * name starts in `names`. A folder kept open costs a descriptor; past the limit, the name is
- * its path from the root, which the lookup then walks again. */
-struct Candidate {
-  int folder;
-  size_t name;
+/* The candidates the walk hands to the threads: the folder to open each in and its name.
+ * They live in blocks that never move, so that the threads read them while the walk adds
+ * more. A folder stays open until the last of its candidates is done, and is closed by
+ * whoever did it: the descriptors in use stay few, and the system's table of them never has
+ * to grow while threads run (growing it then waits for every processor to pass a quiescent
+ * point, milliseconds on a virtual machine). */
+struct Folder {
+  DIR* dir;
+  int pending; /* candidates not yet done, and one more while the walk lists the folder */
 };
-static struct Candidate* candidates;
-static size_t candidate_count, candidate_room;
-static char* names;
-static size_t names_used, names_room;
-static int* kept; /* folders kept open, closed at the end */
-static size_t kept_count, kept_room;
-static rlim_t descriptor_limit;
+struct Candidate {
+  struct Folder* folder;
+  const char* name;
+};
+enum { kBlockShift = 12, kBlock = 1 << kBlockShift, kMaxBlocks = 1 << 14 };
+static struct Candidate* blocks[kMaxBlocks];
+static size_t candidate_count; /* the walk's alone */
+/* Names, in arenas that never move either. */
+enum { kArena = 1 << 20 };
+static char* arena;
+static size_t arena_used = kArena;
+static size_t kept_count; /* folders kept open for the threads, all told */
 static int root_fd;
 
-static void* grow(void* p, size_t* room, size_t need, size_t size) {
-  if (need <= *room) return p;
-  size_t n = *room ? *room : 1024;
-  while (n < need) n *= 2;
-  p = realloc(p, n * size);
+/* The hand-over. The threads take candidates below `published`, kTake at a time from
+ * `next_candidate`; the walk publishes every kPublishEvery. A thread with nothing to do
+ * sleeps on `wake_word`, which every hand-over changes. Each wake is a call, and on a
+ * virtual machine an interrupt to another processor, so the walk makes as few as it can:
+ * one thread at most, and only when every thread sleeps or the work piles up; a thread that
+ * takes a batch and sees more wakes the next itself, off the walk's path. And the last
+ * thread to run out waits a little, awake, for the next batch, which on a warm cache comes
+ * within tens of microseconds. */
+enum { kPublishEvery = 32, kTake = 16, kPileUp = 4 * kTake };
+static const long long kStayAwake = 200 * 1000;
+static size_t published;
+static uint32_t wake_word;
+static size_t next_candidate;
+static int sleepers;
+static int awake_waiting; /* a thread waits awake */
+static int walk_done;
+/* A folder listed this long after the last hand-over gives its candidates at once: the
+ * listing was slow (a disk), and the next one may be too, while the threads sit idle. */
+static const long long kStale = 100 * 1000;
+static long long last_publish;
+
+static long long now_ns(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+static void* need(void* p) {
   if (p == NULL) {
-    perror("realloc");
+    perror("malloc");
     exit(1);
   }
-  *room = n;
   return p;
 }
 
-static void add_candidate(int folder, const char* prefix, size_t prefix_length, const char* n) {
+static void add_candidate(struct Folder* folder, const char* n) {
   const size_t length = strlen(n);
-  names = grow(names, &names_room, names_used + prefix_length + length + 1, 1);
-  candidates = grow(candidates, &candidate_room, candidate_count + 1, sizeof *candidates);
-  candidates[candidate_count].folder = folder;
-  candidates[candidate_count].name = names_used;
+  if (arena_used + length + 1 > kArena) {
+    arena = need(malloc(kArena));
+    arena_used = 0;
+  }
+  char* name = arena + arena_used;
+  memcpy(name, n, length + 1);
+  arena_used += length + 1;
+  const size_t block = candidate_count >> kBlockShift;
+  if (block >= kMaxBlocks) {
+    fprintf(stderr, "rovanta-bench-floor: too many candidates\n");
+    exit(1);
+  }
+  if (blocks[block] == NULL) blocks[block] = need(malloc(kBlock * sizeof(struct Candidate)));
+  blocks[block][candidate_count & (kBlock - 1)] = (struct Candidate){folder, name};
   ++candidate_count;
-  memcpy(names + names_used, prefix, prefix_length);
-  memcpy(names + names_used + prefix_length, n, length + 1);
-  names_used += prefix_length + length + 1;
+}
+
+static void wake_one(void) { syscall(SYS_futex, &wake_word, FUTEX_WAKE_PRIVATE, 1, NULL, NULL, 0); }
+
+static void publish(void) {
+  __atomic_store_n(&published, candidate_count, __ATOMIC_RELEASE);
+  __atomic_fetch_add(&wake_word, 1, __ATOMIC_SEQ_CST);
+  last_publish = now_ns();
+  const int asleep = __atomic_load_n(&sleepers, __ATOMIC_SEQ_CST);
+  if (asleep == 0) return;
+  const size_t waiting = candidate_count - __atomic_load_n(&next_candidate, __ATOMIC_RELAXED);
+  if ((asleep == threads && !__atomic_load_n(&awake_waiting, __ATOMIC_SEQ_CST)) ||
+      waiting >= kPileUp) {
+    wake_one();
+  }
 }
 
 static int is_candidate(const char* name) {
@@ -97,8 +152,18 @@ static void touch(int folder, const char* n, char* into) {
   close(f);
 }
 
+static void done_with(struct Folder* folder) {
+  if (__atomic_sub_fetch(&folder->pending, 1, __ATOMIC_ACQ_REL) == 0) {
+    closedir(folder->dir);
+    free(folder);
+  }
+}
+
 /* `path` holds the folder's path from the root, `length` bytes, and is given back so. */
 static void walk(int parent, const char* name, char* path, size_t length) {
+  if (threads > 0 && candidate_count != published && now_ns() - last_publish > kStale) {
+    publish();
+  }
   const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   DIR* dir = fdopendir(fd);
@@ -107,7 +172,7 @@ static void walk(int parent, const char* name, char* path, size_t length) {
     return;
   }
   ++folders;
-  int keep = -1; /* the descriptor this folder's candidates are opened in, once one is met */
+  struct Folder* keep = NULL; /* for the threads, once a candidate is met */
   struct dirent* d;
   while ((d = readdir(dir)) != NULL) {
     const char* n = d->d_name;
@@ -135,34 +200,81 @@ static void walk(int parent, const char* name, char* path, size_t length) {
       touch(fd, n, buffer);
       continue;
     }
-    if (keep < 0 && kept_count + 64 < descriptor_limit) {
-      keep = dup(fd);
-      if (keep >= 0) {
-        kept = grow(kept, &kept_room, kept_count + 1, sizeof *kept);
-        kept[kept_count++] = keep;
-      }
+    if (keep == NULL) {
+      keep = need(malloc(sizeof *keep));
+      *keep = (struct Folder){dir, 1};
+      ++kept_count;
     }
-    if (keep >= 0) {
-      add_candidate(keep, "", 0, n);
-    } else {
-      add_candidate(root_fd, path, length, n);
-    }
+    __atomic_fetch_add(&keep->pending, 1, __ATOMIC_RELAXED);
+    add_candidate(keep, n);
+    if (candidate_count - published >= kPublishEvery) publish();
   }
-  closedir(dir);
+  if (keep != NULL) {
+    done_with(keep);
+  } else {
+    closedir(dir);
+  }
 }
 
-static size_t next_candidate;
+/* Takes up to kTake candidates below `published` and touches them; 0 when none was left. */
+static int take(char* into) {
+  size_t first = __atomic_load_n(&next_candidate, __ATOMIC_RELAXED);
+  size_t last, limit;
+  do {
+    limit = __atomic_load_n(&published, __ATOMIC_ACQUIRE);
+    if (first >= limit) return 0;
+    last = first + kTake < limit ? first + kTake : limit;
+  } while (!__atomic_compare_exchange_n(&next_candidate, &first, last, 1, __ATOMIC_RELAXED,
+                                        __ATOMIC_RELAXED));
+  if (limit - last >= kTake && __atomic_load_n(&sleepers, __ATOMIC_SEQ_CST) > 0) wake_one();
+  for (size_t i = first; i < last; ++i) {
+    const struct Candidate* c = &blocks[i >> kBlockShift][i & (kBlock - 1)];
+    touch(dirfd(c->folder->dir), c->name, into);
+    done_with(c->folder);
+  }
+  return 1;
+}
+
+/* Whether a hand-over came after `seen`, waiting awake for it a little when no other thread
+ * does. */
+static int came_awake(uint32_t seen) {
+  int expected = 0;
+  if (!__atomic_compare_exchange_n(&awake_waiting, &expected, 1, 0, __ATOMIC_SEQ_CST,
+                                   __ATOMIC_SEQ_CST)) {
+    return 0;
+  }
+  const long long until = now_ns() + kStayAwake;
+  int came = 0;
+  for (unsigned k = 1;; ++k) {
+    if (__atomic_load_n(&wake_word, __ATOMIC_ACQUIRE) != seen) {
+      came = 1;
+      break;
+    }
+    __builtin_ia32_pause();
+    if (k % 64 == 0 && now_ns() > until) break;
+  }
+  __atomic_store_n(&awake_waiting, 0, __ATOMIC_SEQ_CST);
+  return came;
+}
 
 static void* reader(void* unused) {
   (void)unused;
   static _Thread_local _Alignas(64) char own[4096];
   for (;;) {
-    const size_t first = __atomic_fetch_add(&next_candidate, 16, __ATOMIC_RELAXED);
-    if (first >= candidate_count) return NULL;
-    const size_t last = first + 16 < candidate_count ? first + 16 : candidate_count;
-    for (size_t i = first; i < last; ++i) {
-      touch(candidates[i].folder, names + candidates[i].name, own);
+    const uint32_t seen = __atomic_load_n(&wake_word, __ATOMIC_SEQ_CST);
+    if (take(own)) continue;
+    if (__atomic_load_n(&walk_done, __ATOMIC_ACQUIRE)) {
+      /* Everything is given: what is left is shared out, and then there is no more. */
+      while (take(own)) {
+      }
+      return NULL;
     }
+    if (came_awake(seen)) continue;
+    /* Counted asleep before the wait: the walk changes the word before it looks for
+     * sleepers, so that a hand-over after `seen` was read ends the wait at once. */
+    __atomic_fetch_add(&sleepers, 1, __ATOMIC_SEQ_CST);
+    syscall(SYS_futex, &wake_word, FUTEX_WAIT_PRIVATE, seen, NULL, NULL, 0);
+    __atomic_fetch_sub(&sleepers, 1, __ATOMIC_SEQ_CST);
   }
 }
 
@@ -188,40 +300,38 @@ int main(int argc, char** argv) {
     }
   }
   if (mode == kWalk && threads != 0) usage();
-  /* As many folders kept open as the system lets this process have. */
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-    getrlimit(RLIMIT_NOFILE, &limit);
-    descriptor_limit = limit.rlim_cur;
-  }
-  struct timespec start, end;
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  const long long start = now_ns();
+  last_publish = start;
   root_fd = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_fd < 0) {
     perror(argv[1]);
     return 1;
   }
-  static char path[4096] = "script/";
-  walk(root_fd, "script", path, strlen(path));
+  pthread_t* ids = NULL;
   if (threads > 0) {
-    pthread_t* ids = calloc((size_t)threads, sizeof *ids);
-    if (ids == NULL) return 1;
+    ids = need(calloc((size_t)threads, sizeof *ids));
     for (int t = 0; t < threads; ++t) {
       if (pthread_create(&ids[t], NULL, reader, NULL) != 0) {
         fprintf(stderr, "rovanta-bench-floor: no thread\n");
         return 1;
       }
     }
+  }
+  static char path[4096] = "script/";
+  walk(root_fd, "script", path, strlen(path));
+  if (threads > 0) {
+    __atomic_store_n(&published, candidate_count, __ATOMIC_RELEASE);
+    __atomic_store_n(&walk_done, 1, __ATOMIC_RELEASE);
+    __atomic_fetch_add(&wake_word, 1, __ATOMIC_SEQ_CST);
+    syscall(SYS_futex, &wake_word, FUTEX_WAKE_PRIVATE, threads, NULL, NULL, 0);
+    /* Nothing left to list: the walk reads beside the threads. */
+    while (take(buffer)) {
+    }
     for (int t = 0; t < threads; ++t) pthread_join(ids[t], NULL);
     free(ids);
-    for (size_t k = 0; k < kept_count; ++k) close(kept[k]);
   }
   close(root_fd);
-  clock_gettime(CLOCK_MONOTONIC, &end);
-  const long long ns =
-      (long long)(end.tv_sec - start.tv_sec) * 1000000000LL + (end.tv_nsec - start.tv_nsec);
+  const long long ns = now_ns() - start;
   printf("folders=%lu files=%lu opened=%lu bytes=%llu threads=%d kept=%zu ns=%lld\n", folders,
          files, opened, bytes_read, threads, kept_count, ns);
   return 0;

@@ -205,9 +205,9 @@ class Scan final : public WalkVisitor {
         file.engine_name = engine_name;
         return;
       }
-      file.own_path = path;
-      file.own_engine_path.reserve(engine_folder.size() + engine_name.size());
-      file.own_engine_path.append(engine_folder).append(engine_name);
+      // Into the room of an item given before, which may hold anything.
+      file.own_path.assign(path);
+      file.own_engine_path.assign(engine_folder).append(engine_name);
       file.path = &file.own_path;
       file.engine_folder = &file.own_engine_path;
       file.engine_name = {};
@@ -232,7 +232,7 @@ class Scan final : public WalkVisitor {
     });
   }
 
-  void Listing() override { judging_.Flush(); }
+  void Listing() override { judging_.FlushUnlessRecent(); }
 
   void Progress(const WalkCounts& counts) override {
     if (options_.progress) {

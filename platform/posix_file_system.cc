@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <new>
 #include <numeric>
+#include <thread>
 
 namespace rovanta {
 
@@ -200,6 +202,33 @@ class PosixWriter final : public FileWriter {
   std::string path_;
 };
 
+// A lock over a few compares and a copy, taken by the walk and by every reader thread for each
+// file: a mutex would put a waiter to sleep, and each unlock after that would cost a call
+// into the system to wake it (the walk's most frequent call on a warm cache), while the
+// holder is done within a fraction of what a sleep costs. A waiter that is kept waiting
+// long (the holder lost its processor) gives its processor away.
+class BriefLock {
+ public:
+  void lock() {
+    for (unsigned turn = 1; held_.exchange(true, std::memory_order_acquire); ++turn) {
+      while (held_.load(std::memory_order_relaxed)) {
+        if (turn % 64 == 0) {
+          std::this_thread::yield();
+        } else {
+#if defined(__i386__) || defined(__x86_64__)
+          __builtin_ia32_pause();
+#endif
+        }
+        ++turn;
+      }
+    }
+  }
+  void unlock() { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 std::string_view WithoutTrailingSeparators(std::string_view path) {
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
   return path;
@@ -242,7 +271,8 @@ struct PosixFileSystem::Listing {
     std::uint32_t index;   // Of the name in `read`.
   };
   std::vector<Sorted> order;
-  std::mutex open_folders_mutex;         // Over open_folders alone.
+  BriefLock open_folders_mutex;          // Over open_folders alone.
+  std::vector<OpenFolder> let_go;        // The walk's alone: folders just left.
   std::vector<OpenFolder> open_folders;  // Each inside the one before it.
   std::string held_path;                 // As IdentifyFolder was given it.
   int held_fd = -1;
@@ -267,16 +297,21 @@ struct PosixFileSystem::Listing {
   }
 
   // Keeps `fd`, just listed as `path`, and lets go of the folders it is not inside.
+  // What is made, freed or closed is done outside the lock, which the readers wait for.
   void Keep(std::string_view path, int fd) {
-    std::lock_guard<std::mutex> lock(open_folders_mutex);
-    while (!open_folders.empty() && !IsInside(path, open_folders.back().path)) {
-      open_folders.pop_back();
+    OpenFolder kept{std::string(path), Own(fd)};
+    {
+      std::lock_guard<BriefLock> lock(open_folders_mutex);
+      while (!open_folders.empty() && !IsInside(path, open_folders.back().path)) {
+        let_go.push_back(std::move(open_folders.back()));
+        open_folders.pop_back();
+      }
+      if (open_folders.size() < kMaxOpenFolders) {
+        // The room of the strings let go serves the next folders.
+        open_folders.push_back(std::move(kept));
+      }
     }
-    if (open_folders.size() >= kMaxOpenFolders) {
-      close(fd);
-      return;
-    }
-    open_folders.push_back({std::string(path), Own(fd)});
+    let_go.clear();
   }
 
   // The descriptor of the open folder that `path` names an entry of, and the entry's name
@@ -290,7 +325,7 @@ struct PosixFileSystem::Listing {
       return -1;
     }
     const std::string_view parent(path.data(), slash);
-    std::lock_guard<std::mutex> lock(open_folders_mutex);
+    std::lock_guard<BriefLock> lock(open_folders_mutex);
     for (auto f = open_folders.rbegin(); f != open_folders.rend(); ++f) {
       if (f->path == parent) {
         *name = path.c_str() + slash + 1;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "concurrency/ordered_judging.h"
 #include "platform/native_file_system.h"
 #include "tests/catalogue_lists.h"
 #include "tests/support/memory_file_system.h"
@@ -98,6 +99,35 @@ TEST(ParallelReads, TheSameCatalogueAndReportWhateverTheReaders) {
       EXPECT_EQ(parallel.paths, single.paths);
       EXPECT_EQ(parallel.titles, single.titles);
     }
+  }
+}
+
+// More files than wait at once for the readers (OrderedJudging::kWindow): each file waits
+// in the room of one given before it, whose path and title it must not keep any of. Names
+// of every length, so that what is left of a longer one would show.
+TEST(ParallelReads, TheSameWhenFilesTakeTheRoomOfFilesBefore) {
+  MemoryFileSystem fs;
+  constexpr int kFiles = 5000;
+  static_assert(kFiles > static_cast<int>(OrderedJudging<int, int>::kWindow));
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string folder =
+        "/game/script/" + std::string(1 + i % 13, 'f') + "/" + std::to_string(i % 37) + "/";
+    const std::string name = std::string(1 + (i * 7) % 29, 'n') + std::to_string(i);
+    if (i % 5 == 4) {
+      fs.AddFile(folder + name + ".txt", "no header\r\n");
+    } else {
+      fs.AddFile(folder + name + ".txt", testing::TitledScript(std::string(1 + i % 17, 't')));
+    }
+  }
+  const Result single = Scan(fs, "/game/", ReaderPolicy::Never(), true);
+  ASSERT_EQ(single.paths.size(), static_cast<std::size_t>(kFiles) * 4 / 5);
+  for (const std::size_t readers : {1, 8}) {
+    SCOPED_TRACE(std::to_string(readers) + " readers");
+    const Result parallel = Scan(fs, "/game/", ReaderPolicy::Always(readers), true);
+    EXPECT_EQ(parallel.report.reader_threads, readers);
+    EXPECT_EQ(parallel.paths, single.paths);
+    EXPECT_EQ(parallel.titles, single.titles);
+    EXPECT_EQ(Describe(parallel), Describe(single));
   }
 }
 
