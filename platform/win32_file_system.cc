@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/native_file_system.h"
 #include "platform/process.h"
@@ -359,7 +360,10 @@ bool ListedFileFacts(const unsigned char* entry, FileFacts* facts) {
   return true;
 }
 
-Win32FileSystem::Win32FileSystem() : FileSystem(ThisProcess().Id()) {}
+// The functions a listing looks up are looked up here, on the thread that makes the file
+// system: under Wine a look-up waits for the loader's lock, which a window thread loading the
+// common controls beside a start holds for tens of milliseconds.
+Win32FileSystem::Win32FileSystem() : FileSystem(ThisProcess().Id()) { FileInformation(); }
 
 Status Win32FileSystem::FullPath(const std::string& path, std::string* full) {
   const std::wstring wide = ToWide(path);
@@ -768,7 +772,19 @@ class Win32Process final : public Process {
  public:
   std::uint32_t Id() const override { return GetCurrentProcessId(); }
 
+  // Found once: the path never changes while the process runs, and asking the loader for it
+  // waits, under Wine, for whatever the loader is doing on another thread.
   Status ExecutablePath(std::string* path) const override {
+    static const std::pair<Status, std::string> found = [] {
+      std::string bytes;
+      Status status = FindExecutablePath(&bytes);
+      return std::pair<Status, std::string>(std::move(status), std::move(bytes));
+    }();
+    if (found.first.ok()) *path = found.second;
+    return found.first;
+  }
+
+  static Status FindExecutablePath(std::string* path) {
     // Wide, so that a folder code page 932 can only spell by a best fit is an error rather than
     // the path of some other folder.
     std::wstring buffer(MAX_PATH, L'\0');

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/start_seed.h"
+#include "concurrency/thread_lock.h"
 #include "platform/native_file_system.h"
 #include "platform/process.h"
 #include "resources/resource.h"
@@ -108,6 +109,12 @@ void CRovantaDlg::DoDataExchange(rovanta::win::DataExchange& dx) {
 
 void CRovantaDlg::BeginStart() {
   const rovanta::Process& process = rovanta::ThisProcess();
+  // What the start asks of the system's loader is asked here, before the common controls
+  // load beside the start: under Wine that load holds the loader's lock for tens of
+  // milliseconds, which the start would spend waiting.
+  std::string executable;
+  (void)process.ExecutablePath(&executable);
+  (void)rovanta::SystemThreadLocksExist();
   random_.Seed(rovanta::StartSeed(process.Id()));
 
   // The engine folder is the one the program sits in; Rovanta.ini beside it, when there is
