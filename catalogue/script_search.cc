@@ -144,6 +144,11 @@ struct Judgement {
   ScanReason verdict = ScanReason::kUnreadable;
   TextEncoding encoding = TextEncoding::kShiftJis;
   std::string title;
+  // With `made`, a catalogued file's path and title as the catalogue holds them, made by
+  // whoever judged it: a reader, where the walk's thread would otherwise make them as it
+  // delivers, between two listings.
+  bool made = false;
+  std::string made_path;
   Status error;
   ScanProblem problem;
   // What the previous start's cache holds for the file, and the file's facts when they are
@@ -193,6 +198,7 @@ class Scan final : public WalkVisitor {
       file.has_facts = facts != nullptr && (cached != nullptr || learning_);
       if (file.has_facts) file.facts = *facts;
       file.trusted = trusted;
+      file.made = false;
       if (trusted) {
         // The walk's own item comes back with what the file before it met.
         if (!file.error.ok()) file.error = Status::Ok();
@@ -260,12 +266,18 @@ class Scan final : public WalkVisitor {
     if (!file.error.ok()) file.error = Status::Ok();
     file.encoding = TextEncoding::kShiftJis;
     file.trusted = false;
+    file.made = false;
     if (file.cached != nullptr) {
       if (!file.has_facts) file.has_facts = fs_.QueryFileFacts(*file.path, &file.facts).ok();
       if (file.has_facts && cache_->Trusts(*file.cached, file.facts)) {
         file.trusted = true;
         file.verdict = file.cached->verdict;
         file.encoding = file.cached->encoding;
+        if (file.verdict == ScanReason::kAccepted) {
+          // Made to its size: the catalogue keeps it as it is.
+          file.title = std::string(file.cached->title);
+          MakePath(file);
+        }
         return;
       }
     }
@@ -275,7 +287,19 @@ class Scan final : public WalkVisitor {
     file.verdict =
         CheckScriptFile(fs_, *file.path, &judge.title, &judge.lines, &file.error, &file.encoding,
                         take_facts ? &file.facts : nullptr, take_facts ? &file.has_facts : nullptr);
-    if (file.verdict == ScanReason::kAccepted) file.title = std::move(judge.title);
+    if (file.verdict == ScanReason::kAccepted) {
+      file.title = std::move(judge.title);
+      MakePath(file);
+    }
+  }
+
+  // The catalogue's path of a file it takes.
+  static void MakePath(Judgement& file) {
+    std::string path;
+    path.reserve(file.engine_folder->size() + file.engine_name.size());
+    path.append(*file.engine_folder).append(file.engine_name);
+    file.made_path = std::move(path);
+    file.made = true;
   }
 
   // Puts a judged file into the catalogue, or its problem into the report.
@@ -287,12 +311,17 @@ class Scan final : public WalkVisitor {
     if (done.trusted) ++trusted_;
     if (done.verdict == ScanReason::kAccepted) {
       CatalogueEntry& script = catalogue_->entries.emplace_back();
-      script.path.reserve(done.engine_folder->size() + done.engine_name.size());
-      script.path.append(*done.engine_folder).append(done.engine_name);
-      if (done.trusted) {
-        script.title.assign(done.cached->title);
-      } else {
+      if (done.made) {
+        script.path = std::move(done.made_path);
         script.title = std::move(done.title);
+      } else {
+        script.path.reserve(done.engine_folder->size() + done.engine_name.size());
+        script.path.append(*done.engine_folder).append(done.engine_name);
+        if (done.trusted) {
+          script.title.assign(done.cached->title);
+        } else {
+          script.title = std::move(done.title);
+        }
       }
       Learn(done, script.title);
       return;

@@ -393,10 +393,25 @@ int RunScan(FileSystem& fs, const Arguments& args) {
     return history.listing_error.ok() ? kExitOk : kExitFailure;
   }
   Warn(report.scan);
+  // Lines are gathered and written a large piece at a time: one write per line, or one
+  // string made per line, costs a listing of many scripts more than its walk of a warm cache.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string piece;
+  piece.reserve(kPiece + 1024);
   for (int i : pool) {
-    Print(stdout, std::to_string(i) + "\t" + EngineTextForTerminal(catalogue[i].path) + "\t" +
-                      EngineTextForTerminal(catalogue[i].title) + "\n");
+    char number[24];
+    const int digits = std::snprintf(number, sizeof number, "%d\t", i);
+    piece.append(number, static_cast<std::size_t>(digits));
+    AppendEngineTextForTerminal(catalogue[i].path, &piece);
+    piece.push_back('\t');
+    AppendEngineTextForTerminal(catalogue[i].title, &piece);
+    piece.push_back('\n');
+    if (piece.size() >= kPiece) {
+      Print(stdout, piece);
+      piece.clear();
+    }
   }
+  if (!piece.empty()) Print(stdout, piece);
   return kExitOk;
 }
 

@@ -12,6 +12,9 @@ namespace rovanta {
 /// which WriteText gives each stream in its own form.
 std::string EngineTextForTerminal(std::string_view text);
 
+/// EngineTextForTerminal of `text`, put after what `out` holds.
+void AppendEngineTextForTerminal(std::string_view text, std::string* out);
+
 /// A native path as the terminal shows it.
 std::string NativeTextForTerminal(std::string_view text);
 

@@ -87,6 +87,8 @@ ConsoleText& Console() {
 // console's code page could lose characters that the console shows wide.
 std::string EngineTextForTerminal(std::string_view text) { return std::string(text); }
 
+void AppendEngineTextForTerminal(std::string_view text, std::string* out) { out->append(text); }
+
 std::string NativeTextForTerminal(std::string_view text) { return std::string(text); }
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {

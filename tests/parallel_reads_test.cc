@@ -203,17 +203,19 @@ TEST(ParallelReads, ReadersStartOnceTheWorkSeenPaysForThem) {
     bool pay;
   };
   const Case cases[] = {
-      {{}, 0, 8, false},                    // Nothing judged yet.
-      {microseconds(1999), 1, 8, false},    // One slow file, not yet worth threads.
-      {milliseconds(2), 1, 8, true},        // Worth it, at the bar.
-      {milliseconds(2), 80, 8, true},       // 25 us each: a disk's time, at the bar.
-      {milliseconds(2), 80, 1, true},       // Reads that wait gain on one processor too.
-      {milliseconds(2), 81, 8, false},      // A little quicker each: a warm cache, a few files.
-      {milliseconds(10), 511, 8, false},    // A few hundred files on a warm cache: never.
-      {milliseconds(10), 512, 8, true},     // A large warm folder, at the bar.
-      {milliseconds(10), 512, 2, true},     //
-      {milliseconds(10), 512, 1, false},    // But no processor to judge beside the walk.
-      {microseconds(1999), 512, 8, false},  // Large, but quicker in all than starting threads.
+      {{}, 0, 8, false},                   // Nothing judged yet.
+      {microseconds(1999), 1, 8, false},   // One slow file, not yet worth threads.
+      {milliseconds(2), 1, 8, true},       // Worth it, at the bar.
+      {milliseconds(2), 80, 8, true},      // 25 us each: a disk's time, at the bar.
+      {milliseconds(2), 80, 1, true},      // Reads that wait gain on one processor too.
+      {milliseconds(2), 81, 8, false},     // A little quicker each: a warm cache, a few files.
+      {milliseconds(5), 255, 8, false},    // A couple of hundred files on a warm cache: never.
+      {milliseconds(5), 256, 8, true},     // A large warm folder, at the bar.
+      {milliseconds(5), 256, 2, true},     //
+      {milliseconds(5), 256, 1, false},    // But no processor to judge beside the walk.
+      {milliseconds(1), 256, 8, true},     // Large and warm: a millisecond's judging is enough.
+      {microseconds(999), 256, 8, false},  // Large, but quicker in all than starting threads.
+      {microseconds(999), 1, 8, false},    // A slow file, but not yet its threads' start.
       {milliseconds(100), 100000, 8, true},
   };
   for (const Case& c : cases) {
@@ -236,8 +238,8 @@ TEST(ParallelReads, TheDefaultStartsReadersOnceTheyPay) {
   const std::size_t warm_readers = UsableProcessors() > 1 ? ReaderPolicy::kDefaultThreads : 0;
   const Case cases[] = {
       {"a small folder, warm", 40, std::chrono::microseconds(3), 0},
-      // 320 candidates: more than enough time in all, but each one quicker than a disk.
-      {"a few hundred files, warm", 40, std::chrono::microseconds(20), 0},
+      // 240 candidates: more than enough time in all, but each one quicker than a disk.
+      {"a couple of hundred files, warm", 30, std::chrono::microseconds(20), 0},
       {"a large folder, warm", 80, std::chrono::microseconds(5), warm_readers},
       {"cold", 40, std::chrono::milliseconds(1), ReaderPolicy::kDefaultThreads},
   };
