@@ -29,12 +29,14 @@ struct FileFacts {
   /// The last write, in nanoseconds since 1970 (UTC), as finely as the system keeps it.
   std::int64_t last_write_ns = 0;
   /// Which file it is, whatever its name now: on POSIX st_dev and st_ino; on Windows 0 and
-  /// the creation time (in its 100 ns units), which its listings carry at no cost.
+  /// the file id its listing by handle carries at no cost (the creation time, in its 100 ns
+  /// units, on a Windows whose listings tell no id).
   std::uint64_t volume = 0;
   std::uint64_t identity = 0;
-  /// On POSIX the last change of the file's inode (st_ctim, in ns), which no program can set
-  /// back, so that a file replaced by another of the same size and times, even in the same
-  /// inode, is not taken for the old one; 0 on Windows.
+  /// The last change of the file as its file system keeps it (POSIX st_ctim; Windows' change
+  /// time, 0 where the listing tells none), in ns, which no program can set back, so that a
+  /// file replaced by another of the same size and times, even in the same inode, is not taken
+  /// for the old one.
   std::int64_t changed_ns = 0;
   bool operator==(const FileFacts&) const = default;
 };
