@@ -238,7 +238,7 @@ class Scan final : public WalkVisitor {
     });
   }
 
-  void Listing() override { judging_.FlushUnlessRecent(); }
+  void Listing() override { judging_.Flush(); }
 
   void Progress(const WalkCounts& counts) override {
     if (options_.progress) {

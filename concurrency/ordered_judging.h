@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,36 +51,24 @@ bool ReadersPay(std::chrono::nanoseconds judged_for, std::size_t judged, std::si
 /// judging needs and what it found; `Worker` is what one judge keeps from one item to the
 /// next (buffers), one per reader thread and one for the caller.
 ///
-/// Judge, Pass, Flush, FlushUnlessRecent and Finish are for one thread, the caller's; `judge`
-/// runs on it or on a reader, never on two at once for one item, and `deliver` runs on the
-/// caller's thread only. Once the readers run, the caller judges nothing more: it only gives
-/// and delivers, so that whatever it does between items (walking folders) goes on while the
-/// readers read. An item stays where `fill` wrote it until it is delivered, so it may point
-/// into itself; its room is used again for a later item, which keeps what its strings hold
-/// unless `fill` sets them. At most `window` items wait to be delivered: past that the
-/// caller waits for the oldest.
-///
-/// Handing items over takes no lock: the items wait in a ring the readers take them from in
-/// small batches, each item tagged with its place in the stream and whether it is judged, and
-/// the readers are woken for a batch of items, never for one (see ReaderPool).
+/// Judge, Pass, Flush and Finish are for one thread, the caller's; `judge` runs on it or on a
+/// reader, never on two at once for one item, and `deliver` runs on the caller's thread only.
+/// Once the readers run, the caller judges nothing more: it only gives and delivers, so that
+/// whatever it does between items (walking folders) goes on while the readers read. An item
+/// stays where `fill` wrote it until it is delivered, so it may point into itself. At most
+/// `window` items wait to be delivered: past that the caller waits for the oldest.
 template <typename Item, typename Worker>
 class OrderedJudging {
  public:
   using JudgeFn = std::function<void(Item& item, Worker& worker)>;
   using DeliverFn = std::function<void(Item& item)>;
-  /// The time, for telling how long the caller's own judging took (kWhenWorthIt) and how long
-  /// ago items were last handed over; the steady clock when empty.
+  /// The time, for telling how long the caller's own judging took (kWhenWorthIt only); the
+  /// steady clock when empty.
   using Clock = std::function<std::chrono::nanoseconds()>;
 
   // Enough for the walk to list well ahead of reads that wait on a disk; an item is a few
   // hundred bytes.
   static constexpr std::size_t kWindow = 4096;
-  // Readers are woken for this many items at once: waking one is a call into the system,
-  // and on a warm cache a reader judges an item in less time than that call takes.
-  static constexpr std::size_t kPublishEvery = 32;
-  // FlushUnlessRecent hands over what waits once the last hand-over is this old: the caller
-  // spent that long since, so what it does next (a listing) may be slow too.
-  static constexpr std::chrono::microseconds kRecent{100};
 
   OrderedJudging(ReaderPolicy policy, JudgeFn judge, DeliverFn deliver, Clock now = {},
                  std::size_t window = kWindow)
@@ -116,11 +105,8 @@ class OrderedJudging {
       deliver_(inline_);
       return;
     }
-    Slot& slot = RoomForNext();
+    Slot& slot = Add();
     fill(slot.item, true);
-    // Released by the hand-over, which the readers take before they look at the slot.
-    slot.tag.store(Tag(added_, kQueued), std::memory_order_relaxed);
-    ++added_;
     if (++unpublished_ >= kPublishEvery) Publish();
     Deliver(false);
   }
@@ -133,11 +119,9 @@ class OrderedJudging {
       deliver_(inline_);
       return;
     }
-    Slot& slot = RoomForNext();
+    Slot& slot = Add();
+    slot.state.store(Slot::kDone, std::memory_order_relaxed);
     fill(slot.item, true);
-    // Done as it is: a reader that takes its place in the stream leaves it alone.
-    slot.tag.store(Tag(added_, kDone), std::memory_order_relaxed);
-    ++added_;
     // A passed item counts against the window too: a long run of them behind a slow read
     // must not pile up.
     Deliver(false);
@@ -149,40 +133,30 @@ class OrderedJudging {
     if (pool_ != nullptr && unpublished_ > 0) Publish();
   }
 
-  /// Flush, unless items were handed over less than kRecent ago: for when the caller may give
-  /// none for a while (a listing that may wait on a disk). Where the caller gives items
-  /// quickly (a warm cache), the readers then get them by the batch all the same.
-  void FlushUnlessRecent() {
-    if (pool_ == nullptr || unpublished_ == 0) return;
-    if (now_() - last_publish_ >= kRecent) Publish();
-  }
-
   /// Delivers everything given so far.
   void Finish() { Deliver(true); }
 
   /// How many reader threads run (0: the caller judged everything).
   std::size_t threads() const { return pool_ != nullptr ? pool_->size() : 0; }
 
-  /// How many times items were handed to the readers so far: once every kPublishEvery
+  /// How many times the readers were woken so far for items given: once every kPublishEvery
   /// judged items, and on Flush or a wait for them with items they were not yet given.
   std::size_t wakes() const { return wakes_; }
 
  private:
-  // A slot's tag: the item's place in the stream, times 4, and where it is. Places wrap
-  // around 2^30, far more than a ring holds: a tag left from an earlier turn never matches.
-  enum State : std::uint32_t { kQueued = 1, kDone = 2 };
-  static constexpr std::uint32_t Tag(std::size_t place, State state) {
-    return static_cast<std::uint32_t>(place << 2) | state;
-  }
   struct Slot {
-    std::atomic<std::uint32_t> tag{0};
+    // kQueued until a reader takes it, under mutex_; kDone when judged, which the reader tells
+    // without the lock.
+    enum State : std::uint8_t { kQueued, kTaken, kDone };
+    std::atomic<std::uint8_t> state{kQueued};
     Item item;
   };
 
+  // Readers are woken for this many items at once: waking one is a call into the system,
+  // and on a warm cache a reader judges an item in less time than that call takes.
+  static constexpr std::size_t kPublishEvery = 32;
   // How many items a reader takes at once at most.
   static constexpr std::size_t kBatch = 8;
-  // How many slots are made at a time, as more items wait than there are slots.
-  static constexpr std::size_t kPart = 64;
 
   static std::chrono::nanoseconds SteadyNow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -204,56 +178,54 @@ class OrderedJudging {
     }
     started_ = true;
     if (policy_.threads == 0) return false;
-    std::size_t room = 1;
-    while (room < window_limit_) room *= 2;
-    mask_ = room - 1;
-    ring_ = std::make_unique<std::atomic<Slot*>[]>(room);
     workers_.resize(policy_.threads);
-    last_publish_ = now_();
     pool_ = std::make_unique<ReaderPool>(
         policy_.threads, [this](std::size_t worker) { return JudgeNext(workers_[worker]); });
     if (pool_->size() == 0) pool_.reset();
     return pool_ != nullptr;
   }
 
-  // Lets the readers take every item given so far, and wakes one for it when none is awake,
-  // or when what was handed over before is not all taken yet: the readers awake are not
-  // keeping up (reads that wait on a disk), and one more reads beside them.
+  // A new slot at the window's end, not yet for the readers (see Publish).
+  Slot& Add() {
+    std::lock_guard<ThreadLock> lock(mutex_);
+    return window_.emplace_back();
+  }
+
+  // Lets the readers take every slot added so far, and wakes them for it.
   void Publish() {
-    const std::size_t before = published_.load(std::memory_order_relaxed);
-    behind_.store(before, std::memory_order_relaxed);
-    published_.store(added_, std::memory_order_release);
+    {
+      std::lock_guard<ThreadLock> lock(mutex_);
+      published_ = delivered_ + window_.size();
+    }
     unpublished_ = 0;
     ++wakes_;
-    last_publish_ = now_();
-    pool_->Wake(next_.load(std::memory_order_relaxed) < before);
+    pool_->Wake();
   }
 
   // A reader's turn: judges the first few items no one has taken; false when there is none.
   bool JudgeNext(Worker& worker) {
-    std::size_t first = next_.load(std::memory_order_relaxed);
-    std::size_t end = 0, published = 0;
-    do {
-      published = published_.load(std::memory_order_acquire);
-      if (first >= published) return false;
-      // A share of what waits, so that the others find some too, and never more than waits.
-      const std::size_t waiting = published - first;
-      const std::size_t share = (waiting + workers_.size() - 1) / workers_.size();
-      end = first + (share < kBatch ? share : kBatch);
-    } while (!next_.compare_exchange_weak(first, end, std::memory_order_acq_rel,
-                                          std::memory_order_relaxed));
-    // Items of an earlier hand-over left untaken: the readers awake fall behind, and one more
-    // is woken, here rather than by the caller. Items of the last one alone are not worth it:
-    // on a warm cache one reader judges a batch about as fast as the caller gives it.
-    if (end < behind_.load(std::memory_order_relaxed)) pool_->WakeAnother();
-    for (std::size_t place = first; place < end; ++place) {
-      Slot& slot = At(place);
-      // A passed item, or one already delivered whose room holds a later one, is not ours.
-      if (slot.tag.load(std::memory_order_acquire) != Tag(place, kQueued)) continue;
-      judge_(slot.item, worker);
+    Slot* taken[kBatch];
+    std::size_t count = 0;
+    {
+      std::lock_guard<ThreadLock> lock(mutex_);
+      if (next_queued_ < delivered_) next_queued_ = delivered_;
+      // A share of what waits, so that the others find some too; one lock for several.
+      const std::size_t share =
+          static_cast<std::size_t>(published_ - next_queued_) / workers_.size() + 1;
+      while (count < kBatch && count < share && next_queued_ < published_) {
+        Slot& slot = window_[next_queued_ - delivered_];
+        ++next_queued_;
+        if (slot.state.load(std::memory_order_relaxed) != Slot::kQueued) continue;
+        slot.state.store(Slot::kTaken, std::memory_order_relaxed);
+        taken[count++] = &slot;
+      }
+    }
+    if (count == 0) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      judge_(taken[i]->item, worker);
       // Told without the lock: the caller looks at its oldest item before it decides to wait,
       // and says it waits before it looks, so that of the two one always sees the other.
-      slot.tag.store(Tag(place, kDone));
+      taken[i]->state.store(Slot::kDone);
       if (caller_waits_.load()) {
         // Taken and let go, so that a caller between looking and sleeping sleeps by now.
         { std::lock_guard<ThreadLock> lock(mutex_); }
@@ -263,29 +235,6 @@ class OrderedJudging {
     return true;
   }
 
-  // The slot of the item at `place`, while it waits; for a reader, possibly one that holds a
-  // later item by now, which its tag tells.
-  Slot& At(std::size_t place) const {
-    return *ring_[place & mask_].load(std::memory_order_acquire);
-  }
-
-  // A slot for the next item given, one a delivered item left when there is one.
-  Slot& RoomForNext() {
-    if (free_.empty()) {
-      made_.push_back(std::make_unique<Slot[]>(kPart));
-      for (std::size_t i = kPart; i-- > 0;) free_.push_back(&made_.back()[i]);
-    }
-    Slot* slot = free_.back();
-    free_.pop_back();
-    // Released with the hand-over, as the item is.
-    ring_[added_ & mask_].store(slot, std::memory_order_relaxed);
-    return *slot;
-  }
-
-  bool FrontDone(std::memory_order order) const {
-    return At(delivered_).tag.load(order) == Tag(delivered_, kDone);
-  }
-
   // Delivers what is done at the front of the window, in order; with `all`, waits for
   // everything, and otherwise only while the window is full. The readers judge every item
   // given since they started: the caller judging one would only stop walking while readers
@@ -293,21 +242,24 @@ class OrderedJudging {
   void Deliver(bool all) {
     if (pool_ == nullptr) return;
     for (;;) {
-      // Only this thread gives and delivers: a done item is delivered where it lies, and its
-      // room is not used again before it is.
-      while (delivered_ != added_ && FrontDone(std::memory_order_acquire)) {
-        Slot& done = At(delivered_);
-        deliver_(done.item);
-        free_.push_back(&done);
-        ++delivered_;
+      // Only this thread adds or removes slots: it looks at its own window without the lock,
+      // and delivers a done slot where it lies, which the readers leave alone.
+      std::size_t done = 0;
+      for (auto slot = window_.begin(); slot != window_.end(); ++slot, ++done) {
+        if (slot->state.load(std::memory_order_acquire) != Slot::kDone) break;
+        deliver_(slot->item);
       }
-      const std::size_t waiting = added_ - delivered_;
-      if (waiting == 0 || (!all && waiting < window_limit_)) return;
+      if (done > 0) {
+        std::lock_guard<ThreadLock> lock(mutex_);
+        for (std::size_t i = 0; i < done; ++i) window_.pop_front();
+        delivered_ += done;
+      }
+      if (window_.empty() || (!all && window_.size() < window_limit_)) return;
       // What is left must be judged before anything more can be delivered.
       Flush();
       std::unique_lock<ThreadLock> lock(mutex_);
       caller_waits_.store(true);
-      done_.wait(lock, [&] { return FrontDone(std::memory_order_seq_cst); });
+      done_.wait(lock, [&] { return window_.front().state.load() == Slot::kDone; });
       caller_waits_.store(false);
     }
   }
@@ -323,26 +275,15 @@ class OrderedJudging {
   std::size_t judged_ = 0;
   std::size_t processors_ = 0;  // Asked of the system only for kWhenWorthIt, once.
   bool started_ = false;
-  // The caller's alone: items given, delivered, given since the last hand-over, hand-overs.
-  std::size_t added_ = 0;
-  std::size_t delivered_ = 0;
-  std::size_t unpublished_ = 0;
-  std::size_t wakes_ = 0;
-  std::chrono::nanoseconds last_publish_{};
-  // Item `place` waits in the slot ring_[place & mask_] points to. Slots are made as more
-  // items wait at once than there are slots, and kept until the end: on a warm cache a few
-  // hundred items wait at most, and slots for the whole window would cost megabytes. A slot
-  // a delivered item leaves serves the next, with the room its strings have.
-  std::unique_ptr<std::atomic<Slot*>[]> ring_;
-  std::size_t mask_ = 0;
-  std::vector<std::unique_ptr<Slot[]>> made_;  // The caller's alone, as is free_.
-  std::vector<Slot*> free_;
-  std::atomic<std::size_t> published_{0};  // The readers take items before this place.
-  std::atomic<std::size_t> next_{0};       // The first place no reader took yet.
-  std::atomic<std::size_t> behind_{0};     // Where the hand-over before the last one ended.
-  ThreadLock mutex_;                       // Only for the caller's wait on done_.
+  std::size_t unpublished_ = 0;  // Added since the last Publish; the caller's alone.
+  std::size_t wakes_ = 0;        // Publish calls so far; the caller's alone.
+  ThreadLock mutex_;
   ThreadSignal done_;
   std::atomic<bool> caller_waits_{false};  // The caller sleeps on done_ for its oldest item.
+  std::deque<Slot> window_;                // Given and not yet delivered, in order.
+  std::uint64_t delivered_ = 0;            // Slots taken off the window's front so far.
+  std::uint64_t published_ = 0;    // The readers take slots before this, counted as delivered_ is.
+  std::uint64_t next_queued_ = 0;  // Where the readers look first, counted as delivered_ is.
   std::vector<Worker> workers_;
   std::unique_ptr<ReaderPool> pool_;  // Last: its threads stop before the rest goes.
 };

@@ -5,16 +5,12 @@
 
 #include "concurrency/ordered_judging.h"
 
-#include "concurrency/reader_pool.h"
 #include "concurrency/thread_lock.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -168,29 +164,6 @@ TEST(OrderedJudging, FlushHandsTheItemsGivenToTheReaders) {
   }
 }
 
-// Items handed over one at a time, each judged before the next is given: a reader takes its
-// share of what waits and never a place beyond it, which would be taken before the item that
-// fills it is there, and never judged.
-TEST(OrderedJudging, AReaderTakesOnlyItemsThatWait) {
-  for (const std::size_t readers : {1, 2, 3}) {
-    SCOPED_TRACE(std::to_string(readers) + " readers");
-    std::atomic<int> judged{0};
-    OrderedJudging<Item, Sleeper> stage(
-        ReaderPolicy::Always(readers), [&](Item&, Sleeper&) { ++judged; }, [](Item&) {});
-    for (int i = 0; i < 20; ++i) {
-      stage.Judge([&](Item& item, bool) { item.index = i; });
-      stage.Flush();
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (judged.load() <= i && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::yield();
-      }
-      // A hang in Finish would follow: the item left behind is never judged.
-      ASSERT_EQ(judged.load(), i + 1);
-    }
-    stage.Finish();
-  }
-}
-
 // Waking the readers is a call into the system, which on a warm cache costs more than a
 // reader takes to judge an item: they are woken once for 32 items given, not for each, and
 // not left asleep past 32 either, nor past a Flush. Passed items need no reader.
@@ -222,111 +195,6 @@ TEST(OrderedJudging, WakesTheReadersOnceEvery32Items) {
     stage.Finish();
     EXPECT_EQ(judged.load(), c.judged);
   }
-}
-
-// Before a listing the giver hands over what waits only when its last hand-over is old: on a
-// warm cache the next batch comes soon and a wake per folder would cost more than the
-// folder's reads, and on a cold one the readers read while the listing waits on the disk.
-TEST(OrderedJudging, FlushUnlessRecentHandsOverOnlyAfterAPause) {
-  using std::chrono::microseconds;
-  std::chrono::nanoseconds now{};
-  std::atomic<int> judged{0};
-  OrderedJudging<Item, Sleeper> stage(
-      ReaderPolicy::Always(2), [&](Item&, Sleeper&) { ++judged; }, [](Item&) {},
-      [&] { return now; });
-  using Stage = OrderedJudging<Item, Sleeper>;
-  static_assert(Stage::kRecent == microseconds(100));
-  for (int i = 0; i < 3; ++i) stage.Judge([&](Item& item, bool) { item.index = i; });
-  struct Step {
-    microseconds later;  // Since the step before.
-    std::size_t wakes;   // After FlushUnlessRecent.
-  };
-  const Step steps[] = {
-      {microseconds(0), 0},    // Right after the readers started: a hand-over a moment ago.
-      {microseconds(99), 0},   // Still recent.
-      {microseconds(1), 1},    // 100 us since: handed over.
-      {microseconds(500), 1},  // Nothing new to hand over.
-  };
-  for (const Step& step : steps) {
-    now += step.later;
-    stage.FlushUnlessRecent();
-    EXPECT_EQ(stage.wakes(), step.wakes) << "at " << now.count() << " ns";
-  }
-  // What was handed over is judged without anything more from the giver.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (judged.load() < 3 && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(judged.load(), 3);
-  // Long after the last hand-over, an item given goes at once; the next one waits until
-  // that hand-over is 100 us old, however long ago it was given.
-  stage.Judge([&](Item& item, bool) { item.index = 3; });
-  stage.FlushUnlessRecent();
-  EXPECT_EQ(stage.wakes(), 2u);
-  stage.Judge([&](Item& item, bool) { item.index = 4; });
-  now += microseconds(60);
-  stage.FlushUnlessRecent();
-  EXPECT_EQ(stage.wakes(), 2u);
-  now += microseconds(40);
-  stage.FlushUnlessRecent();
-  EXPECT_EQ(stage.wakes(), 3u);
-  stage.Finish();
-  EXPECT_EQ(judged.load(), 5);
-}
-
-// Waking a sleeping reader is a call into the system paid by the giver: Wake wakes one only
-// when every reader sleeps, or with piling_up; while one is awake it costs no wake at all.
-// WakeAnother, a reader's, wakes one more.
-TEST(ReaderPool, WakesASleeperOnlyWhenNoneIsAwakeOrWorkPilesUp) {
-  constexpr std::size_t kThreads = 4;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool hold = false, release = false;
-  std::size_t holding = 0;
-  auto work = [&](std::size_t) {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (!hold || release) return false;
-    ++holding;
-    changed.notify_all();
-    changed.wait(lock, [&] { return release; });
-    return false;
-  };
-  auto until = [&](const std::function<bool()>& done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  };
-  ReaderPool pool(kThreads, work);
-  ASSERT_EQ(pool.size(), kThreads);
-  ASSERT_TRUE(until([&] { return pool.asleep() == kThreads; }));
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    hold = true;
-  }
-  auto held = [&](std::size_t count) {
-    return until([&] {
-      std::lock_guard<std::mutex> lock(mutex);
-      return holding == count;
-    });
-  };
-  pool.Wake();  // All asleep: one is woken, and holds.
-  EXPECT_TRUE(held(1));
-  EXPECT_EQ(pool.woken(), 1u);
-  for (int i = 0; i < 10; ++i) pool.Wake();  // One is awake: no call.
-  EXPECT_EQ(pool.woken(), 1u);
-  pool.Wake(true);  // The awake one falls behind.
-  EXPECT_TRUE(held(2));
-  EXPECT_EQ(pool.woken(), 2u);
-  pool.WakeAnother();
-  EXPECT_TRUE(held(3));
-  EXPECT_EQ(pool.woken(), 3u);
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    release = true;
-  }
-  changed.notify_all();
 }
 
 // Left without Finish, the stage still delivers all it was given before its readers stop.
