@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,10 +52,15 @@ bool ReadersPay(std::chrono::nanoseconds judged_for, std::size_t judged, std::si
 ///
 /// Judge, Pass, Flush and Finish are for one thread, the caller's; `judge` runs on it or on a
 /// reader, never on two at once for one item, and `deliver` runs on the caller's thread only.
-/// Once the readers run, the caller judges nothing more: it only gives and delivers, so that
-/// whatever it does between items (walking folders) goes on while the readers read. An item
-/// stays where `fill` wrote it until it is delivered, so it may point into itself. At most
-/// `window` items wait to be delivered: past that the caller waits for the oldest.
+/// Once the readers run, the caller only gives and delivers, so that whatever it does between
+/// items (walking folders) goes on while the readers read; it judges an item itself only when
+/// it must have that item to go on and no reader has taken it for kTakeOver. An item stays
+/// where `fill` wrote it until it is delivered, so it may point into itself. At most `window`
+/// items wait to be delivered: past that the caller waits for the oldest.
+///
+/// Handing items over takes no lock: the items wait in a ring the readers take them from in
+/// small batches, each item tagged with its place in the stream and whether it is judged, and
+/// the readers are woken for a batch of items, never for one (see ReaderPool).
 template <typename Item, typename Worker>
 class OrderedJudging {
  public:
@@ -69,6 +73,13 @@ class OrderedJudging {
   // Enough for the walk to list well ahead of reads that wait on a disk; an item is a few
   // hundred bytes.
   static constexpr std::size_t kWindow = 4096;
+  // Readers are woken for this many items at once: waking one is a call into the system,
+  // and on a warm cache a reader judges an item in less time than that call takes.
+  static constexpr std::size_t kPublishEvery = 32;
+  // How long the caller waits for an item it needs that no reader has taken before it judges
+  // the item itself: every reader is then busy with reads that wait on a disk, or missed
+  // its wake.
+  static constexpr std::chrono::milliseconds kTakeOver{2};
 
   OrderedJudging(ReaderPolicy policy, JudgeFn judge, DeliverFn deliver, Clock now = {},
                  std::size_t window = kWindow)
@@ -105,8 +116,11 @@ class OrderedJudging {
       deliver_(inline_);
       return;
     }
-    Slot& slot = Add();
+    Slot& slot = RoomForNext();
     fill(slot.item, true);
+    // Released by the hand-over, which the readers take before they look at the slot.
+    slot.tag.store(Tag(added_, kQueued), std::memory_order_relaxed);
+    ++added_;
     if (++unpublished_ >= kPublishEvery) Publish();
     Deliver(false);
   }
@@ -119,9 +133,11 @@ class OrderedJudging {
       deliver_(inline_);
       return;
     }
-    Slot& slot = Add();
-    slot.state.store(Slot::kDone, std::memory_order_relaxed);
+    Slot& slot = RoomForNext();
     fill(slot.item, true);
+    // Done as it is: a reader that takes its place in the stream leaves it alone.
+    slot.tag.store(Tag(added_, kDone), std::memory_order_relaxed);
+    ++added_;
     // A passed item counts against the window too: a long run of them behind a slow read
     // must not pile up.
     Deliver(false);
@@ -139,24 +155,33 @@ class OrderedJudging {
   /// How many reader threads run (0: the caller judged everything).
   std::size_t threads() const { return pool_ != nullptr ? pool_->size() : 0; }
 
-  /// How many times the readers were woken so far for items given: once every kPublishEvery
+  /// How many times items were handed to the readers so far: once every kPublishEvery
   /// judged items, and on Flush or a wait for them with items they were not yet given.
   std::size_t wakes() const { return wakes_; }
 
  private:
+  // A slot's tag: the item's place in the stream, times 4, and where it is. Places wrap
+  // around 2^30, far more than a ring holds: a tag left from an earlier turn never matches.
+  enum State : std::uint32_t { kQueued = 1, kTaken = 2, kDone = 3 };
+  static constexpr std::uint32_t Tag(std::size_t place, State state) {
+    return static_cast<std::uint32_t>(place << 2) | state;
+  }
   struct Slot {
-    // kQueued until a reader takes it, under mutex_; kDone when judged, which the reader tells
-    // without the lock.
-    enum State : std::uint8_t { kQueued, kTaken, kDone };
-    std::atomic<std::uint8_t> state{kQueued};
+    std::atomic<std::uint32_t> tag{0};
     Item item;
   };
 
-  // Readers are woken for this many items at once: waking one is a call into the system,
-  // and on a warm cache a reader judges an item in less time than that call takes.
-  static constexpr std::size_t kPublishEvery = 32;
   // How many items a reader takes at once at most.
   static constexpr std::size_t kBatch = 8;
+  // Items handed over and not taken past which one more reader is woken, awake ones or not.
+  static constexpr std::size_t kPileUp = 8 * kBatch;
+  // How many slots are made at a time, as more items wait than there are slots.
+  static constexpr std::size_t kPart = 64;
+  // How long the caller looks at an item it waits for before it sleeps: about what a reader
+  // takes to judge one on a warm cache, less than a sleep and a wake cost.
+  static constexpr std::chrono::microseconds kLookAwake{20};
+  // How long the caller sleeps at a time while it waits.
+  static constexpr std::chrono::milliseconds kDoze{1};
 
   static std::chrono::nanoseconds SteadyNow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -178,90 +203,147 @@ class OrderedJudging {
     }
     started_ = true;
     if (policy_.threads == 0) return false;
+    std::size_t room = 1;
+    while (room < window_limit_) room *= 2;
+    mask_ = room - 1;
+    ring_ = std::make_unique<std::atomic<Slot*>[]>(room);
     workers_.resize(policy_.threads);
     pool_ = std::make_unique<ReaderPool>(
         policy_.threads, [this](std::size_t worker) { return JudgeNext(workers_[worker]); });
-    if (pool_->size() == 0) pool_.reset();
+    if (!pool_->any()) pool_.reset();
     return pool_ != nullptr;
   }
 
-  // A new slot at the window's end, not yet for the readers (see Publish).
-  Slot& Add() {
-    std::lock_guard<ThreadLock> lock(mutex_);
-    return window_.emplace_back();
-  }
-
-  // Lets the readers take every slot added so far, and wakes them for it.
+  // Lets the readers take every item given so far. The readers awake find them; one is woken
+  // when none is, or when more wait untaken than the ones awake keep up with (reads that
+  // wait on a disk).
   void Publish() {
-    {
-      std::lock_guard<ThreadLock> lock(mutex_);
-      published_ = delivered_ + window_.size();
-    }
+    published_.store(added_, std::memory_order_release);
     unpublished_ = 0;
     ++wakes_;
-    pool_->Wake();
+    pool_->Wake(added_ - next_.load(std::memory_order_relaxed) >= kPileUp);
   }
 
   // A reader's turn: judges the first few items no one has taken; false when there is none.
   bool JudgeNext(Worker& worker) {
-    Slot* taken[kBatch];
-    std::size_t count = 0;
-    {
-      std::lock_guard<ThreadLock> lock(mutex_);
-      if (next_queued_ < delivered_) next_queued_ = delivered_;
-      // A share of what waits, so that the others find some too; one lock for several.
-      const std::size_t share =
-          static_cast<std::size_t>(published_ - next_queued_) / workers_.size() + 1;
-      while (count < kBatch && count < share && next_queued_ < published_) {
-        Slot& slot = window_[next_queued_ - delivered_];
-        ++next_queued_;
-        if (slot.state.load(std::memory_order_relaxed) != Slot::kQueued) continue;
-        slot.state.store(Slot::kTaken, std::memory_order_relaxed);
-        taken[count++] = &slot;
-      }
-    }
-    if (count == 0) return false;
-    for (std::size_t i = 0; i < count; ++i) {
-      judge_(taken[i]->item, worker);
-      // Told without the lock: the caller looks at its oldest item before it decides to wait,
-      // and says it waits before it looks, so that of the two one always sees the other.
-      taken[i]->state.store(Slot::kDone);
-      if (caller_waits_.load()) {
-        // Taken and let go, so that a caller between looking and sleeping sleeps by now.
-        { std::lock_guard<ThreadLock> lock(mutex_); }
-        done_.notify_one();
-      }
+    std::size_t first = next_.load(std::memory_order_relaxed);
+    std::size_t end = 0, published = 0;
+    do {
+      published = published_.load(std::memory_order_acquire);
+      if (first >= published) return false;
+      end = first + (published - first < kBatch ? published - first : kBatch);
+    } while (!next_.compare_exchange_weak(first, end, std::memory_order_acq_rel,
+                                          std::memory_order_relaxed));
+    // More than a batch left behind: one more reader takes it, woken here rather than by
+    // the caller.
+    if (published - end >= kBatch) pool_->WakeAnother();
+    for (std::size_t place = first; place < end; ++place) {
+      // A passed item, one the caller took over, or one already delivered whose room holds a
+      // later one, is not this reader's.
+      Slot& slot = At(place);
+      if (!Take(slot, place)) continue;
+      judge_(slot.item, worker);
+      Judged(slot, place);
     }
     return true;
   }
 
+  // Whether the item at `place`, in `slot`, waits for a judge and is now this thread's.
+  static bool Take(Slot& slot, std::size_t place) {
+    std::uint32_t queued = Tag(place, kQueued);
+    return slot.tag.compare_exchange_strong(queued, Tag(place, kTaken), std::memory_order_acquire,
+                                            std::memory_order_relaxed);
+  }
+
+  // Tells that the item at `place` is judged; the slot is the caller's from here on.
+  void Judged(Slot& slot, std::size_t place) {
+    // The caller looks at its oldest item before it sleeps, and says it waits before it
+    // looks, so that of the two one always sees the other.
+    slot.tag.store(Tag(place, kDone));
+    if (caller_waits_.load()) {
+      // Taken and let go, so that a caller between looking and sleeping sleeps by now.
+      { std::lock_guard<ThreadLock> lock(mutex_); }
+      done_.notify_one();
+    }
+  }
+
+  // The slot of the item at `place`, while it waits; for a reader, possibly one that holds a
+  // later item by now, which its tag tells.
+  Slot& At(std::size_t place) const {
+    return *ring_[place & mask_].load(std::memory_order_acquire);
+  }
+
+  // A slot for the next item given, one a delivered item left when there is one.
+  Slot& RoomForNext() {
+    if (free_.empty()) {
+      made_.push_back(std::make_unique<Slot[]>(kPart));
+      for (std::size_t i = kPart; i-- > 0;) free_.push_back(&made_.back()[i]);
+    }
+    Slot* slot = free_.back();
+    free_.pop_back();
+    // Released with the hand-over, as the item is.
+    ring_[added_ & mask_].store(slot, std::memory_order_relaxed);
+    return *slot;
+  }
+
+  bool FrontDone(std::memory_order order) const {
+    return At(delivered_).tag.load(order) == Tag(delivered_, kDone);
+  }
+
   // Delivers what is done at the front of the window, in order; with `all`, waits for
-  // everything, and otherwise only while the window is full. The readers judge every item
-  // given since they started: the caller judging one would only stop walking while readers
-  // wait for work.
+  // everything, and otherwise only while the window is full.
   void Deliver(bool all) {
     if (pool_ == nullptr) return;
     for (;;) {
-      // Only this thread adds or removes slots: it looks at its own window without the lock,
-      // and delivers a done slot where it lies, which the readers leave alone.
-      std::size_t done = 0;
-      for (auto slot = window_.begin(); slot != window_.end(); ++slot, ++done) {
-        if (slot->state.load(std::memory_order_acquire) != Slot::kDone) break;
-        deliver_(slot->item);
+      // Only this thread gives and delivers: a done item is delivered where it lies, and its
+      // room is not used again before it is.
+      while (delivered_ != added_ && FrontDone(std::memory_order_acquire)) {
+        Slot& done = At(delivered_);
+        deliver_(done.item);
+        free_.push_back(&done);
+        ++delivered_;
       }
-      if (done > 0) {
-        std::lock_guard<ThreadLock> lock(mutex_);
-        for (std::size_t i = 0; i < done; ++i) window_.pop_front();
-        delivered_ += done;
-      }
-      if (window_.empty() || (!all && window_.size() < window_limit_)) return;
+      const std::size_t waiting = added_ - delivered_;
+      if (waiting == 0 || (!all && waiting < window_limit_)) return;
       // What is left must be judged before anything more can be delivered.
       Flush();
-      std::unique_lock<ThreadLock> lock(mutex_);
-      caller_waits_.store(true);
-      done_.wait(lock, [&] { return window_.front().state.load() == Slot::kDone; });
-      caller_waits_.store(false);
+      AwaitFront();
     }
+  }
+
+  // Waits until the oldest item is judged, or judges it once it has waited kTakeOver with no
+  // reader taking it.
+  void AwaitFront() {
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point since = Steady::now();
+    // A reader that has it is done within microseconds on a warm cache.
+    for (unsigned turn = 1; !FrontDone(std::memory_order_acquire); ++turn) {
+      if (turn % 64 == 0 && Steady::now() - since > kLookAwake) break;
+      Pause();
+    }
+    while (!FrontDone(std::memory_order_acquire)) {
+      {
+        std::unique_lock<ThreadLock> lock(mutex_);
+        caller_waits_.store(true);
+        if (!FrontDone(std::memory_order_seq_cst)) done_.wait_for(lock, kDoze);
+        caller_waits_.store(false);
+      }
+      if (FrontDone(std::memory_order_acquire)) return;
+      Slot& front = At(delivered_);
+      if (Steady::now() - since >= kTakeOver && Take(front, delivered_)) {
+        judge_(front.item, own_);
+        front.tag.store(Tag(delivered_, kDone), std::memory_order_release);
+        return;
+      }
+      // Handed over again, and a reader woken even if one seems awake.
+      pool_->Wake(true);
+    }
+  }
+
+  static void Pause() {
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
   }
 
   const ReaderPolicy policy_;
@@ -275,15 +357,24 @@ class OrderedJudging {
   std::size_t judged_ = 0;
   std::size_t processors_ = 0;  // Asked of the system only for kWhenWorthIt, once.
   bool started_ = false;
-  std::size_t unpublished_ = 0;  // Added since the last Publish; the caller's alone.
-  std::size_t wakes_ = 0;        // Publish calls so far; the caller's alone.
-  ThreadLock mutex_;
+  // The caller's alone: items given, delivered, given since the last hand-over, hand-overs.
+  std::size_t added_ = 0;
+  std::size_t delivered_ = 0;
+  std::size_t unpublished_ = 0;
+  std::size_t wakes_ = 0;
+  // Item `place` waits in the slot ring_[place & mask_] points to. Slots are made as more
+  // items wait at once than there are slots, and kept until the end: on a warm cache a few
+  // hundred items wait at most, and slots for the whole window would cost megabytes. A slot
+  // a delivered item leaves serves the next, with the room its strings have.
+  std::unique_ptr<std::atomic<Slot*>[]> ring_;
+  std::size_t mask_ = 0;
+  std::vector<std::unique_ptr<Slot[]>> made_;  // The caller's alone, as is free_.
+  std::vector<Slot*> free_;
+  std::atomic<std::size_t> published_{0};  // The readers take items before this place.
+  std::atomic<std::size_t> next_{0};       // The first place no reader took yet.
+  ThreadLock mutex_;                       // Only for the caller's wait on done_.
   ThreadSignal done_;
   std::atomic<bool> caller_waits_{false};  // The caller sleeps on done_ for its oldest item.
-  std::deque<Slot> window_;                // Given and not yet delivered, in order.
-  std::uint64_t delivered_ = 0;            // Slots taken off the window's front so far.
-  std::uint64_t published_ = 0;    // The readers take slots before this, counted as delivered_ is.
-  std::uint64_t next_queued_ = 0;  // Where the readers look first, counted as delivered_ is.
   std::vector<Worker> workers_;
   std::unique_ptr<ReaderPool> pool_;  // Last: its threads stop before the rest goes.
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -43,6 +44,9 @@ class ThreadSignal {
   void wait(std::unique_lock<ThreadLock>& lock, Predicate done) {
     while (!done()) wait(lock);
   }
+  /// As wait, but woken after `most` at the latest, for a waiter that looks again then
+  /// whatever happened: a wake that went astray costs it that long, never the rest of the run.
+  void wait_for(std::unique_lock<ThreadLock>& lock, std::chrono::milliseconds most);
   void notify_one();
   void notify_all();
 

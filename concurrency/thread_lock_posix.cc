@@ -16,6 +16,12 @@ void ThreadSignal::wait(std::unique_lock<ThreadLock>& lock) {
   portable.release();
 }
 
+void ThreadSignal::wait_for(std::unique_lock<ThreadLock>& lock, std::chrono::milliseconds most) {
+  std::unique_lock<std::mutex> portable(lock.mutex()->portable_, std::adopt_lock);
+  portable_.wait_for(portable, most);
+  portable.release();
+}
+
 void ThreadSignal::notify_one() { portable_.notify_one(); }
 
 void ThreadSignal::notify_all() { portable_.notify_all(); }

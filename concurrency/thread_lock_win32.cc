@@ -73,6 +73,17 @@ void ThreadSignal::wait(std::unique_lock<ThreadLock>& lock) {
   portable.release();
 }
 
+void ThreadSignal::wait_for(std::unique_lock<ThreadLock>& lock, std::chrono::milliseconds most) {
+  if (system_) {
+    // Woken or timed out alike: the caller looks again either way.
+    Slim().sleep(&slim_, &lock.mutex()->slim_, static_cast<DWORD>(most.count()), 0);
+    return;
+  }
+  std::unique_lock<std::mutex> portable(lock.mutex()->portable_, std::adopt_lock);
+  portable_.wait_for(portable, most);
+  portable.release();
+}
+
 void ThreadSignal::notify_one() {
   if (system_) {
     Slim().wake_one(&slim_);

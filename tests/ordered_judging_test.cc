@@ -36,7 +36,7 @@ struct Delivery {
   std::vector<Item> delivered;
   std::vector<std::thread::id> delivered_on;
   std::size_t threads = 0;
-  int judged_by_giver = 0;
+  int judged_by_giver = 0;  // Before Finish.
 };
 
 // Sets which locks the stages made in its scope use, and puts back the default after.
@@ -55,8 +55,9 @@ Delivery Feed(ReaderPolicy policy, std::size_t window, int count,
               std::vector<std::atomic<int>>* judged) {
   Delivery run;
   const std::thread::id giver = std::this_thread::get_id();
+  bool giving = true;  // The giver's alone.
   auto judge = [&](Item& item, Sleeper& sleeper) {
-    if (std::this_thread::get_id() == giver) ++run.judged_by_giver;
+    if (std::this_thread::get_id() == giver && giving) ++run.judged_by_giver;
     std::uniform_int_distribution<int> spell(0, 300);
     std::this_thread::sleep_for(std::chrono::microseconds(spell(sleeper.random)));
     item.result = Answer(item.index);
@@ -85,6 +86,7 @@ Delivery Feed(ReaderPolicy policy, std::size_t window, int count,
     const std::size_t waiting = static_cast<std::size_t>(i) + 1 - run.delivered.size();
     if (waiting >= window) ADD_FAILURE() << waiting << " wait after item " << i;
   }
+  giving = false;
   stage.Finish();
   run.threads = stage.threads();
   return run;
@@ -100,7 +102,9 @@ TEST(OrderedJudging, DeliversInTheOrderGivenWhateverTheThreads) {
       {ReaderPolicy::Always(1), 1024},
       {ReaderPolicy::Always(3), 1024},
       {ReaderPolicy::Always(8), 1024},
-      // A full window: the giving thread waits for the readers, and judges nothing itself.
+      {ReaderPolicy::Always(8), 512},
+      // A full window: the giving thread waits for the readers, and may judge an item no
+      // reader has taken.
       {ReaderPolicy::Always(8), 1},
       {ReaderPolicy::Always(4), 5},
       {ReaderPolicy::Always(2), 40},
@@ -114,7 +118,9 @@ TEST(OrderedJudging, DeliversInTheOrderGivenWhateverTheThreads) {
       std::vector<std::atomic<int>> judged(kCount);
       const Delivery run = Feed(c.policy, c.window, kCount, &judged);
       EXPECT_EQ(run.threads, c.policy.threads);
-      if (run.threads > 0) {
+      // Given with room to spare, the giver never waits, and so judges nothing once readers
+      // run.
+      if (run.threads > 0 && c.window > static_cast<std::size_t>(kCount)) {
         EXPECT_EQ(run.judged_by_giver, 0);
       }
       ASSERT_EQ(run.delivered.size(), static_cast<std::size_t>(kCount));
