@@ -39,10 +39,9 @@ struct ReaderPolicy {
 /// The rule behind ReaderPolicy::kWhenWorthIt: whether `judged` items that took `judged_for`
 /// in all, on the caller's thread, show enough work for reader threads to pay: reads that
 /// wait on the disk, or, on a warm cache with more than one of `processors` (those the
-/// process may run on), a folder that has shown itself large. From then on
-/// the caller only walks, and the files are opened and read on several processors at once.
-/// What they cost is their start, which a folder of a few hundred files judged on a warm
-/// cache never makes up for.
+/// process may run on), a few dozen files. From then on the caller only walks, and the files
+/// are opened and read on several processors at once. What they cost is their start, which
+/// a folder of a few files never makes up for.
 bool ReadersPay(std::chrono::nanoseconds judged_for, std::size_t judged, std::size_t processors);
 
 /// Judges a stream of items and hands each to `deliver` in the order they came, on the
@@ -53,10 +52,11 @@ bool ReadersPay(std::chrono::nanoseconds judged_for, std::size_t judged, std::si
 /// Judge, Pass, Flush and Finish are for one thread, the caller's; `judge` runs on it or on a
 /// reader, never on two at once for one item, and `deliver` runs on the caller's thread only.
 /// Once the readers run, the caller only gives and delivers, so that whatever it does between
-/// items (walking folders) goes on while the readers read; it judges an item itself only when
-/// it must have that item to go on and no reader has taken it for kTakeOver. An item stays
-/// where `fill` wrote it until it is delivered, so it may point into itself. At most `window`
-/// items wait to be delivered: past that the caller waits for the oldest.
+/// items (walking folders) goes on while the readers read. Only when it has to wait, with the
+/// window full or in Finish, does it judge: the oldest item when no reader has taken it yet,
+/// and in Finish whatever else is left, beside the readers. An item stays where `fill` wrote
+/// it until it is delivered, so it may point into itself. At most `window` items wait to be
+/// delivered: past that the caller waits for the oldest.
 ///
 /// Handing items over takes no lock: the items wait in a ring the readers take them from in
 /// small batches, each item tagged with its place in the stream and whether it is judged, and
@@ -76,10 +76,6 @@ class OrderedJudging {
   // Readers are woken for this many items at once: waking one is a call into the system,
   // and on a warm cache a reader judges an item in less time than that call takes.
   static constexpr std::size_t kPublishEvery = 32;
-  // How long the caller waits for an item it needs that no reader has taken before it judges
-  // the item itself: every reader is then busy with reads that wait on a disk, or missed
-  // its wake.
-  static constexpr std::chrono::milliseconds kTakeOver{2};
 
   OrderedJudging(ReaderPolicy policy, JudgeFn judge, DeliverFn deliver, Clock now = {},
                  std::size_t window = kWindow)
@@ -211,6 +207,7 @@ class OrderedJudging {
     pool_ = std::make_unique<ReaderPool>(
         policy_.threads, [this](std::size_t worker) { return JudgeNext(workers_[worker]); });
     if (!pool_->any()) pool_.reset();
+    readers_ = pool_.get();
     return pool_ != nullptr;
   }
 
@@ -236,7 +233,7 @@ class OrderedJudging {
                                           std::memory_order_relaxed));
     // More than a batch left behind: one more reader takes it, woken here rather than by
     // the caller.
-    if (published - end >= kBatch) pool_->WakeAnother();
+    if (published - end >= kBatch) readers_->WakeAnother();
     for (std::size_t place = first; place < end; ++place) {
       // A passed item, one the caller took over, or one already delivered whose room holds a
       // later one, is not this reader's.
@@ -257,10 +254,10 @@ class OrderedJudging {
 
   // Tells that the item at `place` is judged; the slot is the caller's from here on.
   void Judged(Slot& slot, std::size_t place) {
-    // The caller looks at its oldest item before it sleeps, and says it waits before it
-    // looks, so that of the two one always sees the other.
+    // The caller says which item it waits for before it looks at it and sleeps, so that of
+    // the two one always sees the other.
     slot.tag.store(Tag(place, kDone));
-    if (caller_waits_.load()) {
+    if (awaited_.load() == place + 1) {
       // Taken and let go, so that a caller between looking and sleeping sleeps by now.
       { std::lock_guard<ThreadLock> lock(mutex_); }
       done_.notify_one();
@@ -307,36 +304,36 @@ class OrderedJudging {
       if (waiting == 0 || (!all && waiting < window_limit_)) return;
       // What is left must be judged before anything more can be delivered.
       Flush();
-      AwaitFront();
+      AwaitFront(all);
     }
   }
 
-  // Waits until the oldest item is judged, or judges it once it has waited kTakeOver with no
-  // reader taking it.
-  void AwaitFront() {
+  // Waits until the oldest item is judged: judges it when no reader has taken it yet, and with
+  // `all`, anything else no reader has taken, since the caller has nothing else left to do.
+  void AwaitFront(bool all) {
     using Steady = std::chrono::steady_clock;
+    for (;;) {
+      if (FrontDone(std::memory_order_acquire)) return;
+      Slot& front = At(delivered_);
+      if (Take(front, delivered_)) {
+        judge_(front.item, own_);
+        front.tag.store(Tag(delivered_, kDone), std::memory_order_release);
+        return;
+      }
+      if (!all || !JudgeNext(own_)) break;
+    }
+    // A reader has it, and on a warm cache is done within microseconds.
     const Steady::time_point since = Steady::now();
-    // A reader that has it is done within microseconds on a warm cache.
     for (unsigned turn = 1; !FrontDone(std::memory_order_acquire); ++turn) {
       if (turn % 64 == 0 && Steady::now() - since > kLookAwake) break;
       Pause();
     }
     while (!FrontDone(std::memory_order_acquire)) {
-      {
-        std::unique_lock<ThreadLock> lock(mutex_);
-        caller_waits_.store(true);
-        if (!FrontDone(std::memory_order_seq_cst)) done_.wait_for(lock, kDoze);
-        caller_waits_.store(false);
-      }
-      if (FrontDone(std::memory_order_acquire)) return;
-      Slot& front = At(delivered_);
-      if (Steady::now() - since >= kTakeOver && Take(front, delivered_)) {
-        judge_(front.item, own_);
-        front.tag.store(Tag(delivered_, kDone), std::memory_order_release);
-        return;
-      }
-      // Handed over again, and a reader woken even if one seems awake.
-      pool_->Wake(true);
+      std::unique_lock<ThreadLock> lock(mutex_);
+      awaited_.store(delivered_ + 1);
+      // The reader tells when it is done; were that lost, the look after the doze finds it.
+      if (!FrontDone(std::memory_order_seq_cst)) done_.wait_for(lock, kDoze);
+      awaited_.store(0);
     }
   }
 
@@ -374,8 +371,12 @@ class OrderedJudging {
   std::atomic<std::size_t> next_{0};       // The first place no reader took yet.
   ThreadLock mutex_;                       // Only for the caller's wait on done_.
   ThreadSignal done_;
-  std::atomic<bool> caller_waits_{false};  // The caller sleeps on done_ for its oldest item.
+  // One past the place of the item the caller sleeps on done_ for; 0 when it does not.
+  std::atomic<std::size_t> awaited_{0};
   std::vector<Worker> workers_;
+  // What the readers wake each other through: pool_, set before they are given anything, and
+  // kept while pool_ goes, which empties pool_ before its readers are stopped.
+  ReaderPool* readers_ = nullptr;
   std::unique_ptr<ReaderPool> pool_;  // Last: its threads stop before the rest goes.
 };
 

@@ -1,11 +1,17 @@
 #include "concurrency/reader_pool.h"
 
+#include <mutex>
 #include <system_error>
+#include <thread>
+
+#include "concurrency/thread_lock.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #elif defined(__linux__)
+#include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 #endif
 
 namespace rovanta {
@@ -41,114 +47,193 @@ inline void Pause() {
 #endif
 }
 
-}  // namespace
-
-ReaderPool::ReaderPool(std::size_t threads, std::function<bool(std::size_t)> work)
-    // A thread that waits awake on the only processor would keep the giver from giving.
-    : work_(std::move(work)), may_stay_awake_(UsableProcessors() > 1), threads_(threads) {
-  if (threads == 0) {
-    all_made_ = true;
+#ifdef __linux__
+// Linux starts a new thread on the processor of the thread that made it, and there it waits
+// while that one keeps working, until the scheduler next balances its processors: as much as
+// a tick (4 ms) later, most of the walk of a small folder. So each reader is put on another
+// of the processors the process may use from the start, and once it runs it may use all of
+// them again (FreeToMove).
+void PlaceAway(std::thread& thread, std::size_t worker) {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  const int here = sched_getcpu();
+  if (here >= 0 && here < CPU_SETSIZE) CPU_CLR(here, &allowed);
+  const int others = CPU_COUNT(&allowed);
+  if (others == 0) return;
+  int pick = static_cast<int>(worker % static_cast<std::size_t>(others));
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed) || pick-- > 0) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pthread_setaffinity_np(thread.native_handle(), sizeof one, &one);
     return;
   }
-  StartNext(0);
 }
 
-ReaderPool::~ReaderPool() {
-  {
-    std::lock_guard<ThreadLock> lock(mutex_);
-    stop_ = true;
-  }
-  // Seen by a thread that waits awake, too.
-  wakes_.fetch_add(1);
-  wake_.notify_all();
-  // In the order they were made: each thread is made before the one that made it ends.
-  for (std::thread& thread : threads_) {
-    if (thread.joinable()) thread.join();
+// Lets the calling reader run on any processor the process's first thread may.
+void FreeToMove() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(getpid(), sizeof allowed, &allowed) == 0) {
+    sched_setaffinity(0, sizeof allowed, &allowed);
   }
 }
+#else
+void PlaceAway(std::thread&, std::size_t) {}
+void FreeToMove() {}
+#endif
 
-void ReaderPool::StartNext(std::size_t worker) {
-  if (worker < threads_.size()) {
-    // A system that gives no more threads leaves the work to those there are, and to the
-    // caller.
+}  // namespace
+
+struct ReaderPool::Shared {
+  Shared(std::size_t threads, std::function<bool(std::size_t)> work)
+      : work(std::move(work)), wanted(threads), may_stay_awake(UsableProcessors() > 1) {}
+
+  // Makes thread `worker`, which keeps `self`; false when the system gives no more.
+  static bool Make(const std::shared_ptr<Shared>& self, std::size_t worker) {
+    // Counted before it runs, so that the count is whole once the last is made, and a thread
+    // not yet running counts as one that will look for work.
+    self->running.fetch_add(1);
     try {
-      threads_[worker] = std::thread([this, worker] { Run(worker); });
-      return;
+      std::thread thread([self, worker] { self->Run(worker, self); });
+      PlaceAway(thread, worker);
+      // Never waited for: the pool ends without it (see Stop), and the thread with its work.
+      thread.detach();
+      return true;
     } catch (const std::system_error&) {
+      self->running.fetch_sub(1);
+      return false;
     }
   }
-  {
-    std::lock_guard<ThreadLock> lock(mutex_);
-    all_made_ = true;
+
+  void MakeTheOthers(const std::shared_ptr<Shared>& self) {
+    for (std::size_t worker = 1; worker < wanted && Make(self, worker); ++worker) {
+    }
+    AllMade();
   }
-  started_all_.notify_all();
+
+  void AllMade() {
+    {
+      std::lock_guard<ThreadLock> lock(mutex);
+      all_made = true;
+    }
+    made.notify_all();
+  }
+
+  void Run(std::size_t worker, const std::shared_ptr<Shared>& self) {
+    FreeToMove();
+    if (worker == 0) MakeTheOthers(self);
+    std::unique_lock<ThreadLock> lock(mutex);
+    for (;;) {
+      const std::uint64_t seen = wakes.load();
+      lock.unlock();
+      // Counted in before it looks at `stopped`, which Stop sets before it counts: either
+      // this thread sees it, or Stop waits for it to leave the work.
+      working.fetch_add(1);
+      if (stopped.load()) {
+        working.fetch_sub(1);
+        return;
+      }
+      while (work(worker)) {
+      }
+      working.fetch_sub(1);
+      const bool more = StayedAwakeFor(seen);
+      lock.lock();
+      if (more || stopped.load()) continue;
+      sleeping.fetch_add(1);
+      // Woken, or not: either way it looks for work again.
+      if (wakes.load() == seen) wake.wait_for(lock, kNap);
+      sleeping.fetch_sub(1);
+    }
+  }
+
+  bool StayedAwakeFor(std::uint64_t seen) {
+    bool expected = false;
+    if (!may_stay_awake || !staying_awake.compare_exchange_strong(expected, true)) return false;
+    const auto until = std::chrono::steady_clock::now() + kStayAwake;
+    bool came = false;
+    for (unsigned turn = 1;; ++turn) {
+      if (wakes.load() != seen) {
+        came = true;
+        break;
+      }
+      Pause();
+      if (turn % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+    }
+    staying_awake.store(false);
+    return came;
+  }
+
+  void WakeOne() {
+    ++woken;
+    // Taken and let go so that a thread between counting itself asleep and sleeping is asleep
+    // by the time it is woken.
+    { std::lock_guard<ThreadLock> lock(mutex); }
+    wake.notify_one();
+  }
+
+  // No thread runs `work` once this returns, nor will again.
+  void Stop() {
+    stopped.store(true);
+    // Seen by a thread that waits awake, too; the sleepers end without waiting out a nap.
+    wakes.fetch_add(1);
+    { std::lock_guard<ThreadLock> lock(mutex); }
+    wake.notify_all();
+    // A thread still in `work` finds nothing and leaves it within microseconds.
+    while (working.load() != 0) std::this_thread::yield();
+  }
+
+  const std::function<bool(std::size_t)> work;
+  const std::size_t wanted;
+  // A thread that waits awake on the only processor would keep the giver from giving.
+  const bool may_stay_awake;
+  ThreadLock mutex;
+  ThreadSignal wake;
+  ThreadSignal made;      // Once every thread that could be made is.
+  bool all_made = false;  // Under mutex.
+  // Read without the lock: Wake counts first and then looks for sleepers, a thread counts
+  // itself asleep and then looks at the count, so that one of the two always sees the other.
+  std::atomic<std::uint64_t> wakes{0};
+  std::atomic<std::size_t> sleeping{0};
+  std::atomic<std::size_t> running{0};  // Threads made so far.
+  std::atomic<std::size_t> working{0};  // Threads that may be in `work` now.
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> staying_awake{false};  // A thread waits, awake, for the next work.
+  std::atomic<std::size_t> woken{0};
+};
+
+ReaderPool::ReaderPool(std::size_t threads, std::function<bool(std::size_t)> work)
+    : shared_(std::make_shared<Shared>(threads, std::move(work))) {
+  any_ = threads > 0 && Shared::Make(shared_, 0);
+  if (!any_) shared_->AllMade();
 }
+
+ReaderPool::~ReaderPool() { shared_->Stop(); }
 
 std::size_t ReaderPool::size() const {
-  std::unique_lock<ThreadLock> lock(mutex_);
-  started_all_.wait(lock, [&] { return all_made_; });
-  return running_.load();
+  std::unique_lock<ThreadLock> lock(shared_->mutex);
+  shared_->made.wait(lock, [&] { return shared_->all_made; });
+  return shared_->running.load();
 }
 
+std::size_t ReaderPool::woken() const { return shared_->woken.load(); }
+
 void ReaderPool::Wake(bool piling_up) {
-  wakes_.fetch_add(1);
+  Shared& s = *shared_;
+  s.wakes.fetch_add(1);
   // A thread that is awake, or waits awake, looks for work again before it sleeps.
-  const std::size_t sleeping = sleeping_.load();
+  const std::size_t sleeping = s.sleeping.load();
   if (sleeping == 0) return;
-  if (!piling_up && (sleeping < running_.load() || staying_awake_.load())) return;
-  WakeOne();
+  if (!piling_up && (sleeping < s.running.load() || s.staying_awake.load())) return;
+  s.WakeOne();
 }
 
 void ReaderPool::WakeAnother() {
-  if (sleeping_.load() == 0) return;
+  Shared& s = *shared_;
+  if (s.sleeping.load() == 0) return;
   // Counted, or the thread woken would find nothing new and sleep again.
-  wakes_.fetch_add(1);
-  WakeOne();
-}
-
-void ReaderPool::WakeOne() {
-  ++woken_;
-  // Taken and let go so that a thread between counting itself asleep and sleeping is asleep
-  // by the time it is woken.
-  { std::lock_guard<ThreadLock> lock(mutex_); }
-  wake_.notify_one();
-}
-
-bool ReaderPool::StayedAwakeFor(std::uint64_t seen) {
-  bool expected = false;
-  if (!may_stay_awake_ || !staying_awake_.compare_exchange_strong(expected, true)) return false;
-  const auto until = std::chrono::steady_clock::now() + kStayAwake;
-  bool came = false;
-  for (unsigned turn = 1;; ++turn) {
-    if (wakes_.load() != seen) {
-      came = true;
-      break;
-    }
-    Pause();
-    if (turn % 64 == 0 && std::chrono::steady_clock::now() > until) break;
-  }
-  staying_awake_.store(false);
-  return came;
-}
-
-void ReaderPool::Run(std::size_t worker) {
-  // Counted before it makes the next, so that the count is whole once the last is made.
-  running_.fetch_add(1);
-  StartNext(worker + 1);
-  std::unique_lock<ThreadLock> lock(mutex_);
-  while (!stop_) {
-    const std::uint64_t seen = wakes_.load();
-    lock.unlock();
-    while (work_(worker)) {
-    }
-    const bool more = StayedAwakeFor(seen);
-    lock.lock();
-    if (more || stop_) continue;
-    sleeping_.fetch_add(1);
-    // Woken, or not: either way it looks for work again.
-    if (wakes_.load() == seen) wake_.wait_for(lock, kNap);
-    sleeping_.fetch_sub(1);
-  }
+  s.wakes.fetch_add(1);
+  s.WakeOne();
 }
 
 }  // namespace rovanta

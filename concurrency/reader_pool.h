@@ -5,11 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
-
-#include "concurrency/thread_lock.h"
+#include <memory>
 
 namespace rovanta {
 
@@ -23,20 +19,22 @@ std::size_t UsableProcessors();
 /// out and where its results go is the caller's.
 ///
 /// Every wake of a sleeping thread is a call into the system (under Wine, and on a virtual
-/// machine, an interrupt to another processor too), and so is every thread made: the giver
-/// pays for neither where it can be helped. It makes the first thread only, and each thread
-/// makes the next before it works. Wake wakes a thread only when none is awake to find the
-/// work, or the work piles up; a worker that leaves work behind wakes the next itself
-/// (WakeAnother); and where the process has processors to spare, the last thread to run out
-/// stays awake a moment for the next work, which on a warm cache comes within tens of
-/// microseconds. A sleeping thread also looks for work now and then unwoken, so that a wake
-/// lost anywhere costs a few milliseconds, never the run.
+/// machine, an interrupt to another processor too), and so is every thread made or ended:
+/// the giver pays for as few as it can. It makes the first thread only, which makes the
+/// others; Wake wakes a thread only when none is awake to find the work, or the work piles
+/// up; a worker that leaves work behind wakes the next itself (WakeAnother); where the
+/// process has processors to spare, the last thread to run out stays awake a moment for the
+/// next work, which on a warm cache comes within tens of microseconds; and the pool goes
+/// without waiting for its threads to end, once none runs `work` any more. A sleeping thread
+/// also looks for work now and then unwoken, so that a wake lost anywhere costs a few
+/// milliseconds, never the run.
 class ReaderPool {
  public:
-  /// Starts the first of up to `threads` threads, which start the others; fewer when the
+  /// Starts the first of up to `threads` threads, which starts the others; fewer when the
   /// system gives no more (see size()).
   ReaderPool(std::size_t threads, std::function<bool(std::size_t worker)> work);
-  /// Stops the threads once each has finished the work in hand.
+  /// Once no thread runs `work` and none will again, and before they end: `work` may use what
+  /// goes after this, the threads' own state stays theirs until the last one ends.
   ~ReaderPool();
   ReaderPool(const ReaderPool&) = delete;
   ReaderPool& operator=(const ReaderPool&) = delete;
@@ -48,42 +46,26 @@ class ReaderPool {
   /// From a worker that leaves work for others: wakes one more thread if one sleeps.
   void WakeAnother();
 
+  /// Whether the first thread runs (the others may still be starting): without it, nothing
+  /// is ever worked.
+  bool any() const { return any_; }
+
   /// How many threads run, once every thread that could be made is: 0 when not even the first
   /// could be.
   std::size_t size() const;
 
-  /// Whether the first thread runs (the others may still be starting): without it, nothing
-  /// is ever worked.
-  bool any() const { return threads_.empty() ? false : threads_.front().joinable(); }
-
   /// How many times a sleeping thread was woken so far (by Wake or WakeAnother).
-  std::size_t woken() const { return woken_.load(); }
+  std::size_t woken() const;
 
   /// How long a sleeping thread sleeps at most before it looks for work unwoken.
   static constexpr std::chrono::milliseconds kNap{10};
 
- private:
-  void Run(std::size_t worker);
-  void StartNext(std::size_t worker);
-  void WakeOne();
-  bool StayedAwakeFor(std::uint64_t seen);
+  /// What the threads share with the pool, and keep after it until the last one ends.
+  struct Shared;
 
-  std::function<bool(std::size_t)> work_;
-  const bool may_stay_awake_;
-  mutable ThreadLock mutex_;
-  ThreadSignal wake_;
-  mutable ThreadSignal started_all_;  // Once every thread that could be made is.
-  // Read without the lock: Wake counts first and then looks for sleepers, a thread counts
-  // itself asleep and then looks at the count, so that one of the two always sees the other.
-  std::atomic<std::uint64_t> wakes_{0};
-  std::atomic<std::size_t> sleeping_{0};
-  std::atomic<std::size_t> running_{0};     // Threads made so far.
-  std::atomic<bool> staying_awake_{false};  // A thread waits, awake, for the next work.
-  std::atomic<std::size_t> woken_{0};
-  bool stop_ = false;      // Under mutex_.
-  bool all_made_ = false;  // Under mutex_.
-  // One per thread wanted, each made by the one before; those the system refused stay empty.
-  std::vector<std::thread> threads_;
+ private:
+  std::shared_ptr<Shared> shared_;
+  bool any_ = false;
 };
 
 }  // namespace rovanta

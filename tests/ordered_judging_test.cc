@@ -221,23 +221,27 @@ TEST(OrderedJudging, DeliversEverythingBeforeItGoes) {
 }
 
 // kWhenWorthIt on a clock the test moves: the readers start right after the item at which
-// the times judged so far first show they pay, and never on a few quick items. Until then each item
-// is judged and delivered on the giving thread before Judge returns.
+// the times judged so far first show they pay, or where there are processors to spare, a
+// few dozen items in, and never on a few quick items. Until then each item is judged and
+// delivered on the giving thread before Judge returns.
 TEST(OrderedJudging, StartsReadersOnceTheyPay) {
   using std::chrono::microseconds;
   struct Case {
     std::chrono::nanoseconds per_item;
+    int count;
     int start_after;  // -1: never.
   };
+  const bool warm = UsableProcessors() > 1;
   const Case cases[] = {
-      {std::chrono::milliseconds(1), 2},
-      {microseconds(25), 80},  // 2 ms at 25 us each.
-      {microseconds(24), -1},  // Quicker, and too few for a large folder.
-      {microseconds(1), -1},
+      {std::chrono::milliseconds(1), 200, 2},
+      {microseconds(25), 200, warm ? 32 : 80},  // 2 ms at 25 us each.
+      {microseconds(24), 200, warm ? 32 : -1},  // Quicker than a disk.
+      {microseconds(1), 200, warm ? 32 : -1},
+      {microseconds(1), 32, -1},  // A few, however many processors.
   };
-  constexpr int kCount = 200;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.per_item.count()) + " ns each");
+    SCOPED_TRACE(std::to_string(c.per_item.count()) + " ns each, " + std::to_string(c.count));
+    const int kCount = c.count;
     std::chrono::nanoseconds now{};
     std::vector<int> delivered;
     std::vector<bool> kept;

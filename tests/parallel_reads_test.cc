@@ -191,8 +191,8 @@ TEST(ParallelReads, TheSameOnATreeOfLinksLoopsAndBadEntries) {
 }
 
 // The default's rule alone, fed the times: threads once the judging seen so far outweighs
-// their start, where each file waited about as long as a disk makes it or where a warm
-// folder has shown itself large.
+// their start, where each file waited about as long as a disk makes it, or once a warm
+// folder has shown a few dozen files to judge.
 TEST(ParallelReads, ReadersStartOnceTheWorkSeenPaysForThem) {
   using std::chrono::microseconds;
   using std::chrono::milliseconds;
@@ -203,19 +203,16 @@ TEST(ParallelReads, ReadersStartOnceTheWorkSeenPaysForThem) {
     bool pay;
   };
   const Case cases[] = {
-      {{}, 0, 8, false},                   // Nothing judged yet.
-      {microseconds(1999), 1, 8, false},   // One slow file, not yet worth threads.
-      {milliseconds(2), 1, 8, true},       // Worth it, at the bar.
-      {milliseconds(2), 80, 8, true},      // 25 us each: a disk's time, at the bar.
-      {milliseconds(2), 80, 1, true},      // Reads that wait gain on one processor too.
-      {milliseconds(2), 81, 8, false},     // A little quicker each: a warm cache, a few files.
-      {milliseconds(5), 255, 8, false},    // A couple of hundred files on a warm cache: never.
-      {milliseconds(5), 256, 8, true},     // A large warm folder, at the bar.
-      {milliseconds(5), 256, 2, true},     //
-      {milliseconds(5), 256, 1, false},    // But no processor to judge beside the walk.
-      {milliseconds(1), 256, 8, true},     // Large and warm: a millisecond's judging is enough.
-      {microseconds(999), 256, 8, false},  // Large, but quicker in all than starting threads.
-      {microseconds(999), 1, 8, false},    // A slow file, but not yet its threads' start.
+      {{}, 0, 8, false},                  // Nothing judged yet.
+      {microseconds(1999), 1, 8, false},  // One slow file, not yet worth threads.
+      {milliseconds(2), 1, 8, true},      // Worth it, at the bar.
+      {milliseconds(2), 31, 8, true},     // Slow files, on any number of processors.
+      {milliseconds(2), 31, 1, true},     // Reads that wait gain on one processor too.
+      {microseconds(300), 31, 8, false},  // A few files on a warm cache: never.
+      {microseconds(30), 32, 8, true},    // A few dozen, however quick: at the bar.
+      {microseconds(30), 32, 2, true},    //
+      {milliseconds(5), 256, 1, false},   // But no processor to judge beside the walk.
+      {milliseconds(2), 81, 1, false},    // Quicker than a disk, on one processor.
       {milliseconds(100), 100000, 8, true},
   };
   for (const Case& c : cases) {
@@ -234,13 +231,12 @@ TEST(ParallelReads, TheDefaultStartsReadersOnceTheyPay) {
     std::chrono::nanoseconds per_file;
     std::size_t readers;
   };
-  // A large warm folder starts readers only where they have processors beside the walk's.
+  // A warm folder starts readers only where they have processors beside the walk's.
   const std::size_t warm_readers = UsableProcessors() > 1 ? ReaderPolicy::kDefaultThreads : 0;
   const Case cases[] = {
-      {"a small folder, warm", 40, std::chrono::microseconds(3), 0},
-      // 240 candidates: more than enough time in all, but each one quicker than a disk.
-      {"a couple of hundred files, warm", 30, std::chrono::microseconds(20), 0},
-      {"a large folder, warm", 80, std::chrono::microseconds(5), warm_readers},
+      // 24 candidates, each quicker than a disk.
+      {"a few files, warm", 3, std::chrono::microseconds(20), 0},
+      {"a few dozen files, warm", 5, std::chrono::microseconds(3), warm_readers},
       {"cold", 40, std::chrono::milliseconds(1), ReaderPolicy::kDefaultThreads},
   };
   for (const Case& c : cases) {
