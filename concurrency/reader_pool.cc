@@ -52,12 +52,16 @@ inline void Pause() {
 // while that one keeps working, until the scheduler next balances its processors: as much as
 // a tick (4 ms) later, most of the walk of a small folder. So each reader is put on another
 // of the processors the process may use from the start, and once it runs it may use all of
-// them again (FreeToMove).
-void PlaceAway(std::thread& thread, std::size_t worker) {
+// them again (FreeToMove). The processor the giver ran on when the pool was made (`giver`) is
+// left to it.
+int ThisProcessor() { return sched_getcpu(); }
+
+void PlaceAway(std::thread& thread, std::size_t worker, int giver) {
   cpu_set_t allowed;
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-  const int here = sched_getcpu();
-  if (here >= 0 && here < CPU_SETSIZE) CPU_CLR(here, &allowed);
+  for (const int busy : {sched_getcpu(), giver}) {
+    if (busy >= 0 && busy < CPU_SETSIZE) CPU_CLR(busy, &allowed);
+  }
   const int others = CPU_COUNT(&allowed);
   if (others == 0) return;
   int pick = static_cast<int>(worker % static_cast<std::size_t>(others));
@@ -79,7 +83,8 @@ void FreeToMove() {
   }
 }
 #else
-void PlaceAway(std::thread&, std::size_t) {}
+int ThisProcessor() { return -1; }
+void PlaceAway(std::thread&, std::size_t, int) {}
 void FreeToMove() {}
 #endif
 
@@ -87,7 +92,10 @@ void FreeToMove() {}
 
 struct ReaderPool::Shared {
   Shared(std::size_t threads, std::function<bool(std::size_t)> work)
-      : work(std::move(work)), wanted(threads), may_stay_awake(UsableProcessors() > 1) {}
+      : work(std::move(work)),
+        wanted(threads),
+        may_stay_awake(UsableProcessors() > 1),
+        giver_processor(ThisProcessor()) {}
 
   // Makes thread `worker`, which keeps `self`; false when the system gives no more.
   static bool Make(const std::shared_ptr<Shared>& self, std::size_t worker) {
@@ -96,7 +104,7 @@ struct ReaderPool::Shared {
     self->running.fetch_add(1);
     try {
       std::thread thread([self, worker] { self->Run(worker, self); });
-      PlaceAway(thread, worker);
+      PlaceAway(thread, worker, self->giver_processor);
       // Never waited for: the pool ends without it (see Stop), and the thread with its work.
       thread.detach();
       return true;
@@ -187,6 +195,7 @@ struct ReaderPool::Shared {
   const std::size_t wanted;
   // A thread that waits awake on the only processor would keep the giver from giving.
   const bool may_stay_awake;
+  const int giver_processor;  // Where the pool was made from, -1 when not known.
   ThreadLock mutex;
   ThreadSignal wake;
   ThreadSignal made;      // Once every thread that could be made is.
