@@ -822,6 +822,56 @@ TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
   }
 }
 
+// A walk writes its paths each after the one before, by ListingOrder part by part; a cache in
+// another order is no less a cache, and a path twice is damage wherever the two stand, next
+// to each other, in folders far apart or with others of the same folder between.
+TEST(ScriptCacheFileTest, APathTwiceIsDamageInAnyOrderAndNoOtherOrderIs) {
+  struct Case {
+    std::vector<std::string_view> paths;
+    bool loads;
+  };
+  const Case cases[] = {
+      {{"a.txt", "s/a.txt", "s/t/a.txt", "s/u.txt", "t.txt"}, true},
+      {{"b.txt", "a.txt"}, true},
+      {{"s/a.txt", "a.txt"}, true},
+      {{"s/t/a.txt", "s/a.txt", "a.txt"}, true},
+      {{"a.txt", "A.txt"}, true},
+      {{"A.txt", "a.txt"}, true},
+      {{"s/a.txt", "s/t/a.txt", "s/b.txt", "s\\b.txt"}, true},
+      {{"\xE6\xA1\x9C.txt", "\xE7\xAB\xB9.txt"}, true},
+      {{"a.txt", "a.txt"}, false},
+      {{"s/a.txt", "s/a.txt"}, false},
+      {{"a.txt", "b.txt", "a.txt"}, false},
+      {{"a.txt", "s/x.txt", "a.txt"}, false},
+      {{"s/a.txt", "s/t/a.txt", "s/a.txt"}, false},
+      {{"s/t/a.txt", "s/u.txt", "s/t/a.txt"}, false},
+      {{"\xE6\xA1\x9C.txt", "\xE6\xA1\x9C.txt"}, false},
+  };
+  for (const Case& c : cases) {
+    ScriptCacheWriter writer("/game", 100 * kSecond);
+    std::uint64_t identity = 1;
+    for (std::string_view path : c.paths) {
+      writer.Add(path, {10, 1, 2, identity++, 4}, ScanReason::kAccepted, TextEncoding::kShiftJis,
+                 "T");
+    }
+    ScriptCache cache;
+    ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+    const std::string label = ::testing::PrintToString(c.paths);
+    EXPECT_EQ(cache.Load(writer.Bytes(), "/game", &problem), c.loads) << label;
+    if (!c.loads) {
+      EXPECT_EQ(problem, ScriptCacheProblem::kDamaged) << label;
+      continue;
+    }
+    EXPECT_EQ(cache.size(), c.paths.size()) << label;
+    identity = 1;
+    for (std::string_view path : c.paths) {
+      const CachedJudgement* found = cache.Lookup(path);
+      ASSERT_NE(found, nullptr) << label << " " << path;
+      EXPECT_EQ(cache.FactsOf(*found).identity, identity++) << label << " " << path;
+    }
+  }
+}
+
 TEST(ScriptCacheFileTest, RacyEntriesAreNotTrusted) {
   ScriptCacheWriter writer("/game", 100 * kSecond);
   const FileFacts old_enough{1, 98 * kSecond, 1, 1, 1};
