@@ -1,3 +1,4 @@
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -400,8 +401,9 @@ int RunScan(FileSystem& fs, const Arguments& args) {
   piece.reserve(kPiece + 1024);
   for (int i : pool) {
     char number[24];
-    const int digits = std::snprintf(number, sizeof number, "%d\t", i);
-    piece.append(number, static_cast<std::size_t>(digits));
+    char* const end = std::to_chars(number, number + sizeof number, i).ptr;
+    *end = '\t';
+    piece.append(number, static_cast<std::size_t>(end + 1 - number));
     AppendEngineTextForTerminal(catalogue[i].path, &piece);
     piece.push_back('\t');
     AppendEngineTextForTerminal(catalogue[i].title, &piece);
