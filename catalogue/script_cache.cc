@@ -169,6 +169,13 @@ std::size_t NameStart(std::string_view path) {
   return 0;
 }
 
+// Whether `text` holds a separator of either kind: two searches of the whole, each of which
+// the library makes many bytes at a time, cost a name less than a look at each byte.
+bool HasSeparator(std::string_view text) {
+  return std::memchr(text.data(), '/', text.size()) != nullptr ||
+         std::memchr(text.data(), '\\', text.size()) != nullptr;
+}
+
 // Where the first separator of either kind in `text` is, or npos.
 std::size_t FirstSeparator(std::string_view text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
@@ -603,6 +610,8 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
   std::size_t folder_shared = 0;  // Bytes of the folder's path the one before had too.
   std::string folder_path, last_folder;
   std::string_view last_name;
+  // One for every entry: ReadEntry sets each of its parts.
+  EntryParts parts;
   while (at < end_) {
     if (data[at] == 0) {
       EntryReader header(data + at + 1, data + end_);
@@ -627,7 +636,6 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
       in_folder = true;
       continue;
     }
-    EntryParts parts;
     if (!in_folder || !ReadEntry(data + at, data + end_, base_, &parts)) {
       return refuse(ScriptCacheProblem::kDamaged);
     }
@@ -637,7 +645,7 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
     if (code == 0 || code > kWrongEncodingKinds + 3 || !IsCacheableVerdict(verdict) ||
         (code < kWrongEncodingKinds && verdict == ScanReason::kWrongEncoding) ||
         (parts.kind & kBothChanged) == kBothChanged || parts.name.empty() ||
-        FirstSeparator(parts.name) != std::string_view::npos) {
+        HasSeparator(parts.name)) {
       return refuse(ScriptCacheProblem::kDamaged);
     }
     if (in_walk_order && entries > 0) {

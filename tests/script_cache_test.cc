@@ -793,10 +793,9 @@ TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
     EXPECT_EQ(problem, ScriptCacheProblem::kDamaged);
   }
   // What a start writes, read back; then a verdict no cache keeps, a title on a rejection, no
-  // name, a name with a separator in it, a wrong encoding with no encoding, a kind no verdict
-  // has, the change time told two ways, an entry
-  // with no folder, a folder with no entry, a number not in its least form, a count that is
-  // not the entries', one path twice.
+  // name, a name with a separator of either kind in it, a wrong encoding with no encoding, a kind
+  // no verdict has, the change time told two ways, an entry with no folder, a folder with no entry,
+  // a number not in its least form, a count that is not the entries', one path twice.
   const std::string a = entry("a.txt", ScanReason::kAccepted, "T");
   ASSERT_TRUE(cache.Load(Resealed(front + one + folder("") + a), "/game", &problem));
   EXPECT_EQ(cache.Lookup("a.txt")->title.view(), "T");
@@ -810,6 +809,7 @@ TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
         front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "") + "\x01T",
         front + one + folder("") + entry("", ScanReason::kAccepted, "T"),
         front + one + folder("") + entry("s/a.txt", ScanReason::kAccepted, "T"),
+        front + one + folder("") + entry("s\\a.txt", ScanReason::kAccepted, "T"),
         front + one + folder("") + entry("a.txt", ScanReason::kWrongEncoding, "", 0x27),
         front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "", 0x2D),
         front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "", 0xE3), front + one + a,
