@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/windows_listing_order.h"
+
 namespace rovanta {
 
 // The file, every fixed number little-endian, a varint as 7 bits a byte, the low ones first:
@@ -154,12 +156,71 @@ std::uint64_t Zigzag(std::uint64_t difference) {
 
 std::uint64_t Unzigzag(std::uint64_t value) { return (value >> 1) ^ (0 - (value & 1)); }
 
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
 // The folder part of a path below the script folder, up to its last separator of either
 // kind, and the name after it. A code page 932 trail byte that is a backslash cuts a name in
 // two; the cut only has to be the same wherever it is made.
 std::size_t NameStart(std::string_view path) {
-  const std::size_t last = path.find_last_of("/\\");
-  return last == std::string_view::npos ? 0 : last + 1;
+  // By hand: find_last_of looks for each byte in the set with a call of its own.
+  for (std::size_t at = path.size(); at > 0; --at) {
+    if (IsSeparator(path[at - 1])) return at;
+  }
+  return 0;
+}
+
+// Whether `text` holds a separator of either kind: two searches of the whole, each of which
+// the library makes many bytes at a time, cost a name less than a look at each byte.
+bool HasSeparator(std::string_view text) {
+  return std::memchr(text.data(), '/', text.size()) != nullptr ||
+         std::memchr(text.data(), '\\', text.size()) != nullptr;
+}
+
+// Where the first separator of either kind in `text` is, or npos.
+std::size_t FirstSeparator(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (IsSeparator(text[at])) return at;
+  }
+  return std::string_view::npos;
+}
+
+// Whether the path `folder_a` + `name_a` comes before `folder_b` + `name_b`, their parts
+// (between separators of either kind) compared one by one, a part before another by
+// ListingOrder and a path before one that goes on from it. A walk meets its files in this
+// order, each folder's entries listed in ListingOrder and walked depth first; and a file whose
+// paths each come before the next holds no path twice, since the order is a strict one (parts
+// that differ but come before neither are taken for out of order).
+// `same` bytes at the folders' front are known to be the same.
+bool PathBefore(std::string_view folder_a, std::string_view name_a, std::string_view folder_b,
+                std::string_view name_b, std::size_t same) {
+  struct Parts {
+    std::string_view folder, name;
+    bool named = false;
+    bool Next(std::string_view* part) {
+      if (!folder.empty()) {
+        const std::size_t cut = FirstSeparator(folder);
+        *part = folder.substr(0, cut);
+        folder = cut == std::string_view::npos ? std::string_view() : folder.substr(cut + 1);
+        return true;
+      }
+      if (named) return false;
+      named = true;
+      *part = name;
+      return true;
+    }
+  };
+  // The parts before the first byte where the folders differ are the same: the look starts
+  // at the part that holds it.
+  const std::size_t most = std::min(folder_a.size(), folder_b.size());
+  while (same < most && folder_a[same] == folder_b[same]) ++same;
+  while (same > 0 && !IsSeparator(folder_a[same - 1])) --same;
+  Parts a{folder_a.substr(same), name_a}, b{folder_b.substr(same), name_b};
+  for (;;) {
+    std::string_view x, y;
+    const bool more_a = a.Next(&x), more_b = b.Next(&y);
+    if (!more_a || !more_b) return !more_a && more_b;
+    if (x != y) return ListingOrder(x, y);
+  }
 }
 
 // An entry's parts. Read with `end` from a file not yet believed, every length is held to it
@@ -543,6 +604,14 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
   const auto* const data = reinterpret_cast<const unsigned char*>(bytes_.data());
   std::size_t at = groups_at_, entries = 0, scripts = 0, folder_size = 0;
   bool in_folder = false;
+  // Whether every path so far came after the one before it, as a walk writes them: then no
+  // path is there twice, and no index needs making to find out.
+  bool in_walk_order = true, folder_changed = false;
+  std::size_t folder_shared = 0;  // Bytes of the folder's path the one before had too.
+  std::string folder_path, last_folder;
+  std::string_view last_name;
+  // One for every entry: ReadEntry sets each of its parts.
+  EntryParts parts;
   while (at < end_) {
     if (data[at] == 0) {
       EntryReader header(data + at + 1, data + end_);
@@ -555,11 +624,18 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
       }
       folder_size = static_cast<std::size_t>(shared) + rest.size();
       if (folder_size > kMostStringBytes) return refuse(ScriptCacheProblem::kDamaged);
+      if (in_walk_order) {
+        folder_path.resize(static_cast<std::size_t>(shared));
+        folder_path.append(rest);
+        // Two folders in a row share at least the least of what each shares with the last.
+        folder_shared = folder_changed ? std::min(folder_shared, static_cast<std::size_t>(shared))
+                                       : static_cast<std::size_t>(shared);
+        folder_changed = true;
+      }
       at = static_cast<std::size_t>(header.at() - data);
       in_folder = true;
       continue;
     }
-    EntryParts parts;
     if (!in_folder || !ReadEntry(data + at, data + end_, base_, &parts)) {
       return refuse(ScriptCacheProblem::kDamaged);
     }
@@ -569,9 +645,20 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
     if (code == 0 || code > kWrongEncodingKinds + 3 || !IsCacheableVerdict(verdict) ||
         (code < kWrongEncodingKinds && verdict == ScanReason::kWrongEncoding) ||
         (parts.kind & kBothChanged) == kBothChanged || parts.name.empty() ||
-        parts.name.find_first_of("/\\") != std::string_view::npos) {
+        HasSeparator(parts.name)) {
       return refuse(ScriptCacheProblem::kDamaged);
     }
+    if (in_walk_order && entries > 0) {
+      in_walk_order =
+          folder_changed
+              ? PathBefore(last_folder, last_name, folder_path, parts.name, folder_shared)
+              : last_name != parts.name && ListingOrder(last_name, parts.name);
+    }
+    if (folder_changed) {
+      last_folder.assign(folder_path);
+      folder_changed = false;
+    }
+    last_name = parts.name;
     ++entries;
     if (verdict == ScanReason::kAccepted) ++scripts;
     at = static_cast<std::size_t>(parts.end - data);
@@ -579,15 +666,18 @@ bool ScriptCache::Load(std::string bytes, std::string_view program_folder,
   if (entries != count) return refuse(ScriptCacheProblem::kDamaged);
   count_ = count;
   scripts_ = scripts;
-  try {
-    // One walk meets a path once: a file that says otherwise was not written by one.
-    if (!MakeIndex()) return refuse(ScriptCacheProblem::kDamaged);
-  } catch (const std::bad_alloc&) {
-    return refuse(ScriptCacheProblem::kTooLarge);
+  // One walk meets a path once: a file that says otherwise was not written by one. Paths in
+  // the walk's order tell so as they are read; others are held to an index.
+  if (!in_walk_order) {
+    try {
+      if (!MakeIndex()) return refuse(ScriptCacheProblem::kDamaged);
+    } catch (const std::bad_alloc&) {
+      return refuse(ScriptCacheProblem::kTooLarge);
+    }
+    // Made again only if a lookup out of the walk's order needs it: a start where nothing
+    // came or went holds the file alone.
+    ForgetIndex();
   }
-  // Made again only if a lookup out of the walk's order needs it: a start where nothing came
-  // or went holds the file alone.
-  ForgetIndex();
   cursor_.at = Next(groups_at_, &cursor_.folder);
   *problem = ScriptCacheProblem::kNone;
   return true;

@@ -78,40 +78,70 @@ void EngineTextToUtf8::Append(std::string_view text, std::string* out) {
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
+  // What is made is gathered here and appended a piece at a time: the ASCII runs between
+  // the other characters of a title or a path are a few bytes each, and an append for each
+  // run or character costs a listing more than all its look-ups.
+  char made[1024];
+  std::size_t made_size = 0;
+  // A character's bytes, copied whole as Learnt holds them and counted as it says.
+  auto character = [&](const Learnt& learnt) {
+    if (made_size + sizeof learnt.bytes > sizeof made) {
+      out->append(made, made_size);
+      made_size = 0;
+    }
+    std::memcpy(made + made_size, learnt.bytes, sizeof learnt.bytes);
+    made_size += learnt.size;
+  };
+  auto make = [&](const void* from, std::size_t n) {
+    if (made_size + n > sizeof made) {
+      out->append(made, made_size);
+      made_size = 0;
+      if (n > sizeof made) {
+        out->append(static_cast<const char*>(from), n);
+        return;
+      }
+    }
+    std::memcpy(made + made_size, from, n);
+    made_size += n;
+  };
   for (std::size_t i = 0; i < size;) {
-    if (ascii_kept_ && bytes[i] < 0x80) {
+    const unsigned char byte = bytes[i];
+    if (ascii_kept_ && byte < 0x80) {
       std::size_t end = i + 1;
+      // Eight bytes at a time while none of them has its high bit.
+      while (end + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + end, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        end += 8;
+      }
       while (end < size && bytes[end] < 0x80) ++end;
-      out->append(text.data() + i, end - i);
+      make(bytes + i, end - i);
       i = end;
       continue;
     }
-    const unsigned char byte = bytes[i];
-    switch (SingleOf(byte)) {
-      case Single::kCharacter: {
-        const Learnt& one = single_bytes_[byte];
-        out->append(one.bytes, one.size);
-        ++i;
+    const Single single = single_[byte] != Single::kUnknown ? single_[byte] : SingleOf(byte);
+    if (single == Single::kCharacter) {
+      const Learnt& one = single_bytes_[byte];
+      character(one);
+      ++i;
+      continue;
+    }
+    if (single == Single::kLead && i + 1 < size) {
+      const unsigned char trail = bytes[i + 1];
+      const Learnt* row = pairs_[byte].get();
+      const Learnt& two = row != nullptr && row[trail].known ? row[trail] : PairOf(byte, trail);
+      if (two.size != 0) {
+        character(two);
+        i += 2;
         continue;
       }
-      case Single::kLead:
-        if (i + 1 < size) {
-          const Learnt& two = PairOf(byte, bytes[i + 1]);
-          if (two.size != 0) {
-            out->append(two.bytes, two.size);
-            i += 2;
-            continue;
-          }
-        }
-        break;
-      case Single::kNone:
-      case Single::kUnknown:
-        break;
     }
     // Only the byte that stopped iconv is given up; the next is read again.
-    out->push_back('?');
+    make("?", 1);
     ++i;
   }
+  out->append(made, made_size);
 }
 
 }  // namespace rovanta

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "app/progress_pace.h"
 #include "app/session.h"
@@ -205,8 +210,12 @@ class Progress {
   Progress()
       : enabled_(StandardErrorIsTerminal()),
         pace_(ProgressPace::Clock::now(), std::chrono::milliseconds(100)) {}
-  ~Progress() {
-    if (pace_.shown()) Print(stderr, "\r\x1b[K");
+  ~Progress() { Done(); }
+
+  // Clears what was shown, once.
+  void Done() {
+    if (pace_.shown() && !done_) Print(stderr, "\r\x1b[K");
+    done_ = true;
   }
 
   void Update(std::size_t folders, std::size_t files) {
@@ -218,6 +227,7 @@ class Progress {
  private:
   const bool enabled_;
   ProgressPace pace_;
+  bool done_ = false;
 };
 
 // One line about `path`, after `lead`: the path, the words and the detail. A name the native
@@ -325,6 +335,31 @@ void PrintNote(std::FILE* stream, const HistoryNote& note) {
              HistoryVerdictText(note.verdict, note.encoding), note.detail);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ROVANTA_LOOKS_FOR_LEAKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(leak_sanitizer)
+#define ROVANTA_LOOKS_FOR_LEAKS 1
+#endif
+#endif
+
+// Ends the process with `status` once a command is done, its output flushed and its progress line
+// cleared, without freeing what it holds: the system takes the memory back whole, where freeing a
+// catalogue entry by entry, the cache file and the tables of names costs a start of 50,000 files a
+// quarter of a millisecond. Builds that look for leaks (and Windows, whose console is given the
+// text held for it when the program ends) return the status, to be freed and told as ever.
+int EndNow(Progress& progress, int status) {
+  progress.Done();
+#if !defined(_WIN32) && !defined(ROVANTA_LOOKS_FOR_LEAKS)
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(status);
+#else
+  return status;
+#endif
+}
+
 int RunCreate(FileSystem& fs, const Arguments& args) {
   Progress progress;
   const std::uint32_t seed = args.seed ? *args.seed : StartSeed(ThisProcess().Id());
@@ -362,7 +397,7 @@ int RunCreate(FileSystem& fs, const Arguments& args) {
     }
     Print(stdout, NativeTextForTerminal(press.written_path) + "\n");
   }
-  return failed ? kExitFailure : kExitOk;
+  return EndNow(progress, failed ? kExitFailure : kExitOk);
 }
 
 int RunScan(FileSystem& fs, const Arguments& args) {
@@ -390,7 +425,7 @@ int RunScan(FileSystem& fs, const Arguments& args) {
     Print(stderr, summary + "; history: " + std::to_string(history.files_counted) +
                       " plural scripts counted, " + std::to_string(history.notes.size()) +
                       " files skipped or counted in part.\n");
-    return history.listing_error.ok() ? kExitOk : kExitFailure;
+    return EndNow(progress, history.listing_error.ok() ? kExitOk : kExitFailure);
   }
   Warn(report.scan);
   // Lines are gathered and written a large piece at a time: one write per line, or one
@@ -400,8 +435,9 @@ int RunScan(FileSystem& fs, const Arguments& args) {
   piece.reserve(kPiece + 1024);
   for (int i : pool) {
     char number[24];
-    const int digits = std::snprintf(number, sizeof number, "%d\t", i);
-    piece.append(number, static_cast<std::size_t>(digits));
+    char* const end = std::to_chars(number, number + sizeof number, i).ptr;
+    *end = '\t';
+    piece.append(number, static_cast<std::size_t>(end + 1 - number));
     AppendEngineTextForTerminal(catalogue[i].path, &piece);
     piece.push_back('\t');
     AppendEngineTextForTerminal(catalogue[i].title, &piece);
@@ -412,7 +448,7 @@ int RunScan(FileSystem& fs, const Arguments& args) {
     }
   }
   if (!piece.empty()) Print(stdout, piece);
-  return kExitOk;
+  return EndNow(progress, kExitOk);
 }
 
 }  // namespace

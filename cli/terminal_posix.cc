@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <unistd.h>
 
 #include "cli/engine_text_posix.h"
@@ -33,7 +34,21 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 }
 
 void WriteText(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
+  // A large piece (a listing's) goes to the system whole, once what the stream holds has gone
+  // before it: through the stream's buffer, each piece took a write to top the buffer up and
+  // another for the rest. The stream's own errors are not told, and neither are these.
+  constexpr std::size_t kWholeWrite = 16 * 1024;
+  if (text.size() < kWholeWrite || std::fflush(stream) != 0) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    return;
+  }
+  const int fd = fileno(stream);
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 void WriteTextWithName(std::FILE* stream, std::string_view before, std::string_view name,

@@ -320,20 +320,20 @@ struct PosixFileSystem::Listing {
   // system would refuse as too long, so that it fails as it always did. `*held` keeps the
   // folder open for as long as the caller holds it.
   int Parent(const std::string& path, const char** name, Folder* held) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash + 1 == path.size() || path.size() >= PATH_MAX) {
-      return -1;
-    }
-    const std::string_view parent(path.data(), slash);
     std::lock_guard<BriefLock> lock(open_folders_mutex);
-    for (auto f = open_folders.rbegin(); f != open_folders.rend(); ++f) {
-      if (f->path == parent) {
-        *name = path.c_str() + slash + 1;
-        *held = f->fd;
-        return *f->fd;
-      }
-    }
-    return -1;
+    const OpenFolder* parent = FindParent(path, name);
+    if (parent == nullptr) return -1;
+    *held = parent->fd;
+    return *parent->fd;
+  }
+
+  // Parent for the walk's thread, without the lock and without holding the folder: only that
+  // thread changes open_folders or closes one (Keep), and the readers only read them. The
+  // lock, which every reader takes for each file, and the count of the folder's holders, which
+  // every reader changes, kept the walk waiting longer than its own look takes.
+  int WalksParent(const std::string& path, const char** name) {
+    const OpenFolder* parent = FindParent(path, name);
+    return parent == nullptr ? -1 : *parent->fd;
   }
 
   // Whether `path` lies strictly inside `folder` (both without trailing separators).
@@ -379,6 +379,22 @@ struct PosixFileSystem::Listing {
     closedir(dir);
     return error;
 #endif
+  }
+
+ private:
+  const OpenFolder* FindParent(const std::string& path, const char** name) const {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size() || path.size() >= PATH_MAX) {
+      return nullptr;
+    }
+    const std::string_view parent(path.data(), slash);
+    for (auto f = open_folders.rbegin(); f != open_folders.rend(); ++f) {
+      if (f->path == parent) {
+        *name = path.c_str() + slash + 1;
+        return &*f;
+      }
+    }
+    return nullptr;
   }
 };
 
@@ -516,8 +532,7 @@ Status PosixFileSystem::List(const std::string& path, NameFilter keep,
 Status PosixFileSystem::IdentifyFolder(const std::string& path, FolderIdentity* identity) {
   struct stat st;
   const char* name = nullptr;
-  Listing::Folder held;
-  const int parent = listing_->Parent(path, &name, &held);
+  const int parent = listing_->WalksParent(path, &name);
   // Opened, to be listed next; a folder that cannot be opened may still be looked at.
   const int fd =
       parent >= 0 ? openat(parent, name, kFolderFlags) : open(path.c_str(), kFolderFlags);

@@ -84,6 +84,23 @@ echo "$out" | grep -q "/script/utf8.txt: saved as UTF-8" || fail "check misses t
 echo "$out" | grep -q "/script/notes.txt: no header" || fail "check misses notes.txt: $out"
 [ -e "$engine/list.txt" ] || [ -e "$engine/script/random" ] && fail "list or check wrote something"
 
+# A listing of many pieces (each line long, in a folder with a long name), to a file and to a
+# pipe, is every line once and in order, the same bytes either way.
+large=$work/large
+long_folder=a-folder-whose-name-is-long-enough-to-make-each-line-of-the-listing-a-long-one
+mkdir -p "$large/script/$long_folder"
+for n in $(seq 1000 2999); do script "$large/script/$long_folder/s$n.txt" $'\x90\xAF'"$n"; done
+expected_large=$work/large-expected
+for n in $(seq 1000 2999); do
+  printf '%d\tscript\\%s\\s%d.txt\t\xE6\x98\x9F%d\n' $((n - 1000)) "$long_folder" "$n" "$n"
+done > "$expected_large"
+[ "$(wc -c < "$expected_large")" -gt 200000 ] || fail "the large listing is not large"
+"$cli" --root "$large" list > "$work/large-file"
+expect_status 0 $? "list of 2,000 scripts to a file"
+cmp -s "$expected_large" "$work/large-file" || fail "list of 2,000 scripts to a file differs"
+"$cli" --root "$large" list | cat > "$work/large-pipe"
+cmp -s "$expected_large" "$work/large-pipe" || fail "list of 2,000 scripts to a pipe differs"
+
 # create: the build, then one file per press, the same for the same seed.
 out=$(cd "$engine" && "$cli" create 3 --seed 42 --repeat 2)
 expect_status 0 $? "create"

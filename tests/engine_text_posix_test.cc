@@ -78,5 +78,28 @@ TEST(EngineTextTest, EveryByteAndPairIsWhatIconvMakesOfIt) {
   }
 }
 
+// Text longer than the converter gathers before it appends, in every mix: long ASCII runs,
+// long runs of characters, the two taking turns, stray bytes, each cut around the sizes where
+// what is gathered is appended.
+TEST(EngineTextTest, LongTextIsWhatIconvMakesOfIt) {
+  EngineTextToUtf8 converter;
+  auto repeated = [](std::string_view piece, std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) text.append(piece);
+    return text;
+  };
+  const std::string pieces[] = {"a",        "\x93\xFA", "a\x93\xFA", "abcdefghi\x93\xFA\xB1",
+                                "\x82\x09", "\xB1"};
+  for (const std::string& piece : pieces) {
+    for (std::size_t bytes : {300, 341, 342, 343, 512, 1023, 1024, 1025, 2049, 5000}) {
+      const std::string text = repeated(piece, bytes);
+      for (const std::string& around : {text, "x" + text, text + "\x93\xFA" + text}) {
+        ASSERT_EQ(Converted(converter, around), ByIconv(around))
+            << piece << " " << bytes << " " << around.size();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rovanta

@@ -793,10 +793,9 @@ TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
     EXPECT_EQ(problem, ScriptCacheProblem::kDamaged);
   }
   // What a start writes, read back; then a verdict no cache keeps, a title on a rejection, no
-  // name, a name with a separator in it, a wrong encoding with no encoding, a kind no verdict
-  // has, the change time told two ways, an entry
-  // with no folder, a folder with no entry, a number not in its least form, a count that is
-  // not the entries', one path twice.
+  // name, a name with a separator of either kind in it, a wrong encoding with no encoding, a kind
+  // no verdict has, the change time told two ways, an entry with no folder, a folder with no entry,
+  // a number not in its least form, a count that is not the entries', one path twice.
   const std::string a = entry("a.txt", ScanReason::kAccepted, "T");
   ASSERT_TRUE(cache.Load(Resealed(front + one + folder("") + a), "/game", &problem));
   EXPECT_EQ(cache.Lookup("a.txt")->title.view(), "T");
@@ -810,6 +809,7 @@ TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
         front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "") + "\x01T",
         front + one + folder("") + entry("", ScanReason::kAccepted, "T"),
         front + one + folder("") + entry("s/a.txt", ScanReason::kAccepted, "T"),
+        front + one + folder("") + entry("s\\a.txt", ScanReason::kAccepted, "T"),
         front + one + folder("") + entry("a.txt", ScanReason::kWrongEncoding, "", 0x27),
         front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "", 0x2D),
         front + one + folder("") + entry("a.txt", ScanReason::kNoHeader, "", 0xE3), front + one + a,
@@ -819,6 +819,56 @@ TEST(ScriptCacheFileTest, NoDamagedFileIsBelievedInPart) {
     EXPECT_FALSE(cache.Load(Resealed(body), "/game", &problem));
     EXPECT_EQ(problem, ScriptCacheProblem::kDamaged);
     EXPECT_EQ(cache.size(), 0u);
+  }
+}
+
+// A walk writes its paths each after the one before, by ListingOrder part by part; a cache in
+// another order is no less a cache, and a path twice is damage wherever the two stand, next
+// to each other, in folders far apart or with others of the same folder between.
+TEST(ScriptCacheFileTest, APathTwiceIsDamageInAnyOrderAndNoOtherOrderIs) {
+  struct Case {
+    std::vector<std::string_view> paths;
+    bool loads;
+  };
+  const Case cases[] = {
+      {{"a.txt", "s/a.txt", "s/t/a.txt", "s/u.txt", "t.txt"}, true},
+      {{"b.txt", "a.txt"}, true},
+      {{"s/a.txt", "a.txt"}, true},
+      {{"s/t/a.txt", "s/a.txt", "a.txt"}, true},
+      {{"a.txt", "A.txt"}, true},
+      {{"A.txt", "a.txt"}, true},
+      {{"s/a.txt", "s/t/a.txt", "s/b.txt", "s\\b.txt"}, true},
+      {{"\xE6\xA1\x9C.txt", "\xE7\xAB\xB9.txt"}, true},
+      {{"a.txt", "a.txt"}, false},
+      {{"s/a.txt", "s/a.txt"}, false},
+      {{"a.txt", "b.txt", "a.txt"}, false},
+      {{"a.txt", "s/x.txt", "a.txt"}, false},
+      {{"s/a.txt", "s/t/a.txt", "s/a.txt"}, false},
+      {{"s/t/a.txt", "s/u.txt", "s/t/a.txt"}, false},
+      {{"\xE6\xA1\x9C.txt", "\xE6\xA1\x9C.txt"}, false},
+  };
+  for (const Case& c : cases) {
+    ScriptCacheWriter writer("/game", 100 * kSecond);
+    std::uint64_t identity = 1;
+    for (std::string_view path : c.paths) {
+      writer.Add(path, {10, 1, 2, identity++, 4}, ScanReason::kAccepted, TextEncoding::kShiftJis,
+                 "T");
+    }
+    ScriptCache cache;
+    ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+    const std::string label = ::testing::PrintToString(c.paths);
+    EXPECT_EQ(cache.Load(writer.Bytes(), "/game", &problem), c.loads) << label;
+    if (!c.loads) {
+      EXPECT_EQ(problem, ScriptCacheProblem::kDamaged) << label;
+      continue;
+    }
+    EXPECT_EQ(cache.size(), c.paths.size()) << label;
+    identity = 1;
+    for (std::string_view path : c.paths) {
+      const CachedJudgement* found = cache.Lookup(path);
+      ASSERT_NE(found, nullptr) << label << " " << path;
+      EXPECT_EQ(cache.FactsOf(*found).identity, identity++) << label << " " << path;
+    }
   }
 }
 
