@@ -430,17 +430,6 @@ class Cursor {
   std::string_view rest_;
 };
 
-bool ValidEncoding(std::uint8_t encoding) {
-  switch (static_cast<TextEncoding>(encoding)) {
-    case TextEncoding::kShiftJis:
-    case TextEncoding::kUtf8:
-    case TextEncoding::kUtf16:
-    case TextEncoding::kNotShiftJis:
-      return true;
-  }
-  return false;
-}
-
 std::size_t IndexSlots(std::size_t entries) {
   std::size_t slots = 16;
   while (slots < entries * 2) slots *= 2;
