@@ -169,6 +169,8 @@ class OrderedJudging {
 
   // How many items a reader takes at once at most.
   static constexpr std::size_t kBatch = 8;
+  // A cache line, on the processors this runs on.
+  static constexpr std::size_t kLine = 64;
   // Items handed over and not taken past which one more reader is woken, awake ones or not.
   static constexpr std::size_t kPileUp = 8 * kBatch;
   // How many slots are made at a time, as more items wait than there are slots.
@@ -354,29 +356,35 @@ class OrderedJudging {
   std::size_t judged_ = 0;
   std::size_t processors_ = 0;  // Asked of the system only for kWhenWorthIt, once.
   bool started_ = false;
-  // The caller's alone: items given, delivered, given since the last hand-over, hand-overs.
-  std::size_t added_ = 0;
+  // Apart, each group on cache lines of its own: what the caller changes with every item,
+  // what the readers only read, and each counter both sides use. Sharing a line, the caller's
+  // every change would take it from the readers' processors, and their next look bring it back.
+  //
+  // The caller's alone: items given, delivered, given since the last hand-over, hand-overs,
+  // and the slots. Slots are made as more items wait at once than there are slots, and kept
+  // until the end: on a warm cache a few hundred items wait at most, and slots for the whole
+  // window would cost megabytes. A slot a delivered item leaves serves the next, with the
+  // room its strings have.
+  alignas(kLine) std::size_t added_ = 0;
   std::size_t delivered_ = 0;
   std::size_t unpublished_ = 0;
   std::size_t wakes_ = 0;
-  // Item `place` waits in the slot ring_[place & mask_] points to. Slots are made as more
-  // items wait at once than there are slots, and kept until the end: on a warm cache a few
-  // hundred items wait at most, and slots for the whole window would cost megabytes. A slot
-  // a delivered item leaves serves the next, with the room its strings have.
-  std::unique_ptr<std::atomic<Slot*>[]> ring_;
-  std::size_t mask_ = 0;
-  std::vector<std::unique_ptr<Slot[]>> made_;  // The caller's alone, as is free_.
+  std::vector<std::unique_ptr<Slot[]>> made_;
   std::vector<Slot*> free_;
-  std::atomic<std::size_t> published_{0};  // The readers take items before this place.
-  std::atomic<std::size_t> next_{0};       // The first place no reader took yet.
-  ThreadLock mutex_;                       // Only for the caller's wait on done_.
-  ThreadSignal done_;
-  // One past the place of the item the caller sleeps on done_ for; 0 when it does not.
-  std::atomic<std::size_t> awaited_{0};
+  // Item `place` waits in the slot ring_[place & mask_] points to; both are set before the
+  // readers start.
+  alignas(kLine) std::unique_ptr<std::atomic<Slot*>[]> ring_;
+  std::size_t mask_ = 0;
   std::vector<Worker> workers_;
   // What the readers wake each other through: pool_, set before they are given anything, and
   // kept while pool_ goes, which empties pool_ before its readers are stopped.
   ReaderPool* readers_ = nullptr;
+  alignas(kLine) std::atomic<std::size_t> published_{0};  // The readers take items before this.
+  alignas(kLine) std::atomic<std::size_t> next_{0};       // The first place no reader took yet.
+  // One past the place of the item the caller sleeps on done_ for; 0 when it does not.
+  alignas(kLine) std::atomic<std::size_t> awaited_{0};
+  ThreadLock mutex_;  // Only for the caller's wait on done_.
+  ThreadSignal done_;
   std::unique_ptr<ReaderPool> pool_;  // Last: its threads stop before the rest goes.
 };
 
