@@ -3,6 +3,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "concurrency/thread_lock.h"
 
@@ -105,8 +106,16 @@ struct ReaderPool::Shared {
     try {
       std::thread thread([self, worker] { self->Run(worker, self); });
       PlaceAway(thread, worker, self->giver_processor);
+#ifdef _WIN32
+      // Waited for as the pool goes (Join): Windows ends the threads still running when the
+      // process ends, wherever they are, and one stopped inside the C runtime's own end of a
+      // thread could keep the process from ending.
+      std::lock_guard<ThreadLock> lock(self->mutex);
+      self->threads.push_back(std::move(thread));
+#else
       // Never waited for: the pool ends without it (see Stop), and the thread with its work.
       thread.detach();
+#endif
       return true;
     } catch (const std::system_error&) {
       self->running.fetch_sub(1);
@@ -180,6 +189,17 @@ struct ReaderPool::Shared {
     wake.notify_one();
   }
 
+  // Waits for the threads kept to end, once every one that could be made is (Windows only).
+  void Join() {
+    std::vector<std::thread> ended;
+    {
+      std::unique_lock<ThreadLock> lock(mutex);
+      made.wait(lock, [&] { return all_made; });
+      ended.swap(threads);
+    }
+    for (std::thread& thread : ended) thread.join();
+  }
+
   // No thread runs `work` once this returns, nor will again.
   void Stop() {
     stopped.store(true);
@@ -198,8 +218,9 @@ struct ReaderPool::Shared {
   const int giver_processor;  // Where the pool was made from, -1 when not known.
   ThreadLock mutex;
   ThreadSignal wake;
-  ThreadSignal made;      // Once every thread that could be made is.
-  bool all_made = false;  // Under mutex.
+  ThreadSignal made;                 // Once every thread that could be made is.
+  bool all_made = false;             // Under mutex.
+  std::vector<std::thread> threads;  // Under mutex: those to wait for as the pool goes.
   // Read without the lock: Wake counts first and then looks for sleepers, a thread counts
   // itself asleep and then looks at the count, so that one of the two always sees the other.
   std::atomic<std::uint64_t> wakes{0};
@@ -217,7 +238,10 @@ ReaderPool::ReaderPool(std::size_t threads, std::function<bool(std::size_t)> wor
   if (!any_) shared_->AllMade();
 }
 
-ReaderPool::~ReaderPool() { shared_->Stop(); }
+ReaderPool::~ReaderPool() {
+  shared_->Stop();
+  shared_->Join();
+}
 
 std::size_t ReaderPool::size() const {
   std::unique_lock<ThreadLock> lock(shared_->mutex);

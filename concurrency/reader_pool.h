@@ -25,7 +25,8 @@ std::size_t UsableProcessors();
 /// up; a worker that leaves work behind wakes the next itself (WakeAnother); where the
 /// process has processors to spare, the last thread to run out stays awake a moment for the
 /// next work, which on a warm cache comes within tens of microseconds; and the pool goes
-/// without waiting for its threads to end, once none runs `work` any more. A sleeping thread
+/// without waiting for its threads to end, once none runs `work` any more (but on Windows,
+/// where it waits for them). A sleeping thread
 /// also looks for work now and then unwoken, so that a wake lost anywhere costs a few
 /// milliseconds, never the run.
 class ReaderPool {
@@ -33,8 +34,9 @@ class ReaderPool {
   /// Starts the first of up to `threads` threads, which starts the others; fewer when the
   /// system gives no more (see size()).
   ReaderPool(std::size_t threads, std::function<bool(std::size_t worker)> work);
-  /// Once no thread runs `work` and none will again, and before they end: `work` may use what
-  /// goes after this, the threads' own state stays theirs until the last one ends.
+  /// Once no thread runs `work` and none will again, and, but on Windows, before they end:
+  /// `work` may use what goes after this, the threads' own state stays theirs until the last
+  /// one ends.
   ~ReaderPool();
   ReaderPool(const ReaderPool&) = delete;
   ReaderPool& operator=(const ReaderPool&) = delete;

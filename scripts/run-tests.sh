@@ -37,6 +37,9 @@ echo "== win32 tests under Wine again, on a Windows whose code page is 1252"
 ROVANTA_EXPECTED_ACP=1252 RUN_WINE_LOCALE=C.UTF-8 \
   scripts/run-wine-tests.sh "$prefix" build/win32/tests/rovanta_tests.exe -- --gtest_brief=1
 
+echo "== the companion under Wine ends whole, start after start, while its readers end"
+bash tests/wine_end_test.sh build/win32/cli/rovanta-cli.exe "$prefix"
+
 echo "== the exclusive write under Wine holds against a native program creating the same names"
 bash tests/publish_race_test.sh build/linux/tests/publish_race_rival \
   build/win32/tests/publish_race_publisher.exe "$prefix"
