@@ -2,11 +2,15 @@
 // each backend's own facts: deep, wide, long names, Japanese names.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalogue/script_cache.h"
 #include "tests/test_files.h"
 
 namespace rovanta::testing {
@@ -95,6 +99,26 @@ inline std::size_t MostCacheBytes(const CacheShape& shape, std::string_view prog
   for (const CacheShape::Folder& folder : shape.folders) most += folder.name_bytes + 1;
   for (const CacheShape::File& file : shape.files) most += 48 + file.name_bytes + file.title.size();
   return most;
+}
+
+// Checks `bytes`, the cache file a start wrote for `shape` below `program_folder`: it loads
+// whole, keeps to MostCacheBytes and holds each file of the shape with its verdict and title;
+// `each` looks further at every entry (the facts a backend tells).
+inline void ExpectCacheOfShape(
+    const std::string& bytes, std::string_view program_folder, const CacheShape& shape,
+    const std::function<void(const ScriptCache&, const CachedJudgement&)>& each = {}) {
+  ScriptCache cache;
+  ScriptCacheProblem problem = ScriptCacheProblem::kNone;
+  ASSERT_TRUE(cache.Load(bytes, program_folder, &problem));
+  EXPECT_EQ(cache.size(), shape.files.size());
+  EXPECT_LE(bytes.size(), MostCacheBytes(shape, program_folder));
+  for (const CacheShape::File& file : shape.files) {
+    const CachedJudgement* entry = cache.Lookup(file.path);
+    ASSERT_NE(entry, nullptr) << file.path;
+    EXPECT_EQ(entry->verdict, file.title.empty() ? ScanReason::kNoHeader : ScanReason::kAccepted);
+    EXPECT_EQ(entry->title.view(), file.title);
+    if (each) each(cache, *entry);
+  }
 }
 
 }  // namespace rovanta::testing

@@ -1032,17 +1032,8 @@ TEST(ScriptCachePosixTest, ACandidateTakesAtMost48BytesBesideItsNameAndTitle) {
     ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
     std::ifstream in(first.report.cache.path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    ScriptCache cache;
-    ScriptCacheProblem problem = ScriptCacheProblem::kNone;
-    ASSERT_TRUE(cache.Load(bytes, first.report.full_program_folder, &problem));
-    EXPECT_EQ(cache.size(), shape.files.size());
-    EXPECT_LE(bytes.size(), testing::MostCacheBytes(shape, first.report.full_program_folder));
-    for (const testing::CacheShape::File& file : shape.files) {
-      const CachedJudgement* entry = cache.Lookup(file.path);
-      ASSERT_NE(entry, nullptr) << file.path;
-      EXPECT_EQ(entry->verdict, file.title.empty() ? ScanReason::kNoHeader : ScanReason::kAccepted);
-      EXPECT_EQ(entry->title.view(), file.title);
-    }
+    testing::ExpectCacheOfShape(bytes, first.report.full_program_folder, shape);
+    ASSERT_FALSE(HasFatalFailure());
     const Outcome second = engine.Start(true);
     EXPECT_EQ(second.report.cache.load, ScriptCacheProblem::kNone);
     EXPECT_EQ(second.seen, engine.Start(false).seen);

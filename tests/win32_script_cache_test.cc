@@ -336,19 +336,12 @@ TEST_F(Win32ScriptCacheTest, ACandidateTakesAtMost48BytesBesideItsNameAndTitle) 
     const Outcome first = Start("game", true);
     ASSERT_TRUE(first.report.cache.written) << first.report.cache.write_error.message();
     const std::string bytes = testing::ReadWholeFile(Wide932(first.report.cache.path));
-    ScriptCache cache;
-    ScriptCacheProblem problem = ScriptCacheProblem::kNone;
-    ASSERT_TRUE(cache.Load(bytes, first.report.full_program_folder, &problem));
-    EXPECT_EQ(cache.size(), shape.files.size());
-    EXPECT_LE(bytes.size(), testing::MostCacheBytes(shape, first.report.full_program_folder));
-    for (const testing::CacheShape::File& file : shape.files) {
-      const CachedJudgement* entry = cache.Lookup(file.path);
-      ASSERT_NE(entry, nullptr) << file.path;
-      EXPECT_EQ(entry->verdict, file.title.empty() ? ScanReason::kNoHeader : ScanReason::kAccepted);
-      EXPECT_EQ(entry->title.view(), file.title);
-      EXPECT_NE(cache.FactsOf(*entry).identity, 0u);
-      EXPECT_NE(cache.FactsOf(*entry).changed_ns, 0);
-    }
+    testing::ExpectCacheOfShape(bytes, first.report.full_program_folder, shape,
+                                [](const ScriptCache& cache, const CachedJudgement& entry) {
+                                  EXPECT_NE(cache.FactsOf(entry).identity, 0u);
+                                  EXPECT_NE(cache.FactsOf(entry).changed_ns, 0);
+                                });
+    ASSERT_FALSE(HasFatalFailure());
     const Outcome second = Start("game", true);
     EXPECT_EQ(second.report.cache.load, ScriptCacheProblem::kNone);
     EXPECT_EQ(second.seen, Start("game", false).seen);
