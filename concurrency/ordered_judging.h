@@ -328,7 +328,7 @@ class OrderedJudging {
     const Steady::time_point since = Steady::now();
     for (unsigned turn = 1; !FrontDone(std::memory_order_acquire); ++turn) {
       if (turn % 64 == 0 && Steady::now() - since > kLookAwake) break;
-      Pause();
+      PauseWhileWaiting();
     }
     while (!FrontDone(std::memory_order_acquire)) {
       std::unique_lock<ThreadLock> lock(mutex_);
@@ -337,12 +337,6 @@ class OrderedJudging {
       if (!FrontDone(std::memory_order_seq_cst)) done_.wait_for(lock, kDoze);
       awaited_.store(0);
     }
-  }
-
-  static void Pause() {
-#if defined(__i386__) || defined(__x86_64__)
-    __builtin_ia32_pause();
-#endif
   }
 
   const ReaderPolicy policy_;

@@ -41,13 +41,6 @@ namespace {
 // on a warm cache takes to give the next batch, and a small part of a start.
 constexpr std::chrono::microseconds kStayAwake{200};
 
-// Tells the processor this thread only waits, so that it spends less on the loop.
-inline void Pause() {
-#if defined(__i386__) || defined(__x86_64__)
-  __builtin_ia32_pause();
-#endif
-}
-
 #ifdef __linux__
 // Linux starts a new thread on the processor of the thread that made it, and there it waits
 // while that one keeps working, until the scheduler next balances its processors: as much as
@@ -174,7 +167,7 @@ struct ReaderPool::Shared {
         came = true;
         break;
       }
-      Pause();
+      PauseWhileWaiting();
       if (turn % 64 == 0 && std::chrono::steady_clock::now() > until) break;
     }
     staying_awake.store(false);

@@ -13,6 +13,13 @@ namespace rovanta {
 /// system tells it, so that a process pinned to one processor counts one.
 std::size_t UsableProcessors();
 
+/// Tells the processor this thread only waits in a loop, so that it spends less on it.
+inline void PauseWhileWaiting() {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_ia32_pause();
+#endif
+}
+
 /// A few threads for reads that wait on the disk rather than on the processor: each runs
 /// `work` with its own number (0 up) for as long as it finds something to do (`work` gives
 /// false when it found nothing), then sleeps until Wake. What the work is, how it is handed
